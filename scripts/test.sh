@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything, and runs every C++ and Python test.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+bash scripts/setup.sh
+venv="${VESK_VENV:-$root/.venv}"
+export PATH="$venv/bin:$PATH"
+jobs="$(nproc 2>/dev/null || echo 2)"
+
+# C++ libraries and their GoogleTest suites.
+cmake -S . -B build/dev -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_BUILD_TESTS=ON \
+  -DVESK_BUILD_BENCH=ON -DPython_EXECUTABLE="$venv/bin/python" >/dev/null
+cmake --build build/dev -j "$jobs"
+ctest --test-dir build/dev --output-on-failure -j "$jobs" --timeout 300
+
+# The package exactly as users install it, then the Python tests against it.
+python -m pip install -q --no-build-isolation .
+python -m pytest -q tests/python
