@@ -1,0 +1,77 @@
+#include "policy/cache_names.hpp"
+
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace vesk::policy {
+namespace {
+
+// The lowercase hexadecimal SHA-256 of raw bytes.
+// TODO(digest): use platform/digest once it is on this branch.
+std::string sha256_hex(std::string_view bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * length);
+    for (unsigned int i = 0; i < length; ++i) {
+        out.push_back(kHex[digest[i] >> 4]);
+        out.push_back(kHex[digest[i] & 0xF]);
+    }
+    return out;
+}
+
+std::atomic<std::uint64_t> next_thread_number{1};
+
+}  // namespace
+
+std::string cache_file_name(std::string_view text) { return sha256_hex(text) + ".json"; }
+
+std::filesystem::path cache_file_path(const std::filesystem::path& folder, std::string_view text) {
+    return folder / cache_file_name(text);
+}
+
+std::string current_thread_id_text() {
+    thread_local const std::uint64_t number = next_thread_number.fetch_add(1, std::memory_order_relaxed);
+    return "ThreadId(" + std::to_string(number) + ")";
+}
+
+std::uint64_t nanos_since_unix_epoch(std::chrono::system_clock::time_point now) noexcept {
+    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
+    return nanos < 0 ? 0 : static_cast<std::uint64_t>(nanos);
+}
+
+std::string cache_temp_suffix(std::uint32_t pid, std::string_view thread_id_text, std::uint64_t nanos) {
+    std::string out = std::to_string(pid);
+    out += '-';
+    out += thread_id_text;
+    out += '-';
+    out += std::to_string(nanos);
+    out += ".tmp";
+    return out;
+}
+
+std::filesystem::path cache_temp_path(const std::filesystem::path& cache_file) {
+    const std::string suffix =
+        cache_temp_suffix(static_cast<std::uint32_t>(::getpid()), current_thread_id_text(),
+                          nanos_since_unix_epoch(std::chrono::system_clock::now()));
+    std::filesystem::path name = cache_file.filename();
+    name.replace_extension();  // "<64 digits>.json" -> "<64 digits>"
+    return cache_file.parent_path() / (name.string() + "." + suffix);
+}
+
+PolicyError cache_error(const std::filesystem::path& path, const std::error_code& error) {
+    return cache_error(path, error.message());
+}
+
+PolicyError cache_error(const std::filesystem::path& path, std::string_view message) {
+    std::string text = path.string();
+    text += ": ";
+    text += message;
+    return PolicyError(error::Cache{std::move(text)});
+}
+
+}  // namespace vesk::policy

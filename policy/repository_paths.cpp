@@ -1,0 +1,69 @@
+#include "policy/repository_paths.hpp"
+
+#include <vector>
+
+namespace vesk::policy {
+namespace {
+
+bool is_ascii_letter(char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+bool is_repository_path(std::string_view text) noexcept {
+    if (text.empty() || text.front() == '/') return false;
+    for (char c : text)
+        if (c == '\\' || c == '\0') return false;
+    // A drive prefix: the first component begins with a letter and ":".
+    if (text.size() >= 2 && is_ascii_letter(text[0]) && text[1] == ':') return false;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = text.find('/', start);
+        const std::string_view component =
+            text.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        if (component.empty() || component == "." || component == "..") return false;
+        if (slash == std::string_view::npos) return true;
+        start = slash + 1;
+    }
+}
+
+PolicyResult<std::monostate> validate_repository_path(std::string_view text) {
+    if (is_repository_path(text)) return std::monostate{};
+    return PolicyError(error::InvalidRepositoryPath{std::string(text)});
+}
+
+std::string path_pattern_glob_text(std::string_view pattern) {
+    if (pattern.find('/') != std::string_view::npos || pattern == "**") return std::string(pattern);
+    std::string text = "**/";
+    text += pattern;
+    return text;
+}
+
+PolicyResult<PathPattern> compile_path_pattern(std::string_view pattern) {
+    auto invalid = [&] { return PolicyError(error::InvalidPathPattern{std::string(pattern)}); };
+    if (!is_repository_path(pattern)) return invalid();
+    auto compiled = glob::Glob::compile(path_pattern_glob_text(pattern), glob::Options{.literal_separator = true});
+    if (!compiled.ok()) return invalid();
+    return std::move(compiled).value();
+}
+
+PolicyResult<PathPatternSet> compile_path_patterns(std::span<const std::string> patterns) {
+    std::vector<PathPattern> globs;
+    globs.reserve(patterns.size());
+    for (const std::string& pattern : patterns) {
+        auto compiled = compile_path_pattern(pattern);
+        if (!is_ok(compiled)) return std::get<PolicyError>(std::move(compiled));
+        globs.push_back(std::get<PathPattern>(std::move(compiled)));
+    }
+    auto set = glob::GlobSet::build(globs);
+    if (!set.ok()) {
+        std::string joined;
+        for (std::size_t i = 0; i < patterns.size(); ++i) {
+            if (i) joined += ", ";
+            joined += patterns[i];
+        }
+        return PolicyError(error::InvalidPathPattern{std::move(joined)});
+    }
+    return std::move(set).value();
+}
+
+}  // namespace vesk::policy
