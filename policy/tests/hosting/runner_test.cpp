@@ -300,6 +300,26 @@ TEST_F(RunnerTest, AWorkerThatThrowsIsReportedNotFatal) {
     }
 }
 
+// An embedding process that ignores SIGCHLD has its children reaped by the kernel, and
+// the host's exit status with them. The run cannot report an exit code then, but it
+// must fail cleanly: no hang, nothing left behind.
+TEST_F(RunnerTest, IgnoredSigchldFailsCleanly) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &previous), 0);
+    const std::string quick = show(run_custom_host(shell("cat", "x")));
+    const std::string slow = show(run_custom_host(shell("cat; sleep 0.05", "x")));
+    ::sigaction(SIGCHLD, &previous, nullptr);
+    // Which call notices first depends on timing: the exit check (ECHILD), the group's
+    // termination (ESRCH, the group being empty) or the reaper's wait (ECHILD).
+    for (const std::string& got : {quick, slow}) {
+        EXPECT_EQ(got.rfind("error: ", 0), 0u) << got;
+        EXPECT_TRUE(got.find("(os error 10)") != std::string::npos || got.find("(os error 3)") != std::string::npos)
+            << got;
+    }
+}
+
 TEST(HostDurationTest, MillisAndSaturation) {
     EXPECT_EQ(HostDuration::from_millis(1500).seconds, 1u);
     EXPECT_EQ(HostDuration::from_millis(1500).nanos, 500'000'000u);
