@@ -89,8 +89,6 @@ struct StreamEnds {
 SystemStatus set_up_stream(int target, Stdio mode, posix_spawn_file_actions_t* actions, StreamEnds& ends) {
     int rc = 0;
     switch (mode) {
-        case Stdio::Inherit:
-            return std::nullopt;
         case Stdio::Null:
             rc = ::posix_spawn_file_actions_addopen(actions, target, "/dev/null",
                                                     target == 0 ? O_RDONLY : O_WRONLY, 0);

@@ -41,9 +41,8 @@ namespace vesk::process {
 
 // How one of the child's standard streams is set up.
 enum class Stdio {
-    Piped,    // a new pipe; the group holds this process's end until it is taken out
-    Null,     // /dev/null
-    Inherit,  // this process's own descriptor of the same number
+    Piped,  // a new pipe; the group holds this process's end until it is taken out
+    Null,   // /dev/null
 };
 
 // The program, its arguments and the set-up of its three standard streams. The

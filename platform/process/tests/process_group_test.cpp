@@ -166,7 +166,7 @@ TEST_F(ProcessGroupTest, ChildStartsWithDefaultSignalsAndNoInheritedDescriptors)
     EXPECT_EQ(report, "0\n1\n2\nSigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
 }
 
-TEST_F(ProcessGroupTest, StreamsCanBePipedNulledOrInherited) {
+TEST_F(ProcessGroupTest, StreamsCanBePipedOrNulled) {
     ProcessCommand command = shell("read line; echo \"got $line\"; echo err >&2");
     ProcessGroup group = spawn_ok(command);
     UniqueFd in = group.take_stdin();
