@@ -133,8 +133,8 @@ std::vector<HostCase> host_table(const std::string& not_executable) {
          failed("custom host stdout exceeded its " + out + "-byte capture limit")},
         {"stderr exactly at its limit", with_limits(shell("cat >/dev/null; head -c " + err + " /dev/zero >&2")),
          exited(0, "", zeros_err)},
-        {"stderr one byte past its limit", with_limits(shell("cat >/dev/null; head -c " + std::to_string(kSmallStderrLimit + 1) +
-                                                             " /dev/zero >&2")),
+        {"stderr one byte past its limit",
+         with_limits(shell("cat >/dev/null; head -c " + std::to_string(kSmallStderrLimit + 1) + " /dev/zero >&2")),
          failed("custom host stderr exceeded its " + err + "-byte capture limit")},
         {"the first limit notice decides",
          with_limits(shell("head -c " + std::to_string(kSmallStderrLimit + 1) + " /dev/zero >&2; sleep 2; head -c " +
@@ -159,12 +159,14 @@ std::vector<HostCase> host_table(const std::string& not_executable) {
          exited(0, "y\n", "")},
         {"a malformed duration is too large", with_timeout(shell("cat"), HostDuration{0, 1'000'000'000}),
          failed("custom host timeout is too large")},
-        {"a background child keeps stdout open", shell("cat >/dev/null; sleep 10 & echo answer"), exited(0, "answer\n", "")},
+        {"a background child keeps stdout open", shell("cat >/dev/null; sleep 10 & echo answer"),
+         exited(0, "answer\n", "")},
         {"a background child keeps stdin open", shell("exec 3<&0; sleep 10 <&3 3<&- & exit 0", kLargePayload),
          failed("could not launch custom host: Broken pipe (os error 32)")},
         {"killed by a signal", shell("echo partial; kill -KILL $$; sleep 10"), exited(128 + SIGKILL, "partial\n", "")},
         {"terminated by a signal", shell("kill -TERM $$; sleep 10"), exited(128 + SIGTERM, "", "")},
-        {"program does not exist", missing, failed("could not launch custom host: No such file or directory (os error 2)")},
+        {"program does not exist", missing,
+         failed("could not launch custom host: No such file or directory (os error 2)")},
         {"program is not executable", not_runnable,
          failed("could not launch custom host: Permission denied (os error 13)")},
         {"program name holds NUL", [] {
