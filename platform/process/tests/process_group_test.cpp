@@ -156,14 +156,19 @@ TEST_F(ProcessGroupTest, ChildStartsWithDefaultSignalsAndNoInheritedDescriptors)
     sigaddset(&block, SIGUSR2);
     ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &block, &previous_mask), 0);
 
-    ProcessGroup group = spawn_ok(shell("ls /proc/$$/fd; grep -E '^Sig(Blk|Ign)' /proc/$$/status"));
+    // Each program reports on itself, as it was started (a shell would report its own
+    // masks and descriptors, which it changes as it runs its commands).
+    ProcessGroup signals = spawn_ok(ProcessCommand{"grep", {"-E", "^Sig(Blk|Ign)", "/proc/self/status"}});
+    ProcessGroup descriptors = spawn_ok(ProcessCommand{"ls", {"/proc/self/fd"}});
     ::sigaction(SIGUSR1, &previous, nullptr);
     ::pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
     ::close(leaked);
 
-    std::string report = read_all(group.take_stdout());
-    EXPECT_EQ(wait_ok(group), 0u);
-    EXPECT_EQ(report, "0\n1\n2\nSigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+    EXPECT_EQ(read_all(signals.take_stdout()), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+    EXPECT_EQ(wait_ok(signals), 0u);
+    // 3 is the descriptor ls opens to read the folder.
+    EXPECT_EQ(read_all(descriptors.take_stdout()), "0\n1\n2\n3\n");
+    EXPECT_EQ(wait_ok(descriptors), 0u);
 }
 
 TEST_F(ProcessGroupTest, StreamsCanBePipedOrNulled) {
