@@ -1,0 +1,32 @@
+#pragma once
+// A failed system call: its errno value and the text shown to users.
+
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace vesk::process {
+
+struct SystemError {
+    int code = 0;
+    std::string text;
+
+    // The system's description of errno `code`, followed by " (os error N)".
+    static SystemError from_errno(int code);
+    // An error found before any system call was made (for example a NUL byte in an
+    // argument); `text` is shown as it stands.
+    static SystemError with_text(int code, std::string text);
+
+    // The error kinds that mean "the target is already gone" or "the request did not
+    // apply": ESRCH and ENOENT, and EINVAL.
+    bool is_not_found() const noexcept;
+    bool is_invalid_input() const noexcept;
+};
+
+template <typename T>
+using SystemResult = std::variant<T, SystemError>;
+
+// Success, or the error of the call that failed.
+using SystemStatus = std::optional<SystemError>;
+
+}  // namespace vesk::process

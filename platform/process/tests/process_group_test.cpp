@@ -1,0 +1,265 @@
+#include "platform/process/process_group.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/process/tests/probe.hpp"
+
+namespace vesk::process {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::children_of_self;
+using testing::eventually;
+using testing::has_ended;
+using testing::open_fd_count;
+using testing::read_stat;
+
+ProcessCommand shell(std::string script) { return ProcessCommand{"/bin/sh", {"-c", std::move(script)}}; }
+
+ProcessGroup spawn_ok(const ProcessCommand& command, bool kill_on_close = true) {
+    auto result = spawn_in_process_group(command, 0, kill_on_close);
+    if (auto* error = std::get_if<SystemError>(&result)) {
+        ADD_FAILURE() << "spawn failed: " << error->text;
+        std::abort();
+    }
+    return std::move(std::get<ProcessGroup>(result));
+}
+
+// Reads until the end of the stream.
+std::string read_all(UniqueFd fd) {
+    std::string text;
+    char block[4096];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return text;
+        text.append(block, static_cast<std::size_t>(n));
+    }
+}
+
+// Reads one line (the host's report of a pid) without waiting for the end of the stream.
+std::string read_line(int fd) {
+    std::string line;
+    char c;
+    while (::read(fd, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+}
+
+std::uint32_t wait_ok(ProcessGroup& group) {
+    auto result = wait_process_group(group);
+    if (auto* error = std::get_if<SystemError>(&result)) {
+        ADD_FAILURE() << "wait failed: " << error->text;
+        return 0xffffffffu;
+    }
+    return std::get<std::uint32_t>(result);
+}
+
+std::optional<std::uint32_t> check_ok(ProcessGroup& group) {
+    auto result = check_host_exit(group);
+    EXPECT_TRUE(std::holds_alternative<std::optional<std::uint32_t>>(result));
+    return std::get<std::optional<std::uint32_t>>(result);
+}
+
+// Every test ends with the same descriptors open as at its start and no child of this
+// process left, reaped or not.
+class ProcessGroupTest : public ::testing::Test {
+protected:
+    void SetUp() override { fds_before_ = open_fd_count(); }
+    void TearDown() override {
+        EXPECT_EQ(open_fd_count(), fds_before_);
+        EXPECT_TRUE(children_of_self().empty());
+    }
+    int fds_before_ = 0;
+};
+
+TEST_F(ProcessGroupTest, HostLeadsANewGroupAndTerminateEndsItWithSigkillCode) {
+    ProcessGroup group = spawn_ok(shell("echo $$; exec sleep 30"));
+    UniqueFd out = group.take_stdout();
+    pid_t pid = group.host_pid();
+    EXPECT_EQ(read_line(out.get()), std::to_string(pid));
+    EXPECT_EQ(read_stat(pid).pgrp, pid);
+    EXPECT_NE(read_stat(pid).pgrp, read_stat(::getpid()).pgrp);
+
+    EXPECT_FALSE(check_ok(group).has_value()) << "a running host has no exit code";
+    EXPECT_FALSE(terminate_process_group(group).has_value());
+    EXPECT_EQ(wait_ok(group), 128u + SIGKILL);
+    EXPECT_EQ(group.recorded_exit_code(), std::optional<std::uint32_t>(128u + SIGKILL));
+}
+
+TEST_F(ProcessGroupTest, TerminateEndsTheHostsChildrenToo) {
+    ProcessGroup group = spawn_ok(shell("sleep 30 & echo $!; sleep 30 & echo $!; wait"));
+    UniqueFd out = group.take_stdout();
+    pid_t first = std::stoi(read_line(out.get()));
+    pid_t second = std::stoi(read_line(out.get()));
+    EXPECT_EQ(read_stat(first).pgrp, group.host_pid());
+    EXPECT_EQ(read_stat(second).pgrp, group.host_pid());
+
+    EXPECT_FALSE(terminate_process_group(group).has_value());
+    EXPECT_EQ(wait_ok(group), 128u + SIGKILL);
+    EXPECT_TRUE(eventually([&] { return has_ended(first) && has_ended(second); }));
+}
+
+TEST_F(ProcessGroupTest, CloseKillsARunningGroupAndReapsTheHost) {
+    pid_t child = 0;
+    auto started = std::chrono::steady_clock::now();
+    {
+        ProcessGroup group = spawn_ok(shell("sleep 30 & echo $!; exec sleep 30"));
+        UniqueFd out = group.take_stdout();
+        child = std::stoi(read_line(out.get()));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_TRUE(eventually([&] { return has_ended(child); }));
+}
+
+TEST_F(ProcessGroupTest, ExitCheckNeverReapsAndWaitReturnsTheHostsOwnCode) {
+    ProcessGroup group = spawn_ok(shell("exit 7"));
+    std::optional<std::uint32_t> code;
+    ASSERT_TRUE(eventually([&] { return (code = check_ok(group)).has_value(); }));
+    EXPECT_EQ(*code, 7u);
+    // Still a zombie: the group id cannot have been reused, so terminating is safe.
+    EXPECT_EQ(read_stat(group.host_pid()).state, 'Z');
+    EXPECT_EQ(check_ok(group), std::optional<std::uint32_t>(7u));
+    EXPECT_FALSE(group.recorded_exit_code().has_value()) << "the exit check records nothing";
+    EXPECT_FALSE(terminate_process_group(group).has_value());
+    EXPECT_EQ(wait_ok(group), 7u);
+
+    // A second wait answers from the record without touching the process.
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(wait_ok(group), 7u);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 100ms);
+}
+
+TEST_F(ProcessGroupTest, SignalDeathReportsOneHundredTwentyEightPlusTheSignal) {
+    ProcessGroup group = spawn_ok(shell("kill -TERM $$; sleep 5"));
+    EXPECT_EQ(wait_ok(group), 128u + SIGTERM);
+}
+
+TEST_F(ProcessGroupTest, ChildStartsWithDefaultSignalsAndNoInheritedDescriptors) {
+    // A descriptor without close-on-exec and an ignored, blocked signal in this process
+    // must not reach the host.
+    int leaked = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaked, 0);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &ignore, &previous), 0);
+    sigset_t block, previous_mask;
+    sigemptyset(&block);
+    sigaddset(&block, SIGUSR2);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &block, &previous_mask), 0);
+
+    // Each program reports on itself, as it was started (a shell would report its own
+    // masks and descriptors, which it changes as it runs its commands).
+    ProcessGroup signals = spawn_ok(ProcessCommand{"grep", {"-E", "^Sig(Blk|Ign)", "/proc/self/status"}});
+    ProcessGroup descriptors = spawn_ok(ProcessCommand{"ls", {"/proc/self/fd"}});
+    ::sigaction(SIGUSR1, &previous, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
+    ::close(leaked);
+
+    EXPECT_EQ(read_all(signals.take_stdout()), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+    EXPECT_EQ(wait_ok(signals), 0u);
+    // 3 is the descriptor ls opens to read the folder.
+    EXPECT_EQ(read_all(descriptors.take_stdout()), "0\n1\n2\n3\n");
+    EXPECT_EQ(wait_ok(descriptors), 0u);
+}
+
+TEST_F(ProcessGroupTest, StreamsCanBePipedOrNulled) {
+    ProcessCommand command = shell("read line; echo \"got $line\"; echo err >&2");
+    ProcessGroup group = spawn_ok(command);
+    UniqueFd in = group.take_stdin();
+    ASSERT_TRUE(in.valid());
+    EXPECT_FALSE(group.take_stdin().valid()) << "an end is taken out once";
+    ASSERT_EQ(::write(in.get(), "abc\n", 4), 4);
+    in.reset();
+    EXPECT_EQ(read_all(group.take_stdout()), "got abc\n");
+    EXPECT_EQ(read_all(group.take_stderr()), "err\n");
+    EXPECT_EQ(wait_ok(group), 0u);
+
+    command.stdin_mode = Stdio::Null;
+    command.stderr_mode = Stdio::Null;
+    ProcessGroup nulled = spawn_ok(command);
+    EXPECT_FALSE(nulled.take_stdin().valid());
+    EXPECT_FALSE(nulled.take_stderr().valid());
+    EXPECT_EQ(read_all(nulled.take_stdout()), "got \n");
+    EXPECT_EQ(wait_ok(nulled), 0u);
+}
+
+TEST_F(ProcessGroupTest, WorksWhenThisProcessHasClosedItsStandardStreams) {
+    int saved_in = ::dup(0);
+    int saved_out = ::dup(1);
+    ASSERT_GE(saved_in, 0);
+    ASSERT_GE(saved_out, 0);
+    ::close(0);
+    ::close(1);
+    std::string echoed;
+    std::uint32_t code = 0;
+    {
+        // The new pipes would land on descriptors 0 and 1 without care.
+        ProcessGroup group = spawn_ok(ProcessCommand{"cat", {}});
+        UniqueFd in = group.take_stdin();
+        ASSERT_EQ(::write(in.get(), "payload", 7), 7);
+        in.reset();
+        echoed = read_all(group.take_stdout());
+        code = wait_ok(group);
+    }
+    ::dup2(saved_in, 0);
+    ::dup2(saved_out, 1);
+    ::close(saved_in);
+    ::close(saved_out);
+    EXPECT_EQ(echoed, "payload");
+    EXPECT_EQ(code, 0u);
+}
+
+TEST_F(ProcessGroupTest, RefusesWhatCannotBeStarted) {
+    char dir_template[] = "/tmp/vesk-process-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir_template), nullptr);
+    std::string not_executable = std::string(dir_template) + "/host.sh";
+    std::ofstream(not_executable) << "#!/bin/sh\nexit 0\n";
+    ::chmod(not_executable.c_str(), 0644);
+
+    struct Case {
+        const char* name;
+        ProcessCommand command;
+        std::uint32_t flags;
+        int code;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"missing program", {"/nonexistent/vesk-host", {}}, 0, ENOENT, "No such file or directory (os error 2)"},
+        {"missing in PATH", {"vesk-host-that-does-not-exist", {}}, 0, ENOENT, "No such file or directory (os error 2)"},
+        {"not executable", {not_executable, {}}, 0, EACCES, "Permission denied (os error 13)"},
+        {"NUL in program", {std::string("/bin/sh\0x", 9), {}}, 0, EINVAL, "program name holds a NUL byte"},
+        {"NUL in argument", {"/bin/sh", {"-c", std::string("exit\0 3", 7)}}, 0, EINVAL, "argument 2 holds a NUL byte"},
+        {"creation flags", {"/bin/true", {}}, 4, EINVAL, "no process creation flags are defined on this system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = spawn_in_process_group(c.command, c.flags, true);
+        ASSERT_TRUE(std::holds_alternative<SystemError>(result));
+        EXPECT_EQ(std::get<SystemError>(result).code, c.code);
+        EXPECT_EQ(std::get<SystemError>(result).text, c.text);
+    }
+    EXPECT_FALSE(validate_command(ProcessCommand{"/bin/sh", {"-c", "exit 0"}}).has_value());
+    ::unlink(not_executable.c_str());
+    ::rmdir(dir_template);
+}
+
+TEST_F(ProcessGroupTest, ErrorKindsUsedByCleanup) {
+    EXPECT_TRUE(SystemError::from_errno(ESRCH).is_not_found());
+    EXPECT_TRUE(SystemError::from_errno(ENOENT).is_not_found());
+    EXPECT_TRUE(SystemError::from_errno(EINVAL).is_invalid_input());
+    EXPECT_FALSE(SystemError::from_errno(EPERM).is_not_found());
+    EXPECT_FALSE(SystemError::from_errno(EPERM).is_invalid_input());
+    EXPECT_EQ(SystemError::from_errno(EPIPE).text, "Broken pipe (os error 32)");
+}
+
+}  // namespace
+}  // namespace vesk::process
