@@ -4,9 +4,14 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "platform/json/detail/scan.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vesk::json {
 
@@ -21,21 +26,44 @@ int hex_value(char c) noexcept {
     return -1;
 }
 
-void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        const char b[2] = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
-        out.append(b, 2);
-    } else if (cp < 0x10000) {
-        const char b[3] = {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
-                           static_cast<char>(0x80 | (cp & 0x3F))};
-        out.append(b, 3);
-    } else {
-        const char b[4] = {static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
-                           static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
-        out.append(b, 4);
+// The byte each one-letter escape stands for; 0 for every other letter.
+struct SimpleEscapes {
+    char decoded[256];
+    constexpr SimpleEscapes() : decoded{} {
+        decoded[static_cast<unsigned char>('"')] = '"';
+        decoded[static_cast<unsigned char>('\\')] = '\\';
+        decoded[static_cast<unsigned char>('/')] = '/';
+        decoded[static_cast<unsigned char>('b')] = '\b';
+        decoded[static_cast<unsigned char>('f')] = '\f';
+        decoded[static_cast<unsigned char>('n')] = '\n';
+        decoded[static_cast<unsigned char>('r')] = '\r';
+        decoded[static_cast<unsigned char>('t')] = '\t';
     }
+};
+constexpr SimpleEscapes kSimpleEscapes;
+
+// Writes the UTF-8 form of a scalar value at w; returns its length (1 to 4).
+std::size_t encode_utf8(char* w, std::uint32_t cp) {
+    if (cp < 0x80) {
+        w[0] = static_cast<char>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        w[0] = static_cast<char>(0xC0 | (cp >> 6));
+        w[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        w[0] = static_cast<char>(0xE0 | (cp >> 12));
+        w[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        w[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    w[0] = static_cast<char>(0xF0 | (cp >> 18));
+    w[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    w[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    w[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
 }
 
 // Length of the well-formed UTF-8 sequence at p (whose first byte is 0x80 or above),
@@ -255,7 +283,8 @@ bool Reader::next_element(bool& more) {
 
 bool Reader::parse_key(std::string_view& key) {
     ++p_;  // the opening quote
-    return parse_string(scratch_, key, true);
+    std::string unused;
+    return parse_string(unused, key, true);
 }
 
 bool Reader::next_key(std::string_view& key, bool& more) {
@@ -375,7 +404,8 @@ bool Reader::invalid_type_here(std::string_view expected) {
         case '"': {
             ++p_;
             std::string_view text;
-            if (!parse_string(scratch_, text, true)) return false;
+            std::string unused;
+            if (!parse_string(unused, text, true)) return false;
             found = describe_string(text);
             break;
         }
@@ -394,7 +424,6 @@ bool Reader::read_string(std::string& out) {
     if (at_end()) return fail_at_peek(msg::eof_value);
     if (*p_ != '"') return invalid_type_here(expect::string);
     ++p_;
-    out.clear();
     std::string_view unused;
     return parse_string(out, unused, false);
 }
@@ -562,18 +591,31 @@ bool Reader::parse_hex4(std::uint32_t& v) {
     return true;
 }
 
-bool Reader::parse_escape(std::string& buf) {
+void Reader::reserve_decoded(std::size_t needed) {
+    if (needed <= decode_capacity_) return;
+    std::size_t cap = decode_capacity_ ? decode_capacity_ : 4096;
+    while (cap < needed) cap *= 2;
+    std::unique_ptr<char[]> grown(new char[cap]);
+    if (decoded_) std::memcpy(grown.get(), decoded_.get(), decode_capacity_);
+    decoded_ = std::move(grown);
+    decode_capacity_ = cap;
+}
+
+// After a backslash: decodes one escape, writing at most 4 bytes at decoded_ + len
+// (the caller reserved them).
+bool Reader::parse_escape(std::size_t& len) {
     if (at_end()) return fail_at_current(msg::eof_string);
+    char* w = decoded_.get() + len;
     const char e = *p_++;
     switch (e) {
-        case '"': buf.push_back('"'); return true;
-        case '\\': buf.push_back('\\'); return true;
-        case '/': buf.push_back('/'); return true;
-        case 'b': buf.push_back('\b'); return true;
-        case 'f': buf.push_back('\f'); return true;
-        case 'n': buf.push_back('\n'); return true;
-        case 'r': buf.push_back('\r'); return true;
-        case 't': buf.push_back('\t'); return true;
+        case '"': *w = '"'; ++len; return true;
+        case '\\': *w = '\\'; ++len; return true;
+        case '/': *w = '/'; ++len; return true;
+        case 'b': *w = '\b'; ++len; return true;
+        case 'f': *w = '\f'; ++len; return true;
+        case 'n': *w = '\n'; ++len; return true;
+        case 'r': *w = '\r'; ++len; return true;
+        case 't': *w = '\t'; ++len; return true;
         case 'u': break;
         default: return fail_at_current(msg::invalid_escape);
     }
@@ -598,14 +640,13 @@ bool Reader::parse_escape(std::string& buf) {
         if (low < 0xDC00 || low > 0xDFFF) return fail_at_current(msg::lone_leading_surrogate);
         cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
     }
-    append_utf8(buf, cp);
+    len += encode_utf8(w, cp);
     return true;
 }
 
-bool Reader::parse_string(std::string& buf, std::string_view& view, bool as_view) {
-    const char* run = p_;  // start of the bytes not yet copied
-    bool copied = !as_view;
-    if (as_view) buf.clear();
+bool Reader::parse_string(std::string& out, std::string_view& view, bool as_view) {
+    // A plain run first: most strings have no escape and end up as one copy (or a view).
+    const char* start = p_;
     bool ill_formed = false;
     for (;;) {
         const char* q = detail::find_string_special(p_, end_);
@@ -615,39 +656,134 @@ bool Reader::parse_string(std::string& buf, std::string_view& view, bool as_view
         }
         const auto c = static_cast<unsigned char>(*q);
         if (c == '"') {
-            if (copied) {
-                buf.append(run, static_cast<std::size_t>(q - run));
-                view = buf;
-            } else {
-                view = std::string_view(run, static_cast<std::size_t>(q - run));
-            }
+            const auto n = static_cast<std::size_t>(q - start);
+            if (as_view) view = std::string_view(start, n);
+            else out.assign(start, n);
             p_ = q + 1;
             if (ill_formed) return fail_at_current(msg::invalid_unicode);
             return true;
         }
         if (c == '\\') {
-            buf.append(run, static_cast<std::size_t>(q - run));
-            copied = true;
-            p_ = q + 1;
-            if (!parse_escape(buf)) return false;
-            run = p_;
-            continue;
+            p_ = q;
+            break;
         }
         if (c < 0x20) {
             p_ = q + 1;
             return fail_at_current(msg::control_character);
         }
-        // Non-ASCII: check each sequence, staying here while non-ASCII bytes follow.
         p_ = q;
-        while (p_ < end_ && static_cast<unsigned char>(*p_) >= 0x80) {
-            const std::size_t n = utf8_sequence(p_, end_);
-            if (n == 0) {
-                ill_formed = true;
-                ++p_;
-            } else {
-                p_ += n;
+        if (!skip_non_ascii()) ill_formed = true;
+    }
+    // Escapes: decode the rest into the decode buffer.
+    std::size_t len = static_cast<std::size_t>(p_ - start);
+    reserve_decoded(len + 64);
+    std::memcpy(decoded_.get(), start, len);
+    if (!decode_escaped(len, ill_formed)) return false;
+    if (as_view) view = std::string_view(decoded_.get(), len);
+    else out.assign(decoded_.get(), len);
+    if (ill_formed) return fail_at_current(msg::invalid_unicode);
+    return true;
+}
+
+// Steps over the non-ASCII bytes at p_; false when any sequence was ill-formed.
+bool Reader::skip_non_ascii() {
+    bool ok = true;
+    while (p_ < end_ && static_cast<unsigned char>(*p_) >= 0x80) {
+        const std::size_t n = utf8_sequence(p_, end_);
+        if (n == 0) {
+            ok = false;
+            ++p_;
+        } else {
+            p_ += n;
+        }
+    }
+    return ok;
+}
+
+// Decodes from p_ (inside a string) to its closing quote, appending at decoded_ + len,
+// and consumes the quote. Keeps at least 32 bytes of room ahead of the write position,
+// so that whole 16-byte blocks can be copied before looking at them. The hot loop works
+// on locals: stores through char pointers could alias the members.
+bool Reader::decode_escaped(std::size_t& len, bool& ill_formed) {
+    const char* p = p_;
+    const char* const end = end_;
+    char* base = decoded_.get();
+    std::size_t n = len;
+    std::size_t cap = decode_capacity_;
+    auto sync = [&] {
+        p_ = p;
+        len = n;
+    };
+    auto grow = [&](std::size_t need) {
+        reserve_decoded(need);
+        base = decoded_.get();
+        cap = decode_capacity_;
+    };
+    for (;;) {
+        if (n + 32 > cap) grow(n + 32);
+#if defined(__SSE2__)
+        if (end - p >= 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(base + n), x);
+            const int mask = detail::string_special_mask(x);
+            if (mask == 0) {
+                p += 16;
+                n += 16;
+                continue;
+            }
+            const auto skip = static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+            p += skip;
+            n += skip;
+        } else
+#endif
+        {
+            const char* q = detail::find_string_special(p, end);
+            const auto run = static_cast<std::size_t>(q - p);
+            if (n + run + 32 > cap) grow(n + run + 32);
+            std::memcpy(base + n, p, run);
+            n += run;
+            p = q;
+            if (p == end) {
+                sync();
+                return fail_at_current(msg::eof_string);
             }
         }
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"') {
+            ++p;
+            sync();
+            return true;
+        }
+        if (c == '\\') {
+            // The one-letter escapes inline; \u and errors in parse_escape.
+            if (p + 1 < end) {
+                const char simple = kSimpleEscapes.decoded[static_cast<unsigned char>(p[1])];
+                if (simple != 0) {
+                    base[n++] = simple;
+                    p += 2;
+                    continue;
+                }
+            }
+            ++p;
+            sync();
+            if (!parse_escape(len)) return false;
+            p = p_;
+            n = len;
+            continue;
+        }
+        if (c < 0x20) {
+            ++p;
+            sync();
+            return fail_at_current(msg::control_character);
+        }
+        const char* from = p;
+        p_ = p;
+        if (!skip_non_ascii()) ill_formed = true;
+        p = p_;
+        const auto run = static_cast<std::size_t>(p - from);
+        if (n + run + 32 > cap) grow(n + run + 32);
+        std::memcpy(base + n, from, run);
+        n += run;
     }
 }
 
@@ -714,7 +850,7 @@ bool Reader::read_value_at(Value& out) {
                 if (!next_key(key_view, more)) { ok = false; break; }
                 if (!more) break;
                 // The key must be owned before the value is read: nested keys reuse
-                // the scratch buffer.
+                // the decode buffer.
                 std::string key(key_view);
                 if (!begin_member()) { ok = false; break; }
                 Value v;

@@ -39,6 +39,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -141,8 +142,14 @@ private:
     bool number_out_of_range_or_zero(const char* start, Number& out);
     // After the opening quote. Decodes into `buf` (appending). With `as_view`, a
     // string without escapes is returned as a view of the text and `buf` is untouched.
-    bool parse_string(std::string& buf, std::string_view& view, bool as_view);
-    bool parse_escape(std::string& buf);
+    // After the opening quote. Without `as_view` the text is assigned to `out`; with it,
+    // `view` shows the text (in the input, or in the decode buffer when it had escapes;
+    // valid until the next string is read) and `out` is untouched.
+    bool parse_string(std::string& out, std::string_view& view, bool as_view);
+    bool parse_escape(std::size_t& len);
+    bool skip_non_ascii();
+    bool decode_escaped(std::size_t& len, bool& ill_formed);
+    void reserve_decoded(std::size_t needed);
     bool parse_hex4(std::uint32_t& v);
     bool parse_key(std::string_view& key);
     bool read_value_at(Value& out);
@@ -152,7 +159,8 @@ private:
     const char* end_;
     int level_ = 0;
     bool first_[kNestingLimit + 1] = {};
-    std::string scratch_;
+    std::unique_ptr<char[]> decoded_;  // strings with escapes are decoded here
+    std::size_t decode_capacity_ = 0;
 
     bool failed_ = false;
     bool positioned_ = false;

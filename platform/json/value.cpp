@@ -143,16 +143,26 @@ void Value::destroy_container_tree() noexcept {
     }
 }
 
+namespace {
+
+// How many container destructors are running on this thread. Up to the limit a tree is
+// destroyed by plain recursion (fast, and bounded by the limit); below that depth the
+// rest of the tree is flattened onto a heap stack.
+thread_local int destroy_depth = 0;
+constexpr int kRecursiveDestroyDepth = 96;
+
+}  // namespace
+
 void Value::destroy() noexcept {
     switch (kind_) {
         case Kind::String: s_.~basic_string(); break;
         case Kind::Array:
-            if (has_container_children(*this)) destroy_container_tree();
-            a_.~vector();
-            break;
         case Kind::Object:
-            if (has_container_children(*this)) destroy_container_tree();
-            o_.~Object();
+            if (destroy_depth >= kRecursiveDestroyDepth && has_container_children(*this)) destroy_container_tree();
+            ++destroy_depth;
+            if (kind_ == Kind::Array) a_.~vector();
+            else o_.~Object();
+            --destroy_depth;
             break;
         default: break;
     }

@@ -15,7 +15,8 @@ namespace {
 // Escape text for bytes below 0x20, '"' and '\\'; empty for bytes copied unchanged.
 struct EscapeTable {
     char text[256][7];
-    constexpr EscapeTable() : text{} {
+    unsigned char length[256];
+    constexpr EscapeTable() : text{}, length{} {
         constexpr char hex[] = "0123456789abcdef";
         for (int c = 0; c < 0x20; ++c) {
             char* t = text[c];
@@ -30,6 +31,11 @@ struct EscapeTable {
         set2('\r', 'r');
         set2('"', '"');
         set2('\\', '\\');
+        for (int c = 0; c < 256; ++c) {
+            unsigned char n = 0;
+            while (n < 7 && text[c][n] != 0) ++n;
+            length[c] = n;
+        }
     }
 };
 
@@ -45,7 +51,8 @@ void write_string(std::string& out, std::string_view text) {
         const char* stop = detail::find_escape_needed(p, end);
         out.append(p, static_cast<std::size_t>(stop - p));
         if (stop == end) break;
-        out.append(kEscapes.text[static_cast<unsigned char>(*stop)]);
+        const auto c = static_cast<unsigned char>(*stop);
+        out.append(kEscapes.text[c], kEscapes.length[c]);
         p = stop + 1;
     }
     out.push_back('"');

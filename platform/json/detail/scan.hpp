@@ -12,6 +12,15 @@
 
 namespace vesk::json::detail {
 
+#if defined(__SSE2__)
+// Bit i set when byte i of x is a double quote, a backslash, below 0x20 or 0x80 and above.
+inline int string_special_mask(__m128i x) noexcept {
+    const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))),
+                                   _mm_cmplt_epi8(x, _mm_set1_epi8(0x20)));
+    return _mm_movemask_epi8(m);
+}
+#endif
+
 // First byte in [p, end) that ends the plain run of a JSON string being read: a double
 // quote, a backslash, a control character below 0x20, or any byte of 0x80 and above
 // (which the reader validates as UTF-8). Returns end when there is none.
