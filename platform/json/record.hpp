@@ -355,11 +355,8 @@ struct RecordInfo {
 template <JsonRecord T>
 T default_record() {
     constexpr const auto& table = record_table<T>;
-    if constexpr (table.make_default != nullptr) {
-        return table.make_default();
-    } else {
-        return T{};
-    }
+    if (table.make_default != nullptr) return table.make_default();
+    return T{};
 }
 
 // ---- The reading algorithm ----------------------------------------------------------
