@@ -66,6 +66,11 @@ Value& Value::operator=(const Value& other) {
 }
 
 Value& Value::operator=(Value&& other) noexcept {
+    if (kind_ != Kind::String && kind_ != Kind::Array && kind_ != Kind::Object) {
+        // Nothing held here can own `other`.
+        if (this != &other) move_from(other);
+        return *this;
+    }
     if (this != &other) {
         // Keep `other` alive until it is detached: it may be a child of *this.
         Value taken;
