@@ -1,0 +1,158 @@
+// Reads a request-shaped JSON document into records and into a value tree, and writes
+// its canonical JSON with fingerprint; prints the best time of each as one JSON line.
+//
+// usage: vesk_json_bench DOCUMENT [REPEATS]
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/json/record.hpp"
+#include "policy/canonical_json.hpp"
+
+// A simple request shape, declared with the record tables.
+namespace bench {
+using namespace vesk;
+
+struct Reference {
+    std::string ref_kind, ref_name;
+    std::optional<std::string> ref_package;
+};
+constexpr auto json_record(json::Tag<Reference>) {
+    using json::field;
+    return json::record<Reference>("Reference", field("ref_kind", &Reference::ref_kind, json::defaulted),
+                                   field("ref_name", &Reference::ref_name, json::defaulted),
+                                   field("ref_package", &Reference::ref_package, json::defaulted));
+}
+
+struct Column {
+    std::string name, type;
+    std::optional<bool> nullable;
+    std::uint32_t audit_count = 0;
+};
+constexpr auto json_record(json::Tag<Column>) {
+    using json::field;
+    return json::record<Column>("Column", field("name", &Column::name, json::defaulted),
+                                field("type", &Column::type, json::defaulted).also("data_type"),
+                                field("nullable", &Column::nullable, json::defaulted),
+                                field("audit_count", &Column::audit_count, json::defaulted));
+}
+
+struct Model {
+    std::string name, relative_path, query_sql, authored_sql;
+    std::map<std::string, json::Value> config;
+    std::vector<Reference> references;
+    std::vector<Column> columns;
+    std::vector<std::string> enum_columns;
+    std::uint32_t declared_audit_count = 0, targeting_test_count = 0;
+};
+constexpr auto json_record(json::Tag<Model>) {
+    using json::field;
+    using M = Model;
+    return json::record<M>("Model", field("name", &M::name, json::defaulted),
+                           field("relative_path", &M::relative_path, json::defaulted),
+                           field("query_sql", &M::query_sql, json::defaulted),
+                           field("authored_sql", &M::authored_sql, json::defaulted),
+                           field("config", &M::config, json::defaulted),
+                           field("references", &M::references, json::defaulted),
+                           field("columns", &M::columns, json::defaulted),
+                           field("enum_columns", &M::enum_columns, json::defaulted),
+                           field("declared_audit_count", &M::declared_audit_count, json::defaulted),
+                           field("targeting_test_count", &M::targeting_test_count, json::defaulted));
+}
+
+struct Request {
+    std::uint32_t version = 1;
+    std::string project_dir = ".";
+    json::Value config;
+    std::vector<Model> models;
+    std::optional<std::string> project_fingerprint;
+};
+constexpr auto json_record(json::Tag<Request>) {
+    using json::field;
+    using R = Request;
+    return json::record<R>("Request", field("version", &R::version, json::defaulted),
+                           field("project_dir", &R::project_dir, json::defaulted),
+                           field("config", &R::config, json::defaulted), field("models", &R::models, json::defaulted),
+                           field("project_fingerprint", &R::project_fingerprint, json::defaulted));
+}
+
+}  // namespace bench
+
+namespace {
+
+template <class F>
+double best_seconds(int repeats, F&& f) {
+    double best = 1e9;
+    for (int i = 0; i < repeats; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        const auto t1 = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s DOCUMENT [REPEATS]\n", argv[0]);
+        return 2;
+    }
+    const int repeats = argc > 2 ? std::atoi(argv[2]) : 5;
+    // An optional third argument runs one part alone (for profiling): records, value.
+    const std::string only = argc > 3 ? argv[3] : "";
+    std::ifstream in(argv[1], std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string text = ss.str();
+
+    std::size_t models = 0;
+    if (only == "value") {
+        for (int i = 0; i < repeats; ++i) (void)vesk::json::parse_value(text);
+        return 0;
+    }
+    if (only == "records") {
+        for (int i = 0; i < repeats; ++i) (void)vesk::json::parse<bench::Request>(text);
+        return 0;
+    }
+    const double records = best_seconds(repeats, [&] {
+        auto r = vesk::json::parse<bench::Request>(text);
+        if (!r.ok()) {
+            std::fprintf(stderr, "record read failed: %s\n", r.error().c_str());
+            std::exit(1);
+        }
+        models = r->models.size();
+    });
+    std::optional<vesk::json::Value> tree;
+    const double value = best_seconds(repeats, [&] {
+        tree.reset();
+        auto r = vesk::json::parse_value(text);
+        if (!r.ok()) {
+            std::fprintf(stderr, "value read failed: %s\n", r.error().c_str());
+            std::exit(1);
+        }
+        tree.emplace(std::move(r).value());
+    });
+    std::string fingerprint;
+    const double canonical = best_seconds(repeats, [&] {
+        auto fp = vesk::policy::fingerprint_json(*tree);
+        fingerprint = std::get<std::string>(fp);
+    });
+    std::string canonical_text;
+    const double canonical_text_only = best_seconds(repeats, [&] {
+        auto c = vesk::policy::canonical_json(*tree);
+        canonical_text = std::move(std::get<std::string>(c));
+    });
+    std::printf(
+        "{\"bytes\":%zu,\"models\":%zu,\"read_records\":%.6f,\"read_value\":%.6f,\"canonical_fingerprint\":%.6f,"
+        "\"canonical_text\":%.6f,\"canonical_bytes\":%zu,\"fingerprint\":\"%s\"}\n",
+        text.size(), models, records, value, canonical, canonical_text_only, canonical_text.size(), fingerprint.c_str());
+    return 0;
+}
