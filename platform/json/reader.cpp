@@ -83,39 +83,39 @@ std::size_t utf8_sequence(const char* p, const char* end) noexcept {
     return 0;
 }
 
-// A hash index over the keys of one object being built, used once the object grows
-// past a few members, so that repeated-key detection stays linear in the object size.
+// A hash index over the keys of one object being built (members [0, count) of a
+// buffer), used once the object grows past a few members, so that repeated-key
+// detection stays linear in the object size.
 class KeyIndex {
 public:
     static constexpr std::size_t kLinearLimit = 16;
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-    // Index of the member with `key`, or npos.
-    std::size_t find(const Object& o, std::string_view key) {
-        if (o.size() <= kLinearLimit && slots_.empty()) {
-            for (std::size_t i = 0; i < o.size(); ++i)
-                if (o[i].key == key) return i;
+    // Index of the member with `key` among the first `count`, or npos.
+    std::size_t find(const Member* members, std::size_t count, std::string_view key) {
+        if (count <= kLinearLimit && slots_.empty()) {
+            for (std::size_t i = 0; i < count; ++i)
+                if (members[i].key == key) return i;
             return npos;
         }
-        if (slots_.empty()) rebuild(o, 64);
+        if (slots_.empty()) rebuild(members, count, 64);
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t s = hash(key) & mask;; s = (s + 1) & mask) {
             const std::uint32_t v = slots_[s];
             if (v == 0) return npos;
-            if (o[v - 1].key == key) return v - 1;
+            if (members[v - 1].key == key) return v - 1;
         }
     }
 
-    // Records that member `i` (just appended) carries `key`.
-    void added(const Object& o, std::size_t i) {
+    // Records that member `count - 1` (just appended) carries its key.
+    void added(const Member* members, std::size_t count) {
         if (slots_.empty()) return;
-        if ((o.size() + 1) * 2 > slots_.size()) {
-            rebuild(o, slots_.size() * 2);
+        if ((count + 1) * 2 > slots_.size()) {
+            rebuild(members, count, slots_.size() * 2);
             return;
         }
-        insert(o[i].key, i);
+        insert(members[count - 1].key, count - 1);
     }
-
-    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
 private:
     static std::size_t hash(std::string_view s) noexcept {
@@ -129,10 +129,10 @@ private:
         while (slots_[s] != 0) s = (s + 1) & mask;
         slots_[s] = static_cast<std::uint32_t>(i + 1);
     }
-    void rebuild(const Object& o, std::size_t capacity) {
-        while (capacity < (o.size() + 1) * 2) capacity *= 2;
+    void rebuild(const Member* members, std::size_t count, std::size_t capacity) {
+        while (capacity < (count + 1) * 2) capacity *= 2;
         slots_.assign(capacity, 0);
-        for (std::size_t i = 0; i < o.size(); ++i) insert(o[i].key, i);
+        for (std::size_t i = 0; i < count; ++i) insert(members[i].key, i);
     }
 
     std::vector<std::uint32_t> slots_;
@@ -825,23 +825,30 @@ bool Reader::read_value_at(Value& out) {
         }
         case '[': {
             if (!enter()) return false;
-            out = Value::array();
-            Array& a = out.as_array();
+            // Elements gather on a stack shared by all levels, so that each array is
+            // allocated once at its final size.
+            const std::size_t base = value_stack_.size();
             bool ok = true;
             for (;;) {
                 bool more = false;
                 if (!next_element(more)) { ok = false; break; }
                 if (!more) break;
-                a.emplace_back();
-                skip_ws();
-                if (!read_value_at(a.back())) { ok = false; break; }
+                Value element;
+                if (!read_value_at(element)) { ok = false; break; }
+                value_stack_.push_back(std::move(element));
             }
+            if (ok) {
+                Array a;
+                a.reserve(value_stack_.size() - base);
+                for (std::size_t i = base; i < value_stack_.size(); ++i) a.push_back(std::move(value_stack_[i]));
+                out = Value(std::move(a));
+            }
+            value_stack_.resize(base);
             return end_array(ok);
         }
         case '{': {
             if (!enter()) return false;
-            out = Value::object();
-            Object& o = out.as_object();
+            const std::size_t base = member_stack_.size();
             KeyIndex index;
             bool ok = true;
             for (;;) {
@@ -849,7 +856,7 @@ bool Reader::read_value_at(Value& out) {
                 std::string_view key_view;
                 if (!next_key(key_view, more)) { ok = false; break; }
                 if (!more) break;
-                // The key must be owned before the value is read: nested keys reuse
+                // The key must be owned before the value is read: nested strings reuse
                 // the decode buffer.
                 std::string key(key_view);
                 if (!begin_member()) { ok = false; break; }
@@ -857,14 +864,23 @@ bool Reader::read_value_at(Value& out) {
                 skip_ws();
                 if (at_end()) { ok = fail_at_peek(msg::eof_value); break; }
                 if (!read_value_at(v)) { ok = false; break; }
-                const std::size_t at = index.find(o, key);
+                Member* members = member_stack_.data() + base;
+                const std::size_t count = member_stack_.size() - base;
+                const std::size_t at = index.find(members, count, key);
                 if (at != KeyIndex::npos) {
-                    o[at].value = std::move(v);
+                    members[at].value = std::move(v);
                 } else {
-                    o.push_back_unique(std::move(key), std::move(v));
-                    index.added(o, o.size() - 1);
+                    member_stack_.push_back(Member{std::move(key), std::move(v)});
+                    index.added(member_stack_.data() + base, count + 1);
                 }
             }
+            if (ok) {
+                Object o;
+                o.reserve(member_stack_.size() - base);
+                for (std::size_t i = base; i < member_stack_.size(); ++i) o.members().push_back(std::move(member_stack_[i]));
+                out = Value(std::move(o));
+            }
+            member_stack_.resize(base);
             return end_object(ok);
         }
         default:

@@ -43,6 +43,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/result.hpp"
 #include "platform/json/messages.hpp"
@@ -160,6 +161,8 @@ private:
     int level_ = 0;
     bool first_[kNestingLimit + 1] = {};
     std::unique_ptr<char[]> decoded_;  // strings with escapes are decoded here
+    std::vector<Value> value_stack_;    // elements of the arrays being built
+    std::vector<Member> member_stack_;  // members of the objects being built
     std::size_t decode_capacity_ = 0;
 
     bool failed_ = false;

@@ -355,11 +355,8 @@ struct RecordInfo {
 template <JsonRecord T>
 T default_record() {
     constexpr const auto& table = record_table<T>;
-    if constexpr (table.make_default != nullptr) {
-        return table.make_default();
-    } else {
-        return T{};
-    }
+    if (table.make_default != nullptr) return table.make_default();
+    return T{};
 }
 
 // ---- The reading algorithm ----------------------------------------------------------
@@ -435,15 +432,21 @@ bool read_array_form(S& s, T& out, std::index_sequence<I...>) {
     return (read_element<I>(s, out) && ...);
 }
 
+// Reads a record into `out`, which must already hold the record's default.
 template <Source S, JsonRecord T>
-bool read_record(S& s, T& out) {
+bool read_record_into_default(S& s, T& out) {
     using Info = RecordInfo<T>;
-    out = default_record<T>();
     Form form = Form::Object;
     if (!s.begin_record(Info::table.name, form)) return false;
     const bool ok = form == Form::Object ? read_object_form(s, out)
                                          : read_array_form(s, out, std::make_index_sequence<Info::size>{});
     return s.end_record(ok, form);
+}
+
+template <Source S, JsonRecord T>
+bool read_record(S& s, T& out) {
+    out = default_record<T>();
+    return read_record_into_default(s, out);
 }
 
 template <Source S>
@@ -590,10 +593,19 @@ struct Codec<std::vector<E, A>> {
                 break;
             }
             if (!more) break;
-            out.emplace_back();
-            if (!Codec<E>::read(s, out.back())) {
-                ok = false;
-                break;
+            if (out.capacity() == 0) out.reserve(4);
+            if constexpr (JsonRecord<E>) {
+                out.push_back(default_record<E>());
+                if (!detail::read_record_into_default(s, out.back())) {
+                    ok = false;
+                    break;
+                }
+            } else {
+                out.emplace_back();
+                if (!Codec<E>::read(s, out.back())) {
+                    ok = false;
+                    break;
+                }
             }
         }
         return s.end_array(ok);

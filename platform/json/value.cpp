@@ -66,6 +66,11 @@ Value& Value::operator=(const Value& other) {
 }
 
 Value& Value::operator=(Value&& other) noexcept {
+    if (kind_ != Kind::String && kind_ != Kind::Array && kind_ != Kind::Object) {
+        // Nothing held here can own `other`.
+        if (this != &other) move_from(other);
+        return *this;
+    }
     if (this != &other) {
         // Keep `other` alive until it is detached: it may be a child of *this.
         Value taken;
@@ -102,17 +107,6 @@ void Value::copy_from(const Value& other) {
 
 namespace {
 
-bool has_container_children(const Value& v) {
-    if (v.is_array()) {
-        for (const Value& c : v.as_array())
-            if (c.is_array() || c.is_object()) return true;
-    } else if (v.is_object()) {
-        for (const Member& m : v.as_object())
-            if (m.value.is_array() || m.value.is_object()) return true;
-    }
-    return false;
-}
-
 // Moves every array or object child of `v` onto `stack`, leaving null in its place.
 void detach_container_children(Value& v, std::vector<Value>& stack) {
     if (v.is_array()) {
@@ -145,30 +139,32 @@ void Value::destroy_container_tree() noexcept {
 
 namespace {
 
-// How many container destructors are running on this thread. Up to the limit a tree is
-// destroyed by plain recursion (fast, and bounded by the limit); below that depth the
-// rest of the tree is flattened onto a heap stack.
-thread_local int destroy_depth = 0;
+// Up to this depth a tree is destroyed by plain recursion (fast, and bounded by the
+// limit); the containers below it are flattened onto a heap stack instead.
 constexpr int kRecursiveDestroyDepth = 96;
 
 }  // namespace
 
-void Value::destroy() noexcept {
+void Value::release(int depth) noexcept {
     switch (kind_) {
         case Kind::String: s_.~basic_string(); break;
         case Kind::Array:
+            if (depth >= kRecursiveDestroyDepth) destroy_container_tree();
+            for (Value& c : a_) c.release(depth + 1);
+            a_.~vector();  // every child is null by now
+            break;
         case Kind::Object:
-            if (destroy_depth >= kRecursiveDestroyDepth && has_container_children(*this)) destroy_container_tree();
-            ++destroy_depth;
-            if (kind_ == Kind::Array) a_.~vector();
-            else o_.~Object();
-            --destroy_depth;
+            if (depth >= kRecursiveDestroyDepth) destroy_container_tree();
+            for (Member& m : o_) m.value.release(depth + 1);
+            o_.~Object();
             break;
         default: break;
     }
     kind_ = Kind::Null;
     u_ = 0;
 }
+
+void Value::destroy() noexcept { release(0); }
 
 bool operator==(const Value& a, const Value& b) {
     if (a.kind_ != b.kind_) return false;

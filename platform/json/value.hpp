@@ -141,6 +141,9 @@ private:
     void move_from(Value& other) noexcept;
     void copy_from(const Value& other);
     void destroy_container_tree() noexcept;
+    // Destroys the content and leaves null; `depth` is how deep this value lies below
+    // the value whose destruction started.
+    void release(int depth) noexcept;
 
     Kind kind_;
     union {

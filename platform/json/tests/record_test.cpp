@@ -554,3 +554,45 @@ TEST(Record, TreeSourceReadsRecordsWithoutPositions) {
 
 }  // namespace
 }  // namespace vesk::json
+
+namespace vesk::json {
+namespace {
+
+// Random byte edits of a valid document never crash either reader, and every failure
+// carries a position inside the text.
+TEST(Record, MutatedDocumentsFailCleanly) {
+    const std::string doc =
+        "{\"version\":1,\"config\":{\"select\":[\"Q\"],\"thresholds\":{\"a\":3},\"rule_options\":{\"R\":{\"k\":[1,{\"x\":null}]}}},"
+        "\"columns\":[{\"name\":\"id\",\"data_type\":\"int\"},[\"x\",\"y\",true,2]],\"index\":[2,[],false],"
+        "\"host\":{\"program\":\"p\",\"arguments\":[],\"timeout_millis\":100,\"payload\":{\"k\":[1.5,-2,\"\\u00e9\"]}}}";
+    const char alphabet[] = "{}[]\",:\\ntfu0-1.eE\x01\xff\xc3\xa9 ";
+    std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = doc;
+        const int edits = 1 + static_cast<int>(next() % 3);
+        for (int e = 0; e < edits; ++e) {
+            const std::size_t at = next() % text.size();
+            switch (next() % 3) {
+                case 0: text[at] = alphabet[next() % (sizeof alphabet - 1)]; break;
+                case 1: text.erase(at, 1 + next() % 4); break;
+                default: text.insert(at, 1, alphabet[next() % (sizeof alphabet - 1)]); break;
+            }
+            if (text.empty()) text = "{";
+        }
+        for (const std::string& error : {parse<rec::Request>(text).ok() ? std::string() : parse<rec::Request>(text).error(),
+                                         parse_value(text).ok() ? std::string() : parse_value(text).error()}) {
+            if (error.empty()) continue;
+            const std::size_t at = error.rfind(" at line ");
+            ASSERT_NE(at, std::string::npos) << error;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vesk::json
