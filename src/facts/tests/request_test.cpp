@@ -260,3 +260,24 @@ TEST(ResolveRulesRequestRead, AllKeysRequired) {
 
 }  // namespace
 }  // namespace vesk::facts
+
+namespace vesk::facts {
+namespace {
+
+// The request object, `models`, a model and its `config` take four of the 127 levels.
+std::string nested_config(std::size_t arrays) {
+    return R"({"models":[{"config":{"deep":)" + std::string(arrays, '[') + std::string(arrays, ']') + "}}]}";
+}
+
+TEST(EvaluateRequestRead, NestingLimitCountsEveryLevel) {
+    const EvaluateRequest r = read_ok<EvaluateRequest>(nested_config(123));
+    ASSERT_EQ(r.models.size(), 1u);
+    EXPECT_TRUE(r.models[0].config.at("deep").is_array());
+    EXPECT_EQ(error_of<EvaluateRequest>(nested_config(124)), "recursion limit exceeded at line 1 column 153");
+    // An object at the 128th level fails the same way.
+    const std::string object = std::string(123, '[') + R"({"a":null})" + std::string(123, ']');
+    EXPECT_EQ(message_of<EvaluateRequest>(R"({"models":[{"config":{"x":)" + object + "}}]}"), "recursion limit exceeded");
+}
+
+}  // namespace
+}  // namespace vesk::facts
