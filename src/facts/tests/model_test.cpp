@@ -143,6 +143,8 @@ TEST(DeclarationRead, FormsAndErrors) {
     EXPECT_EQ(message_of<Declaration>(R"({"members":null})"), "invalid type: null, expected a sequence");
     EXPECT_EQ(message_of<Declaration>(R"({"members":[1]})"), "invalid type: integer `1`, expected struct DeclarationMember");
     EXPECT_EQ(message_of<Declaration>(R"(["a","b",[],null,null,null,1])"), "trailing characters");
+    EXPECT_EQ(message_of<DeclarationMember>(R"(["a",1,2])"), "trailing characters");
+    EXPECT_EQ(read_ok<DeclarationMember>(R"(["a"])"), (DeclarationMember{"a", json::Value()}));
 
     // null and absent are the same for a declaration's value and a member's value.
     EXPECT_EQ(read_ok<Declaration>(R"({"value":null})"), read_ok<Declaration>("{}"));

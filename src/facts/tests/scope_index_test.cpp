@@ -94,6 +94,9 @@ TEST(ScopeIndexRead, RecordErrors) {
               "invalid length 5, expected struct ScopeResource with 6 elements");
     EXPECT_EQ(message_of<ScopeGrant>(R"({"resource":"r","declaration":"d","through":"t","kind":"runtime"})"),
               "unknown variant `runtime`, expected `expected_model`");
+    EXPECT_EQ(read_ok<ScopeGrant>(R"(["r","d","t",{"expected_model":null}])").through, "t");
+    EXPECT_EQ(message_of<ScopeGrant>(R"(["r","d","t"])"), "invalid length 3, expected struct ScopeGrant with 4 elements");
+    EXPECT_EQ(message_of<ScopeGrant>(R"(["r","d","t","expected_model",1])"), "trailing characters");
     EXPECT_EQ(message_of<ScopeUsage>(R"(["c","d","runtime"])"), "invalid length 3, expected struct ScopeUsage with 5 elements");
     EXPECT_EQ(message_of<ScopeUsage>(R"({"consumer":"c","declaration":"d","kind":"runtime","x":1})"),
               "unknown field `x`, expected one of `consumer`, `declaration`, `kind`, `through`, `enum_member`");
