@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "src/facts/request.hpp"
+#include "src/facts/facts.hpp"
 
 namespace vesk::facts {
 namespace {
