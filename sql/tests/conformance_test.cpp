@@ -155,7 +155,7 @@ const Golden kGoldens[] = {
 
 TEST(SqlConformance, GoldenTrees) {
     for (const Golden& golden : kGoldens) {
-        SyntaxTree tree = must_parse(golden.sql);
+        testing::Parsed tree = must_parse(golden.sql);
         std::string dumps;
         for (const Statement* statement : tree.statements()) {
             if (!dumps.empty()) dumps += '\n';
@@ -182,7 +182,7 @@ TEST(SqlConformance, StatementCounts) {
         {"select 1;; select 2;", 2},
     };
     for (const Case& c : cases) {
-        SyntaxTree tree = must_parse(c.sql);
+        testing::Parsed tree = must_parse(c.sql);
         EXPECT_EQ(tree.statements().size(), c.statements) << c.sql;
     }
 }
@@ -200,7 +200,7 @@ TEST(SqlConformance, NonQueryStatementsAreOther) {
         "grant select on t to r",
     };
     for (const char* sql : sqls) {
-        SyntaxTree tree = must_parse(sql);
+        testing::Parsed tree = must_parse(sql);
         ASSERT_EQ(tree.statements().size(), 1u) << sql;
         const Statement* statement = tree.statements()[0];
         EXPECT_FALSE(statement->is_query()) << sql;
@@ -210,7 +210,7 @@ TEST(SqlConformance, NonQueryStatementsAreOther) {
 }
 
 TEST(SqlConformance, NamePartsCarryQuotesAndPositions) {
-    SyntaxTree tree = must_parse("select *\n  from \"Raw\".orders r join `db`.s.t on true");
+    testing::Parsed tree = must_parse("select *\n  from \"Raw\".orders r join `db`.s.t on true");
     const Select* select = body_select(only_query(tree));
     ASSERT_NE(select, nullptr);
     const auto* table = select->from[0]->relation->as<TableRelation>();
@@ -234,7 +234,7 @@ TEST(SqlConformance, NamePartsCarryQuotesAndPositions) {
 }
 
 TEST(SqlConformance, QuotedIdentifierValuesDropTheirQuotes) {
-    SyntaxTree tree = must_parse("with \"My \"\"cte\"\"\" as (select 1) select * from \"My \"\"cte\"\"\"");
+    testing::Parsed tree = must_parse("with \"My \"\"cte\"\"\" as (select 1) select * from \"My \"\"cte\"\"\"");
     const Query* query = only_query(tree);
     ASSERT_NE(query, nullptr);
     const Ident& name = query->with->ctes[0]->name;
@@ -246,7 +246,7 @@ TEST(SqlConformance, QuotedIdentifierValuesDropTheirQuotes) {
 }
 
 TEST(SqlConformance, StarPositions) {
-    SyntaxTree tree = must_parse("select a,\n  t.*, *, s.t .  * from t");
+    testing::Parsed tree = must_parse("select a,\n  t.*, *, s.t .  * from t");
     const Select* select = body_select(only_query(tree));
     ASSERT_NE(select, nullptr);
     ASSERT_EQ(select->projection.size(), 4u);
@@ -262,7 +262,7 @@ TEST(SqlConformance, StarPositions) {
 }
 
 TEST(SqlConformance, ComparisonStartsWhereItsSourceTextStarts) {
-    SyntaxTree tree = must_parse("select * from t where (a) = 1 and\n   -x >= 2 and lower(b) <> 'x' and c != 'y'");
+    testing::Parsed tree = must_parse("select * from t where (a) = 1 and\n   -x >= 2 and lower(b) <> 'x' and c != 'y'");
     const Select* select = body_select(only_query(tree));
     ASSERT_NE(select, nullptr);
     std::vector<std::pair<BinaryOp, Pos>> comparisons;
@@ -288,15 +288,15 @@ TEST(SqlConformance, ComparisonsAreSixOperators) {
         {"a like b", false}, {"a in (b)", false}, {"a between b and c", false},
     };
     for (const Case& c : cases) {
-        SyntaxTree tree = must_parse(std::string("select ") + c.expr);
+        testing::Parsed tree = must_parse(std::string("select ") + c.expr);
         const Expr* e = projected(tree);
         ASSERT_NE(e, nullptr) << c.expr;
         const Binary* b = e->as<Binary>();
         EXPECT_EQ(b != nullptr && is_comparison(b->op), c.comparison) << c.expr;
     }
     // != is the same operator as <>.
-    SyntaxTree a = must_parse("select a != b");
-    SyntaxTree b = must_parse("select a <> b");
+    testing::Parsed a = must_parse("select a != b");
+    testing::Parsed b = must_parse("select a <> b");
     EXPECT_EQ(dump(*projected(a)), dump(*projected(b)));
 }
 
@@ -324,14 +324,14 @@ TEST(SqlConformance, RenderingsTheRulesCompare) {
         {"select a from t where a != 1", "SELECT a FROM t WHERE a <> 1"},
     };
     for (const Case& c : cases) {
-        SyntaxTree tree = must_parse(c.sql);
+        testing::Parsed tree = must_parse(c.sql);
         ASSERT_EQ(tree.statements().size(), 1u) << c.sql;
         EXPECT_EQ(render(*tree.statements()[0]), c.rendered) << c.sql;
     }
 }
 
 TEST(SqlConformance, CteQueriesRenderForMacroSearch) {
-    SyntaxTree tree = must_parse(
+    testing::Parsed tree = must_parse(
         "with src as (\n  -- __ref('in_a_comment')\n  select * from __ref('sales__stg__orders') join "
         "__source('crm',  'accounts') using (id)\n)\nselect * from src");
     const Query* query = only_query(tree);
@@ -367,7 +367,7 @@ TEST(SqlConformance, LiteralKinds) {
         {":name", LiteralKind::Placeholder, false},
     };
     for (const Case& c : cases) {
-        SyntaxTree tree = must_parse(std::string("select ") + c.text);
+        testing::Parsed tree = must_parse(std::string("select ") + c.text);
         const Expr* e = projected(tree);
         ASSERT_NE(e, nullptr) << c.text;
         const Literal* literal = e->as<Literal>();
@@ -382,7 +382,7 @@ TEST(SqlConformance, LiteralKinds) {
 TEST(SqlConformance, NamesThatAreNotIdentifierExpressions) {
     // Function names, aliases, type names and date parts are never identifier
     // expressions: only the columns below are.
-    SyntaxTree tree = must_parse(
+    testing::Parsed tree = must_parse(
         "select lower(a) as b, cast(c as varchar(10)), d::int, extract(year from e), "
         "date '2024-01-01', interval '1' day, f.g, count(*) over (partition by h) from t x");
     std::vector<std::string> identifiers;
@@ -410,7 +410,7 @@ TEST(SqlConformance, QueryClausesPresentOrNot) {
         {"select 1 order by all", true, false},
     };
     for (const Case& c : cases) {
-        SyntaxTree tree = must_parse(c.sql);
+        testing::Parsed tree = must_parse(c.sql);
         const Query* query = only_query(tree);
         ASSERT_NE(query, nullptr) << c.sql;
         EXPECT_EQ(query->has_order_by(), c.order_by) << c.sql;
@@ -419,7 +419,7 @@ TEST(SqlConformance, QueryClausesPresentOrNot) {
 }
 
 TEST(SqlConformance, SelectClauses) {
-    SyntaxTree tree = must_parse(
+    testing::Parsed tree = must_parse(
         "select distinct top 5 a, count(*) into t2 from t where b group by a having count(*) > 1 "
         "window w as (partition by a) qualify row_number() over w = 1");
     const Select* select = body_select(only_query(tree));
@@ -434,9 +434,9 @@ TEST(SqlConformance, SelectClauses) {
     EXPECT_EQ(select->windows.size(), 1u);
     EXPECT_NE(select->qualify, nullptr);
 
-    SyntaxTree all = must_parse("select a from t group by all");
+    testing::Parsed all = must_parse("select a from t group by all");
     EXPECT_EQ(body_select(only_query(all))->group_by.kind, GroupByKind::All);
-    SyntaxTree none = must_parse("select a from t");
+    testing::Parsed none = must_parse("select a from t");
     EXPECT_EQ(body_select(only_query(none))->group_by.kind, GroupByKind::None);
 }
 
@@ -457,7 +457,7 @@ TEST(SqlConformance, SetOperatorsAndQuantifiers) {
         {"select 1 minus select 2", SetOperator::Minus, SetQuantifier::None},
     };
     for (const Case& c : cases) {
-        SyntaxTree tree = must_parse(c.sql);
+        testing::Parsed tree = must_parse(c.sql);
         const SetOperation* op = only_query(tree)->body->as<SetOperation>();
         ASSERT_NE(op, nullptr) << c.sql;
         EXPECT_EQ(op->op, c.op) << c.sql;
@@ -465,7 +465,7 @@ TEST(SqlConformance, SetOperatorsAndQuantifiers) {
         EXPECT_TRUE(op->left->is<Select>() && op->right->is<Select>()) << c.sql;
     }
     // Left-associative; INTERSECT binds tighter.
-    SyntaxTree chain = must_parse("select 1 union select 2 except select 3 intersect select 4");
+    testing::Parsed chain = must_parse("select 1 union select 2 except select 3 intersect select 4");
     const SetOperation* top = only_query(chain)->body->as<SetOperation>();
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(top->op, SetOperator::Except);
@@ -507,7 +507,7 @@ TEST(SqlConformance, JoinOperatorsAndConstraints) {
     };
     for (const Case& c : cases) {
         std::string sql = std::string("select * from a ") + c.join;
-        SyntaxTree tree = must_parse(sql);
+        testing::Parsed tree = must_parse(sql);
         const Select* select = body_select(only_query(tree));
         ASSERT_NE(select, nullptr) << sql;
         ASSERT_EQ(select->from.size(), 1u) << sql;
@@ -537,7 +537,7 @@ TEST(SqlConformance, RelationKinds) {
     };
     for (const Case& c : cases) {
         std::string sql = std::string("select * from ") + c.from;
-        SyntaxTree tree = must_parse(sql);
+        testing::Parsed tree = must_parse(sql);
         const Select* select = body_select(only_query(tree));
         ASSERT_NE(select, nullptr) << sql;
         EXPECT_EQ(select->from[0]->relation->kind, c.kind) << sql;
@@ -545,7 +545,7 @@ TEST(SqlConformance, RelationKinds) {
 }
 
 TEST(SqlConformance, CaseParts) {
-    SyntaxTree tree = must_parse("select case x when 1 then 'a' when 2 then 'b' else 'c' end, case when y then 1 end");
+    testing::Parsed tree = must_parse("select case x when 1 then 'a' when 2 then 'b' else 'c' end, case when y then 1 end");
     const Case* with_operand = projected(tree, 0)->as<Case>();
     ASSERT_NE(with_operand, nullptr);
     EXPECT_NE(with_operand->operand, nullptr);
@@ -566,12 +566,12 @@ TEST(SqlConformance, IsTests) {
         {"x is not true", IsTest::NotTrue}, {"x is false", IsTest::False},     {"x is not false", IsTest::NotFalse},
     };
     for (const Case& c : cases) {
-        SyntaxTree tree = must_parse(std::string("select ") + c.expr);
+        testing::Parsed tree = must_parse(std::string("select ") + c.expr);
         const IsCheck* check = projected(tree)->as<IsCheck>();
         ASSERT_NE(check, nullptr) << c.expr;
         EXPECT_EQ(check->test, c.test) << c.expr;
     }
-    SyntaxTree distinct = must_parse("select a is not distinct from b");
+    testing::Parsed distinct = must_parse("select a is not distinct from b");
     const IsDistinctFrom* d = projected(distinct)->as<IsDistinctFrom>();
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(d->negated);

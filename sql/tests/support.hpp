@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -18,16 +19,27 @@ inline void PrintTo(const Pos& pos, std::ostream* os) { *os << pos.line << ":" <
 
 namespace vesk::sql::testing {
 
+// A parsed text together with the text itself: the tree views its source text,
+// which must outlive it.
+struct Parsed {
+    std::unique_ptr<std::string> text;
+    SyntaxTree tree;
+    NodeList<const Statement*> statements() const { return tree.statements(); }
+};
+
 // Parses text that must parse; fails the test otherwise.
-inline SyntaxTree must_parse(std::string_view sql) {
-    auto tree = parse(sql);
+inline Parsed must_parse(std::string_view sql) {
+    Parsed parsed;
+    parsed.text = std::make_unique<std::string>(sql);
+    auto tree = parse(*parsed.text);
     EXPECT_TRUE(tree.ok()) << sql << "\n  " << (tree.ok() ? "" : tree.error());
-    if (!tree.ok()) return SyntaxTree();
-    return std::move(tree).value();
+    if (tree.ok()) parsed.tree = std::move(tree).value();
+    return parsed;
 }
 
 // The one query of a text holding exactly one query statement.
-inline const Query* only_query(const SyntaxTree& tree) {
+inline const Query* only_query(const Parsed& parsed) {
+    const SyntaxTree& tree = parsed.tree;
     if (tree.statements().size() != 1 || !tree.statements()[0]->is_query()) return nullptr;
     return tree.statements()[0]->query;
 }
@@ -45,7 +57,7 @@ inline const Select* body_select(const Query* query) {
 }
 
 // The expression of "select <expr>".
-inline const Expr* projected(const SyntaxTree& tree, std::size_t item = 0) {
+inline const Expr* projected(const Parsed& tree, std::size_t item = 0) {
     const Select* select = body_select(only_query(tree));
     if (!select || select->projection.size() <= item) return nullptr;
     return select->projection[item]->expr;
