@@ -3125,7 +3125,6 @@ private:
     }
 
     const DataType* parse_data_type() {
-        Nest nest(*this);
         bool outermost = type_depth_ == 0;
         ++type_depth_;
         const DataType* type = parse_data_type_inner();
@@ -3262,7 +3261,9 @@ private:
         return src_.substr(begin, end - begin);
     }
 
+    // The fields of a composite type: one more level of nesting.
     NodeList<const TypeField*> parse_type_fields(bool angle) {
+        Nest nest(*this);
         std::size_t mark = begin_list();
         if ((angle && at_gt()) || (!angle && at(Tok::RParen))) return end_list<const TypeField*>(mark);
         do {
