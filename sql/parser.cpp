@@ -2277,8 +2277,13 @@ private:
         Nest nest(*this);
         bool saved = colon_paths_;
         colon_paths_ = false;
-        if (!at(Tok::Colon) && !at(Tok::RBracket)) subscript->index = parse_expr(0);
-        if (accept(Tok::Colon)) {
+        if (!at(Tok::Colon) && !at(Tok::DoubleColon) && !at(Tok::RBracket)) subscript->index = parse_expr(0);
+        if (accept(Tok::DoubleColon)) {
+            // [lower::stride]: "::" is two colons here.
+            subscript->slice = true;
+            subscript->has_stride = true;
+            if (!at(Tok::RBracket)) subscript->stride = parse_expr(0);
+        } else if (accept(Tok::Colon)) {
             subscript->slice = true;
             if (!at(Tok::Colon) && !at(Tok::RBracket)) subscript->upper = parse_expr(0);
             if (accept(Tok::Colon)) {
