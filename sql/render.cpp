@@ -1067,7 +1067,9 @@ private:
             case NodeKind::FieldAccess: {
                 const auto& f = static_cast<const FieldAccess&>(node);
                 n(f.expr);
-                t(".");
+                // "1 .x": written together, the dot would join the number.
+                const Literal* number = f.expr->as<Literal>();
+                t(number && number->literal_kind == LiteralKind::Number ? " ." : ".");
                 id(f.field);
                 return;
             }

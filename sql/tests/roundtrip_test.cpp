@@ -130,6 +130,26 @@ TEST(SqlRoundTrip, EveryConstruct) {
     for (const char* sql : kStatements) expect_round_trip(sql);
 }
 
+TEST(SqlRoundTrip, EveryPrefixParsesOrFailsCleanly) {
+    for (const char* sql : kStatements) {
+        std::string_view full(sql);
+        for (std::size_t n = 0; n <= full.size(); ++n) {
+            std::string prefix(full.substr(0, n));
+            auto tree = parse(prefix);
+            if (!tree.ok()) {
+                EXPECT_EQ(tree.error().rfind("sql parser error: ", 0), 0u) << prefix;
+                continue;
+            }
+            for (const Statement* statement : tree->statements()) {
+                std::string rendered = render(*statement);
+                auto again = parse(rendered);
+                ASSERT_TRUE(again.ok()) << prefix << "\n  rendered: " << rendered << "\n  " << again.error();
+                EXPECT_EQ(dump(*again->statements()[0]), dump(*statement)) << prefix;
+            }
+        }
+    }
+}
+
 TEST(SqlRoundTrip, WhitespaceCommentsAndCaseDoNotChangeTheTree) {
     auto a = testing::must_parse("SELECT a AS b FROM t WHERE x = 1");
     auto b = testing::must_parse("select\n  a b -- alias\nfrom /* the table */ t\nwhere x=1;");
@@ -139,6 +159,8 @@ TEST(SqlRoundTrip, WhitespaceCommentsAndCaseDoNotChangeTheTree) {
 TEST(SqlRoundTrip, SpacingThatWouldChangeTokens) {
     // Minus signs written apart must not render as a comment.
     expect_round_trip("select - -1, - - -x, 1 - -1, a--comment\n - -b");
+    // A field of a number keeps its dot apart from the number.
+    expect_round_trip("select 1 .x, 1. .y, (1).z");
     // Dotted names, casts and subscripts stay tight.
     expect_round_trip("select a . b, x :: int, y [ 1 ]");
 }
