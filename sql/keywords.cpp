@@ -28,8 +28,12 @@ inline std::uint32_t hash_word(std::string_view word) noexcept {
 
 struct Table {
     std::array<std::uint16_t, kSlots> slots{};
+    // Which (length, first letter) pairs some keyword has: most names are rejected
+    // here without hashing.
+    std::array<std::uint32_t, kLongest + 1> first_letters{};
     Table() {
         for (std::size_t i = 1; i < std::size(kTexts); ++i) {
+            first_letters[kTexts[i].size()] |= 1u << (fold(static_cast<unsigned char>(kTexts[i][0])) & 31u);
             std::size_t at = hash_word(kTexts[i]) & (kSlots - 1);
             while (slots[at] != 0) at = (at + 1) & (kSlots - 1);
             slots[at] = static_cast<std::uint16_t>(i);
@@ -47,6 +51,8 @@ const Table& table() {
 Kw lookup_keyword(std::string_view word) noexcept {
     if (word.empty() || word.size() > kLongest) return Kw::None;
     const Table& t = table();
+    unsigned char first = static_cast<unsigned char>(word[0]);
+    if (!(t.first_letters[word.size()] & (1u << (fold(first) & 31u)))) return Kw::None;
     std::size_t at = hash_word(word) & (kSlots - 1);
     for (;;) {
         std::uint16_t id = t.slots[at];

@@ -44,7 +44,7 @@ inline char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c 
 class Lexer {
 public:
     explicit Lexer(std::string_view text) : s_(text.data()), n_(text.size()) {
-        out_.tokens.reserve(n_ / 5 + 16);
+        out_.tokens.reserve(n_ / 4 + 16);
     }
 
     Tokens run() {
@@ -143,7 +143,7 @@ private:
     }
 
     void emit(Pos p, Tok kind, std::size_t start, std::size_t end, std::uint8_t sub = 0, std::uint8_t flags = 0) {
-        Token t;
+        Token& t = out_.tokens.emplace_back();
         t.offset = static_cast<std::uint32_t>(start);
         t.length = static_cast<std::uint32_t>(end - start);
         t.line = p.line;
@@ -151,7 +151,6 @@ private:
         t.kind = kind;
         t.sub = sub;
         t.flags = flags;
-        out_.tokens.push_back(t);
         i_ = end;
     }
 

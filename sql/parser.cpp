@@ -2629,7 +2629,10 @@ private:
                 peek(4).kind == Tok::String)
                 return parse_typed_string();
         }
-        if (reserved_in_expression(t.kw)) fail_expected("an expression");
+        // WINDOW(...) is a function in some dialects; otherwise a reserved word here
+        // ends or continues a clause.
+        if (reserved_in_expression(t.kw) && !(t.kw == Kw::WINDOW && next == Tok::LParen))
+            fail_expected("an expression");
         return parse_name_expr();
     }
 
