@@ -1,0 +1,793 @@
+#include "platform/json/reader.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "platform/json/detail/scan.hpp"
+
+namespace vesk::json {
+
+namespace {
+
+bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+int hex_value(char c) noexcept {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        const char b[2] = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+        out.append(b, 2);
+    } else if (cp < 0x10000) {
+        const char b[3] = {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                           static_cast<char>(0x80 | (cp & 0x3F))};
+        out.append(b, 3);
+    } else {
+        const char b[4] = {static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
+                           static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
+        out.append(b, 4);
+    }
+}
+
+// Length of the well-formed UTF-8 sequence at p (whose first byte is 0x80 or above),
+// or 0 when it is ill-formed (overlong, surrogate, above U+10FFFF, cut short).
+std::size_t utf8_sequence(const char* p, const char* end) noexcept {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    const std::size_t avail = static_cast<std::size_t>(end - p);
+    const unsigned c = u[0];
+    auto cont = [&](std::size_t i, unsigned lo, unsigned hi) { return i < avail && u[i] >= lo && u[i] <= hi; };
+    if (c >= 0xC2 && c <= 0xDF) return cont(1, 0x80, 0xBF) ? 2 : 0;
+    if (c == 0xE0) return cont(1, 0xA0, 0xBF) && cont(2, 0x80, 0xBF) ? 3 : 0;
+    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(1, 0x80, 0xBF) && cont(2, 0x80, 0xBF) ? 3 : 0;
+    if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2, 0x80, 0xBF) ? 3 : 0;
+    if (c == 0xF0) return cont(1, 0x90, 0xBF) && cont(2, 0x80, 0xBF) && cont(3, 0x80, 0xBF) ? 4 : 0;
+    if (c >= 0xF1 && c <= 0xF3) return cont(1, 0x80, 0xBF) && cont(2, 0x80, 0xBF) && cont(3, 0x80, 0xBF) ? 4 : 0;
+    if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2, 0x80, 0xBF) && cont(3, 0x80, 0xBF) ? 4 : 0;
+    return 0;
+}
+
+// A hash index over the keys of one object being built, used once the object grows
+// past a few members, so that repeated-key detection stays linear in the object size.
+class KeyIndex {
+public:
+    static constexpr std::size_t kLinearLimit = 16;
+
+    // Index of the member with `key`, or npos.
+    std::size_t find(const Object& o, std::string_view key) {
+        if (o.size() <= kLinearLimit && slots_.empty()) {
+            for (std::size_t i = 0; i < o.size(); ++i)
+                if (o[i].key == key) return i;
+            return npos;
+        }
+        if (slots_.empty()) rebuild(o, 64);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t s = hash(key) & mask;; s = (s + 1) & mask) {
+            const std::uint32_t v = slots_[s];
+            if (v == 0) return npos;
+            if (o[v - 1].key == key) return v - 1;
+        }
+    }
+
+    // Records that member `i` (just appended) carries `key`.
+    void added(const Object& o, std::size_t i) {
+        if (slots_.empty()) return;
+        if ((o.size() + 1) * 2 > slots_.size()) {
+            rebuild(o, slots_.size() * 2);
+            return;
+        }
+        insert(o[i].key, i);
+    }
+
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+private:
+    static std::size_t hash(std::string_view s) noexcept {
+        std::uint64_t h = 1469598103934665603ull;
+        for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+    void insert(std::string_view key, std::size_t i) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t s = hash(key) & mask;
+        while (slots_[s] != 0) s = (s + 1) & mask;
+        slots_[s] = static_cast<std::uint32_t>(i + 1);
+    }
+    void rebuild(const Object& o, std::size_t capacity) {
+        while (capacity < (o.size() + 1) * 2) capacity *= 2;
+        slots_.assign(capacity, 0);
+        for (std::size_t i = 0; i < o.size(); ++i) insert(o[i].key, i);
+    }
+
+    std::vector<std::uint32_t> slots_;
+};
+
+}  // namespace
+
+TextPosition position_of_index(std::string_view text, std::size_t index) noexcept {
+    index = std::min(index, text.size());
+    std::size_t line = 1;
+    std::size_t line_start = 0;
+    const char* base = text.data();
+    const char* p = base;
+    const char* stop = base + index;
+    while (p < stop) {
+        const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(stop - p));
+        if (!nl) break;
+        ++line;
+        p = static_cast<const char*>(nl) + 1;
+        line_start = static_cast<std::size_t>(p - base);
+    }
+    return TextPosition{line, index - line_start};
+}
+
+// ---- Errors -------------------------------------------------------------------
+
+void Reader::set_error(std::string message, std::size_t index) {
+    if (failed_) return;
+    failed_ = true;
+    positioned_ = true;
+    error_index_ = index;
+    message_ = std::move(message);
+}
+
+bool Reader::fail_at_peek(std::string_view message) {
+    const std::size_t size = static_cast<std::size_t>(end_ - begin_);
+    set_error(std::string(message), std::min(size, offset() + 1));
+    return false;
+}
+
+bool Reader::fail_at_current(std::string_view message) {
+    set_error(std::string(message), offset());
+    return false;
+}
+
+bool Reader::fail_value(std::string message) {
+    set_error(std::move(message), offset());
+    return false;
+}
+
+bool Reader::fail_deferred(std::string message) {
+    if (failed_) return false;
+    failed_ = true;
+    positioned_ = false;
+    message_ = std::move(message);
+    return false;
+}
+
+void Reader::stamp() noexcept {
+    if (failed_ && !positioned_) {
+        positioned_ = true;
+        error_index_ = offset();
+    }
+}
+
+std::size_t Reader::error_line() const noexcept {
+    return position_of_index(std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)), error_index_).line;
+}
+
+std::size_t Reader::error_column() const noexcept {
+    return position_of_index(std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)), error_index_).column;
+}
+
+std::string Reader::error_text() const {
+    const std::size_t index = positioned_ ? error_index_ : offset();
+    const TextPosition pos =
+        position_of_index(std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)), index);
+    std::string out = message_;
+    out += " at line ";
+    out += std::to_string(pos.line);
+    out += " column ";
+    out += std::to_string(pos.column);
+    return out;
+}
+
+Error Reader::take_error() { return Error{error_text()}; }
+
+// ---- Structure ----------------------------------------------------------------
+
+bool Reader::enter() {
+    if (level_ + 1 >= kNestingLimit) return fail_at_peek(msg::recursion_limit);
+    ++p_;
+    ++level_;
+    first_[level_] = true;
+    return true;
+}
+
+bool Reader::begin_record(std::string_view record_name, Form& form) {
+    skip_ws();
+    if (at_end()) return fail_at_peek(msg::eof_value);
+    if (*p_ == '{') {
+        form = Form::Object;
+        return enter();
+    }
+    if (*p_ == '[') {
+        form = Form::Array;
+        return enter();
+    }
+    std::string expected = "struct ";
+    expected += record_name;
+    return invalid_type_here(expected);
+}
+
+bool Reader::begin_array(std::string_view expected) {
+    skip_ws();
+    if (at_end()) return fail_at_peek(msg::eof_value);
+    if (*p_ == '[') return enter();
+    return invalid_type_here(expected);
+}
+
+bool Reader::begin_object(std::string_view expected) {
+    skip_ws();
+    if (at_end()) return fail_at_peek(msg::eof_value);
+    if (*p_ == '{') return enter();
+    return invalid_type_here(expected);
+}
+
+bool Reader::next_element(bool& more) {
+    skip_ws();
+    if (at_end()) return fail_at_peek(msg::eof_list);
+    if (*p_ == ']') {
+        more = false;
+        return true;
+    }
+    if (first_[level_]) {
+        first_[level_] = false;
+        more = true;
+        return true;
+    }
+    if (*p_ != ',') return fail_at_peek(msg::expected_list_comma_or_end);
+    ++p_;
+    skip_ws();
+    if (at_end()) return fail_at_peek(msg::eof_value);
+    if (*p_ == ']') return fail_at_peek(msg::trailing_comma);
+    more = true;
+    return true;
+}
+
+bool Reader::parse_key(std::string_view& key) {
+    ++p_;  // the opening quote
+    return parse_string(scratch_, key, true);
+}
+
+bool Reader::next_key(std::string_view& key, bool& more) {
+    skip_ws();
+    if (at_end()) return fail_at_peek(msg::eof_object);
+    if (*p_ == '}') {
+        more = false;
+        return true;
+    }
+    if (first_[level_]) {
+        first_[level_] = false;
+    } else {
+        if (*p_ != ',') return fail_at_peek(msg::expected_object_comma_or_end);
+        ++p_;
+        skip_ws();
+        if (at_end()) return fail_at_peek(msg::eof_value);
+    }
+    if (*p_ == '"') {
+        more = true;
+        return parse_key(key);
+    }
+    if (*p_ == '}') return fail_at_peek(msg::trailing_comma);
+    return fail_at_peek(msg::key_must_be_string);
+}
+
+bool Reader::begin_member() {
+    skip_ws();
+    if (at_end()) return fail_at_peek(msg::eof_object);
+    if (*p_ != ':') return fail_at_peek(msg::expected_colon);
+    ++p_;
+    return true;
+}
+
+bool Reader::end_array(bool ok) {
+    --level_;
+    skip_ws();
+    if (!at_end() && *p_ == ']') {
+        ++p_;
+        if (ok) return true;
+    } else if (!at_end() && *p_ == ',') {
+        ++p_;
+        skip_ws();
+        if (ok) return fail_at_peek(!at_end() && *p_ == ']' ? msg::trailing_comma : msg::trailing_characters);
+    } else if (ok) {
+        return fail_at_peek(at_end() ? msg::eof_list : msg::trailing_characters);
+    }
+    stamp();
+    return false;
+}
+
+bool Reader::end_object(bool ok) {
+    --level_;
+    skip_ws();
+    if (!at_end() && *p_ == '}') {
+        ++p_;
+        if (ok) return true;
+    } else if (ok) {
+        if (at_end()) return fail_at_peek(msg::eof_object);
+        return fail_at_peek(*p_ == ',' ? msg::trailing_comma : msg::trailing_characters);
+    }
+    stamp();
+    return false;
+}
+
+bool Reader::finish() {
+    if (failed_) {
+        stamp();
+        return false;
+    }
+    skip_ws();
+    if (!at_end()) return fail_at_peek(msg::trailing_characters);
+    return true;
+}
+
+// ---- Scalars ------------------------------------------------------------------
+
+bool Reader::parse_ident(const char* rest) {
+    for (; *rest; ++rest) {
+        if (at_end()) return fail_at_current(msg::eof_value);
+        if (*p_ != *rest) {
+            ++p_;
+            return fail_at_current(msg::expected_ident);
+        }
+        ++p_;
+    }
+    return true;
+}
+
+bool Reader::invalid_type_here(std::string_view expected) {
+    // The value is consumed (a scalar) or looked at (an array or object) so that the
+    // error can say what was found; a malformed value reports its own error instead.
+    std::string found;
+    switch (*p_) {
+        case 'n':
+            ++p_;
+            if (!parse_ident("ull")) return false;
+            found = kDescribeNull;
+            break;
+        case 't':
+            ++p_;
+            if (!parse_ident("rue")) return false;
+            found = describe_bool(true);
+            break;
+        case 'f':
+            ++p_;
+            if (!parse_ident("alse")) return false;
+            found = describe_bool(false);
+            break;
+        case '-':
+        case '0': case '1': case '2': case '3': case '4':
+        case '5': case '6': case '7': case '8': case '9': {
+            Number n;
+            if (!parse_number(n)) return false;
+            found = describe_number(n);
+            break;
+        }
+        case '"': {
+            ++p_;
+            std::string_view text;
+            if (!parse_string(scratch_, text, true)) return false;
+            found = describe_string(text);
+            break;
+        }
+        case '[':
+            return fail_at_peek(invalid_type(kDescribeSequence, expected));
+        case '{':
+            return fail_at_peek(invalid_type(kDescribeMap, expected));
+        default:
+            return fail_at_peek(msg::expected_value);
+    }
+    return fail_value(invalid_type(found, expected));
+}
+
+bool Reader::read_string(std::string& out) {
+    skip_ws();
+    if (at_end()) return fail_at_peek(msg::eof_value);
+    if (*p_ != '"') return invalid_type_here(expect::string);
+    ++p_;
+    out.clear();
+    std::string_view unused;
+    return parse_string(out, unused, false);
+}
+
+bool Reader::read_bool(bool& out) {
+    skip_ws();
+    if (at_end()) return fail_at_peek(msg::eof_value);
+    if (*p_ == 't') {
+        ++p_;
+        out = true;
+        return parse_ident("rue");
+    }
+    if (*p_ == 'f') {
+        ++p_;
+        out = false;
+        return parse_ident("alse");
+    }
+    return invalid_type_here(expect::boolean);
+}
+
+bool Reader::read_number(Number& out, std::string_view expected) {
+    skip_ws();
+    if (at_end()) return fail_at_peek(msg::eof_value);
+    if (*p_ == '-' || is_digit(*p_)) return parse_number(out);
+    return invalid_type_here(expected);
+}
+
+bool Reader::read_null(bool& was_null) {
+    skip_ws();
+    if (!at_end() && *p_ == 'n') {
+        ++p_;
+        was_null = true;
+        return parse_ident("ull");
+    }
+    was_null = false;
+    return true;
+}
+
+bool Reader::parse_number(Number& out) {
+    const char* start = p_;
+    bool negative = false;
+    if (*p_ == '-') {
+        negative = true;
+        ++p_;
+        if (at_end()) return fail_at_current(msg::eof_value);
+    }
+    std::uint64_t significand = 0;
+    bool overflow = false;
+    if (*p_ == '0') {
+        ++p_;
+        if (!at_end() && is_digit(*p_)) return fail_at_peek(msg::invalid_number);
+    } else if (*p_ >= '1' && *p_ <= '9') {
+        while (!at_end() && is_digit(*p_)) {
+            const auto d = static_cast<std::uint64_t>(*p_ - '0');
+            if (significand > (std::numeric_limits<std::uint64_t>::max() - d) / 10) overflow = true;
+            else if (!overflow) significand = significand * 10 + d;
+            ++p_;
+        }
+    } else {
+        ++p_;
+        return fail_at_current(msg::invalid_number);
+    }
+    bool is_float = false;
+    if (!at_end() && *p_ == '.') {
+        is_float = true;
+        ++p_;
+        if (at_end()) return fail_at_peek(msg::eof_value);
+        if (!is_digit(*p_)) return fail_at_peek(msg::invalid_number);
+        while (!at_end() && is_digit(*p_)) ++p_;
+    }
+    if (!at_end() && (*p_ == 'e' || *p_ == 'E')) {
+        is_float = true;
+        ++p_;
+        if (!at_end() && (*p_ == '+' || *p_ == '-')) ++p_;
+        if (at_end()) return fail_at_current(msg::eof_value);
+        if (!is_digit(*p_)) {
+            ++p_;
+            return fail_at_current(msg::invalid_number);
+        }
+        while (!at_end() && is_digit(*p_)) ++p_;
+    }
+    if (!is_float && !overflow) {
+        if (!negative) {
+            out = Number::from_u64(significand);
+            return true;
+        }
+        if (significand == 0) {
+            out = Number::from_f64(-0.0);
+            return true;
+        }
+        if (significand <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) {
+            out.kind = Number::Kind::Int;
+            out.i = static_cast<std::int64_t>(0 - significand);
+            return true;
+        }
+    }
+    double v = 0;
+    const auto res = std::from_chars(start, p_, v);
+    if (res.ec == std::errc() && res.ptr == p_) {
+        out = Number::from_f64(v);
+        return true;
+    }
+    return number_out_of_range_or_zero(start, out);
+}
+
+// from_chars refused a well-formed number as out of range: it either overflows (an
+// error) or underflows (read as zero of its sign). Which one follows from the decimal
+// exponent of its leading significant digit.
+bool Reader::number_out_of_range_or_zero(const char* start, Number& out) {
+    const char* q = start;
+    const bool negative = *q == '-';
+    if (negative) ++q;
+    long long lead = 0;
+    bool found = false;
+    long long int_digits = 0;
+    while (q < p_ && is_digit(*q)) {
+        if (!found && *q != '0') {
+            found = true;
+        }
+        if (found) ++int_digits;
+        ++q;
+    }
+    if (found) lead = int_digits - 1;
+    if (q < p_ && *q == '.') {
+        ++q;
+        long long zeros = 0;
+        while (q < p_ && is_digit(*q)) {
+            if (!found) {
+                if (*q == '0') ++zeros;
+                else {
+                    found = true;
+                    lead = -(zeros + 1);
+                }
+            }
+            ++q;
+        }
+    }
+    long long exponent = 0;
+    if (q < p_ && (*q == 'e' || *q == 'E')) {
+        ++q;
+        bool neg_exp = false;
+        if (*q == '+' || *q == '-') neg_exp = *q++ == '-';
+        while (q < p_) {
+            if (exponent < 1000000000) exponent = exponent * 10 + (*q - '0');
+            ++q;
+        }
+        if (neg_exp) exponent = -exponent;
+    }
+    if (found && lead + exponent >= 0) return fail_at_current(msg::number_out_of_range);
+    out = Number::from_f64(negative ? -0.0 : 0.0);
+    return true;
+}
+
+bool Reader::parse_hex4(std::uint32_t& v) {
+    if (end_ - p_ < 4) {
+        p_ = end_;
+        return fail_at_current(msg::eof_string);
+    }
+    v = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int h = hex_value(*p_++);
+        if (h < 0) return fail_at_current(msg::invalid_escape);
+        v = (v << 4) | static_cast<std::uint32_t>(h);
+    }
+    return true;
+}
+
+bool Reader::parse_escape(std::string& buf) {
+    if (at_end()) return fail_at_current(msg::eof_string);
+    const char e = *p_++;
+    switch (e) {
+        case '"': buf.push_back('"'); return true;
+        case '\\': buf.push_back('\\'); return true;
+        case '/': buf.push_back('/'); return true;
+        case 'b': buf.push_back('\b'); return true;
+        case 'f': buf.push_back('\f'); return true;
+        case 'n': buf.push_back('\n'); return true;
+        case 'r': buf.push_back('\r'); return true;
+        case 't': buf.push_back('\t'); return true;
+        case 'u': break;
+        default: return fail_at_current(msg::invalid_escape);
+    }
+    std::uint32_t cp = 0;
+    if (!parse_hex4(cp)) return false;
+    if (cp >= 0xDC00 && cp <= 0xDFFF) return fail_at_current(msg::lone_trailing_surrogate);
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+        if (at_end()) return fail_at_current(msg::eof_string);
+        if (*p_ != '\\') {
+            ++p_;
+            return fail_at_current(msg::unexpected_end_of_hex_escape);
+        }
+        ++p_;
+        if (at_end()) return fail_at_current(msg::eof_string);
+        if (*p_ != 'u') {
+            ++p_;
+            return fail_at_current(msg::unexpected_end_of_hex_escape);
+        }
+        ++p_;
+        std::uint32_t low = 0;
+        if (!parse_hex4(low)) return false;
+        if (low < 0xDC00 || low > 0xDFFF) return fail_at_current(msg::lone_leading_surrogate);
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+    }
+    append_utf8(buf, cp);
+    return true;
+}
+
+bool Reader::parse_string(std::string& buf, std::string_view& view, bool as_view) {
+    const char* run = p_;  // start of the bytes not yet copied
+    bool copied = !as_view;
+    if (as_view) buf.clear();
+    bool ill_formed = false;
+    for (;;) {
+        const char* q = detail::find_string_special(p_, end_);
+        if (q == end_) {
+            p_ = end_;
+            return fail_at_current(msg::eof_string);
+        }
+        const auto c = static_cast<unsigned char>(*q);
+        if (c == '"') {
+            if (copied) {
+                buf.append(run, static_cast<std::size_t>(q - run));
+                view = buf;
+            } else {
+                view = std::string_view(run, static_cast<std::size_t>(q - run));
+            }
+            p_ = q + 1;
+            if (ill_formed) return fail_at_current(msg::invalid_unicode);
+            return true;
+        }
+        if (c == '\\') {
+            buf.append(run, static_cast<std::size_t>(q - run));
+            copied = true;
+            p_ = q + 1;
+            if (!parse_escape(buf)) return false;
+            run = p_;
+            continue;
+        }
+        if (c < 0x20) {
+            p_ = q + 1;
+            return fail_at_current(msg::control_character);
+        }
+        // Non-ASCII: check each sequence, staying here while non-ASCII bytes follow.
+        p_ = q;
+        while (p_ < end_ && static_cast<unsigned char>(*p_) >= 0x80) {
+            const std::size_t n = utf8_sequence(p_, end_);
+            if (n == 0) {
+                ill_formed = true;
+                ++p_;
+            } else {
+                p_ += n;
+            }
+        }
+    }
+}
+
+// ---- Free-form values ---------------------------------------------------------
+
+bool Reader::read_value(Value& out) {
+    skip_ws();
+    if (at_end()) return fail_at_peek(msg::eof_value);
+    return read_value_at(out);
+}
+
+bool Reader::read_value_at(Value& out) {
+    switch (*p_) {
+        case 'n':
+            ++p_;
+            out = Value();
+            return parse_ident("ull");
+        case 't':
+            ++p_;
+            out = Value::boolean(true);
+            return parse_ident("rue");
+        case 'f':
+            ++p_;
+            out = Value::boolean(false);
+            return parse_ident("alse");
+        case '-':
+        case '0': case '1': case '2': case '3': case '4':
+        case '5': case '6': case '7': case '8': case '9': {
+            Number n;
+            if (!parse_number(n)) return false;
+            out = Value(n);
+            return true;
+        }
+        case '"': {
+            ++p_;
+            out = Value(std::string());
+            std::string_view unused;
+            return parse_string(out.as_string(), unused, false);
+        }
+        case '[': {
+            if (!enter()) return false;
+            out = Value::array();
+            Array& a = out.as_array();
+            bool ok = true;
+            for (;;) {
+                bool more = false;
+                if (!next_element(more)) { ok = false; break; }
+                if (!more) break;
+                a.emplace_back();
+                skip_ws();
+                if (!read_value_at(a.back())) { ok = false; break; }
+            }
+            return end_array(ok);
+        }
+        case '{': {
+            if (!enter()) return false;
+            out = Value::object();
+            Object& o = out.as_object();
+            KeyIndex index;
+            bool ok = true;
+            for (;;) {
+                bool more = false;
+                std::string_view key_view;
+                if (!next_key(key_view, more)) { ok = false; break; }
+                if (!more) break;
+                // The key must be owned before the value is read: nested keys reuse
+                // the scratch buffer.
+                std::string key(key_view);
+                if (!begin_member()) { ok = false; break; }
+                Value v;
+                skip_ws();
+                if (at_end()) { ok = fail_at_peek(msg::eof_value); break; }
+                if (!read_value_at(v)) { ok = false; break; }
+                const std::size_t at = index.find(o, key);
+                if (at != KeyIndex::npos) {
+                    o[at].value = std::move(v);
+                } else {
+                    o.push_back_unique(std::move(key), std::move(v));
+                    index.added(o, o.size() - 1);
+                }
+            }
+            return end_object(ok);
+        }
+        default:
+            return fail_at_peek(msg::expected_value);
+    }
+}
+
+bool Reader::read_variant(std::span<const std::string_view> names, std::size_t& index) {
+    auto match = [&](std::string_view name) {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) {
+                index = i;
+                return true;
+            }
+        return fail_value(unknown_variant(name, names));
+    };
+    skip_ws();
+    if (at_end()) return fail_at_peek(msg::eof_value);
+    if (*p_ == '"') {
+        std::string_view name;
+        if (!parse_key(name)) return false;
+        return match(name);
+    }
+    if (*p_ != '{') return fail_at_peek(msg::expected_value);
+    if (level_ + 1 >= kNestingLimit) return fail_at_peek(msg::recursion_limit);
+    ++p_;
+    ++level_;
+    skip_ws();
+    if (at_end()) return fail_at_peek(msg::eof_object);
+    if (*p_ == '}') return fail_at_peek(msg::expected_value);
+    if (*p_ != '"') return fail_at_peek(msg::key_must_be_string);
+    std::string_view name;
+    if (!parse_key(name)) return false;
+    if (!match(name)) return false;
+    skip_ws();
+    if (at_end()) return fail_at_peek(msg::eof_object);
+    if (*p_ != ':') return fail_at_peek(msg::expected_colon);
+    ++p_;
+    skip_ws();
+    if (at_end()) return fail_at_peek(msg::eof_value);
+    if (*p_ == 'n') {
+        ++p_;
+        if (!parse_ident("ull")) return false;
+    } else {
+        return invalid_type_here(expect::unit);
+    }
+    --level_;
+    skip_ws();
+    if (at_end()) return fail_at_peek(msg::eof_object);
+    if (*p_ != '}') return fail_at_peek(msg::expected_value);
+    ++p_;
+    return true;
+}
+
+Result<Value> parse_value(std::string_view text) {
+    Reader r(text);
+    Value v;
+    if (!r.read_value(v) || !r.finish()) return r.take_error();
+    return v;
+}
+
+}  // namespace vesk::json

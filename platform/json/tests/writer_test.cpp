@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "platform/json/messages.hpp"
+#include "platform/json/reader.hpp"
+#include "platform/json/writer.hpp"
+
+namespace vesk::json {
+namespace {
+
+std::string f64(double v) {
+    std::string out;
+    write_f64(out, v);
+    return out;
+}
+
+TEST(Writer, FloatForm) {
+    struct Case {
+        double value;
+        std::string_view text;
+    };
+    const Case cases[] = {
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {0.5, "0.5"},
+        {100.0, "100.0"},
+        {0.00001, "0.00001"},
+        {-0.000025, "-0.000025"},
+        {0.000001, "1e-6"},
+        {1.5e-7, "1.5e-7"},
+        {1e15, "1000000000000000.0"},
+        {1234567890123456.7, "1234567890123456.8"},
+        {1e16, "1e+16"},
+        {1.25e21, "1.25e+21"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {123456.789, "123456.789"},
+        {18446744073709551616.0, "1.8446744073709552e+19"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+        {std::numeric_limits<double>::denorm_min(), "5e-324"},
+        {std::numeric_limits<double>::quiet_NaN(), "null"},
+        {std::numeric_limits<double>::infinity(), "null"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(f64(c.value), c.text) << c.value;
+}
+
+TEST(Writer, FloatsReadBackToTheSameDouble) {
+    const double samples[] = {0.1, 1.0 / 3, 2.0 / 3 * 1e-5, 6.02214076e23, 9007199254740993.0, 1e-300, 123e-310};
+    for (double d : samples) {
+        auto v = parse_value(f64(d));
+        ASSERT_TRUE(v.ok()) << f64(d);
+        EXPECT_EQ(v->as_f64(), d) << f64(d);
+    }
+}
+
+TEST(Writer, EscapeTable) {
+    std::string all;
+    for (int c = 0; c < 0x20; ++c) all.push_back(static_cast<char>(c));
+    all += "\"\\/\x7f\xC3\xA9\xF0\x9F\x98\x80";
+    std::string out;
+    write_string(out, all);
+    EXPECT_EQ(out,
+              "\"\\u0000\\u0001\\u0002\\u0003\\u0004\\u0005\\u0006\\u0007\\b\\t\\n\\u000b\\f\\r\\u000e\\u000f"
+              "\\u0010\\u0011\\u0012\\u0013\\u0014\\u0015\\u0016\\u0017\\u0018\\u0019\\u001a\\u001b\\u001c\\u001d"
+              "\\u001e\\u001f\\\"\\\\/\x7f\xC3\xA9\xF0\x9F\x98\x80\"");
+    // The escapes read back to the same text.
+    EXPECT_EQ(parse_value(out)->as_string(), all);
+}
+
+TEST(Writer, CompactValueInStoredOrder) {
+    const std::string text = R"({"z":[1,-2,2.5,"s",true,false,null,{},[]],"a":{"y":{"x":[[]]}},"":0})";
+    auto v = parse_value(text);
+    ASSERT_TRUE(v.ok());
+    EXPECT_EQ(to_string(*v), text);
+    std::string sorted;
+    write_value(sorted, *v, KeyOrder::Sorted);
+    EXPECT_EQ(sorted, R"({"":0,"a":{"y":{"x":[[]]}},"z":[1,-2,2.5,"s",true,false,null,{},[]]})");
+}
+
+TEST(Writer, DeepTreesAreWrittenAndDroppedWithoutRecursion) {
+    // Far deeper than anything the reader builds.
+    Value root = Value::array();
+    Value* cur = &root;
+    for (int i = 0; i < 200000; ++i) {
+        cur->as_array().push_back(Value::array());
+        cur = &cur->as_array().back();
+    }
+    std::string out;
+    write_value(out, root);
+    EXPECT_EQ(out.size(), 2u * 200001);
+    Value obj = Value::object();
+    cur = &obj;
+    for (int i = 0; i < 200000; ++i) cur = &cur->as_object().insert_or_assign("k", Value::object());
+}
+
+TEST(Writer, FlushSinkReceivesEverything) {
+    Array a;
+    for (int i = 0; i < 10000; ++i) a.push_back(Value("item " + std::to_string(i)));
+    const Value v(std::move(a));
+    std::string collected;
+    FlushSink sink{&collected, [](void* ctx, std::string& buf) {
+                       *static_cast<std::string*>(ctx) += buf;
+                       buf.clear();
+                   },
+                   1000};
+    std::string out;
+    write_value(out, v, KeyOrder::Stored, &sink);
+    collected += out;
+    EXPECT_EQ(collected, to_string(v));
+}
+
+TEST(Messages, ValueDescriptions) {
+    EXPECT_EQ(describe_number(Number::from_u64(5)), "integer `5`");
+    EXPECT_EQ(describe_number(Number::from_i64(-1)), "integer `-1`");
+    EXPECT_EQ(describe_number(Number::from_f64(1.5)), "floating point `1.5`");
+    EXPECT_EQ(describe_number(Number::from_f64(-0.0)), "floating point `-0.0`");
+    EXPECT_EQ(describe_number(Number::from_f64(1000)), "floating point `1000.0`");
+    EXPECT_EQ(describe_number(Number::from_f64(1e16)), "floating point `10000000000000000.0`");
+    EXPECT_EQ(describe_number(Number::from_f64(1.5e-7)), "floating point `0.00000015`");
+    EXPECT_EQ(describe_number(Number::from_f64(18446744073709551616.0)), "floating point `18446744073709552000.0`");
+    EXPECT_EQ(describe_bool(true), "boolean `true`");
+    EXPECT_EQ(describe_string("a\"b\\c\n\t\r\x01 \xC3\xA9\xCC\x81'"), "string \"a\\\"b\\\\c\\n\\t\\r\\u{1} \xC3\xA9\\u{301}'\"");
+    EXPECT_EQ(describe_value(Value()), "null");
+    EXPECT_EQ(describe_value(Value::array()), "sequence");
+    EXPECT_EQ(describe_value(Value::object()), "map");
+}
+
+TEST(Messages, NameLists) {
+    const std::string_view one[] = {"name"};
+    const std::string_view two[] = {"paths", "reason"};
+    const std::string_view three[] = {"rule", "path", "reason"};
+    EXPECT_EQ(unknown_field("x", one), "unknown field `x`, expected `name`");
+    EXPECT_EQ(unknown_field("x", two), "unknown field `x`, expected `paths` or `reason`");
+    EXPECT_EQ(unknown_field("code", three), "unknown field `code`, expected one of `rule`, `path`, `reason`");
+    EXPECT_EQ(unknown_variant("x", std::span<const std::string_view>()), "unknown variant `x`, there are no variants");
+    EXPECT_EQ(struct_with_elements("ScopeEnumMember", 1), "struct ScopeEnumMember with 1 element");
+    EXPECT_EQ(struct_with_elements("Fault", 6), "struct Fault with 6 elements");
+}
+
+}  // namespace
+}  // namespace vesk::json

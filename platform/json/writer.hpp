@@ -1,0 +1,55 @@
+#pragma once
+// Compact JSON output: no white space anywhere outside texts.
+//
+// Texts are escaped one way: a double quote and a backslash get a backslash;
+// backspace, tab, line feed, form feed and carriage return are written \b, \t, \n, \f
+// and \r; every other byte below 0x20 is written \u00 and two lower-case hex digits;
+// everything else ("/", U+007F and all non-ASCII UTF-8) is copied unchanged.
+//
+// Numbers: integers in plain decimal. A float is written with the shortest digits
+// that read back to the same double: in plain notation with at least one digit after
+// the point when the decimal exponent of its leading digit lies in [-5, 15]
+// ("0.00001", "0.5", "100.0"), otherwise in scientific notation with a signed
+// exponent ("1e+16", "1.5e-7"). A float that is not finite cannot be represented and
+// is written as null.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/json/value.hpp"
+
+namespace vesk::json {
+
+void write_string(std::string& out, std::string_view text);
+void write_u64(std::string& out, std::uint64_t v);
+void write_i64(std::string& out, std::int64_t v);
+void write_f64(std::string& out, double v);
+void write_number(std::string& out, const Number& n);
+inline void write_bool(std::string& out, bool b) { out += b ? "true" : "false"; }
+inline void write_null(std::string& out) { out += "null"; }
+
+enum class KeyOrder {
+    Stored,  // object members in their stored (insertion) order
+    Sorted,  // object keys in ascending bytewise order at every depth (canonical form)
+};
+
+// Receives the output in pieces while a large value is written: once the buffer holds
+// more than `threshold` bytes, `flush` is called with it, takes what it needs and
+// clears it. Whatever is left at the end stays in the buffer for the caller.
+struct FlushSink {
+    void* context = nullptr;
+    void (*flush)(void* context, std::string& buffer) = nullptr;
+    std::size_t threshold = 1 << 16;
+};
+
+// Appends the compact text of `v`. Walks the tree with an explicit stack, so any
+// depth is written without recursion.
+void write_value(std::string& out, const Value& v, KeyOrder order = KeyOrder::Stored,
+                 const FlushSink* sink = nullptr);
+
+// The compact text of `v` in stored key order.
+std::string to_string(const Value& v);
+
+}  // namespace vesk::json
