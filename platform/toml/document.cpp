@@ -251,8 +251,6 @@ std::string format_parse_error(std::string_view text, std::size_t line, std::siz
     out += ", column ";
     out += std::to_string(column);
     out += '\n';
-    out += gutter;
-    out += " |\n";
     out += number;
     out += " | ";
     out += source_line;

@@ -16,12 +16,12 @@
 //
 // A parse error's display form is several lines, each ended by a line feed:
 //     TOML parse error at line 3, column 7
-//       |
 //     3 | key = @
 //       |       ^
 //     <the parser's reason>
-// Lines count from 1; the column counts characters (code points) from 1. The marker
-// line repeats the tabs of the source line so that "^" stands under the fault.
+// Lines count from 1; the column counts characters (code points) from 1. The source
+// line is shown without its line end; the marker line repeats its tabs so that "^"
+// stands under the fault.
 
 #include <cstddef>
 #include <cstdint>

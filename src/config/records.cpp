@@ -4,10 +4,6 @@
 
 namespace vesk::config {
 
-LayoutConfig make_default_layout_config() { return LayoutConfig{}; }
-
-VeskConfig make_default_vesk_config() { return VeskConfig{}; }
-
 namespace {
 
 template <class T>

@@ -126,7 +126,7 @@ struct LayoutConfig {
     friend bool operator==(const LayoutConfig&, const LayoutConfig&) = default;
 };
 // The four default levels, in order, and no domain roots.
-LayoutConfig make_default_layout_config();
+inline LayoutConfig make_default_layout_config() { return LayoutConfig{}; }
 constexpr auto json_record(json::Tag<LayoutConfig>) {
     using json::field;
     return json::record<LayoutConfig>("LayoutConfig", field("levels", &LayoutConfig::levels, json::defaulted),
@@ -158,7 +158,7 @@ struct VeskConfig {
 };
 // Every list and map empty, `sql_tests` with "pipelines", the default layout, and
 // `cache` enabled without requiring cacheable rules.
-VeskConfig make_default_vesk_config();
+inline VeskConfig make_default_vesk_config() { return VeskConfig{}; }
 constexpr auto json_record(json::Tag<VeskConfig>) {
     using json::field;
     using json::defaulted;

@@ -78,7 +78,6 @@ TEST(TomlDocument, DateTimesAreKeptAsText) {
 TEST(TomlParseError, DisplayFormShowsLineAndMarker) {
     EXPECT_EQ(parse_error_of("ok = 1\na = = 1\n"),
               "TOML parse error at line 2, column 5\n"
-              "  |\n"
               "2 | a = = 1\n"
               "  |     ^\n"
               "Error while parsing value: could not determine value type\n");
@@ -100,7 +99,6 @@ TEST(TomlParseError, ColumnsCountCharactersAndMarkerKeepsTabs) {
     const std::string e = parse_error_of("a = \"\xc3\xa9\" b\n");
     EXPECT_EQ(e,
               "TOML parse error at line 1, column 9\n"
-              "  |\n"
               "1 | a = \"\xc3\xa9\" b\n"
               "  |         ^\n"
               "Error while parsing key-value pair: expected a comment or whitespace, saw 'b'\n");
@@ -114,12 +112,12 @@ TEST(TomlParseError, WideLineNumbersWidenTheGutter) {
     text += "bad\n";
     const std::string e = parse_error_of(text);
     EXPECT_EQ(e.rfind("TOML parse error at line 12, column ", 0), 0u) << e;
-    EXPECT_NE(e.find("\n   |\n12 | bad\n   | "), std::string::npos) << e;
+    EXPECT_NE(e.find(", column 4\n12 | bad\n   |    ^\n"), std::string::npos) << e;
 }
 
 TEST(TomlParseError, FormatterHandlesPositionsPastTheText) {
-    EXPECT_EQ(format_parse_error("abc", 1, 6, "why"), "TOML parse error at line 1, column 6\n  |\n1 | abc\n  |      ^\nwhy\n");
-    EXPECT_EQ(format_parse_error("abc", 3, 1, "why"), "TOML parse error at line 3, column 1\n  |\n3 | \n  | ^\nwhy\n");
+    EXPECT_EQ(format_parse_error("abc", 1, 6, "why"), "TOML parse error at line 1, column 6\n1 | abc\n  |      ^\nwhy\n");
+    EXPECT_EQ(format_parse_error("abc", 3, 1, "why"), "TOML parse error at line 3, column 1\n3 | \n  | ^\nwhy\n");
 }
 
 TEST(TomlNesting, DeepDottedKeysAndHeadersAreRefusedNotCrashed) {

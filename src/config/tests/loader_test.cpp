@@ -257,7 +257,6 @@ TEST(ConfigLoader, FileAndParseFailures) {
     // A syntax error anywhere fails the load, even outside the vesk table.
     EXPECT_EQ(load_text("[vesk]\nselect = []\n[other]\nx = = 1\n"),
               "ERROR: could not load vesk config from {path}: TOML parse error at line 4, column 5\n"
-              "  |\n"
               "4 | x = = 1\n"
               "  |     ^\n"
               "Error while parsing value: could not determine value type\n");
