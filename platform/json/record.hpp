@@ -251,11 +251,15 @@ struct RecordTable {
     std::string_view name;
     std::tuple<Fs...> fields;
     T (*make_default)() = nullptr;
+    // Whether `make_default` was set. Kept apart because comparing a function's
+    // address with null is not a constant expression in instrumented (sanitizer) builds.
+    bool has_make_default = false;
 
     // The record's default, from which every field that is not read takes its value.
     constexpr RecordTable defaults(T (*make)()) const {
         RecordTable r = *this;
         r.make_default = make;
+        r.has_make_default = true;
         return r;
     }
 };
@@ -264,7 +268,7 @@ template <class T, class... Fs>
 constexpr RecordTable<T, Fs...> record(std::string_view name, Fs... fields) {
     static_assert(sizeof...(Fs) <= 64, "a record has at most 64 fields");
     static_assert((std::is_same_v<typename Fs::record_type, T> && ...), "every field must belong to the record");
-    return RecordTable<T, Fs...>{name, std::tuple<Fs...>(fields...), nullptr};
+    return RecordTable<T, Fs...>{name, std::tuple<Fs...>(fields...), nullptr, false};
 }
 
 template <class E, std::size_t N>

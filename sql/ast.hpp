@@ -1,0 +1,963 @@
+#pragma once
+// The syntax tree of parsed SQL.
+//
+// Every node lives in the arena of the SyntaxTree that parsed it and is never
+// destroyed on its own. Texts are std::string_view into the parsed source text
+// (or, rarely, into the arena), so the source text must outlive the tree.
+//
+// Every node carries `pos`, the line and column where its source text begins (both
+// from 1; lines split at LF, columns counted in characters). Pointers that may be
+// absent are null; lists are NodeList views that are empty when absent.
+//
+// Fields are read directly; a node's kind is `kind`, and `as<T>()` gives the node as
+// its concrete type or null.
+
+#include <cstdint>
+#include <string_view>
+
+namespace vesk::sql {
+
+struct Pos {
+    std::uint32_t line = 0;
+    std::uint32_t column = 0;
+    friend bool operator==(const Pos&, const Pos&) = default;
+};
+
+// A read-only array view of arena storage.
+template <typename T>
+class NodeList {
+public:
+    constexpr NodeList() = default;
+    constexpr NodeList(const T* items, std::uint32_t size) : items_(items), size_(size) {}
+
+    const T* begin() const noexcept { return items_; }
+    const T* end() const noexcept { return items_ + size_; }
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    const T& operator[](std::size_t i) const noexcept { return items_[i]; }
+    const T& front() const noexcept { return items_[0]; }
+    const T& back() const noexcept { return items_[size_ - 1]; }
+
+private:
+    const T* items_ = nullptr;
+    std::uint32_t size_ = 0;
+};
+
+// How an identifier was quoted in the source.
+enum class QuoteStyle : std::uint8_t {
+    None,      // plain word
+    Double,    // "name"
+    Backtick,  // `name`
+    Single,    // 'name' (only as a key in a brace struct literal)
+};
+
+// One identifier: its value as written with the quotes removed (a doubled quote
+// inside stands for one), its quote style and where it begins.
+struct Ident {
+    std::string_view value;
+    Pos pos;
+    QuoteStyle quote = QuoteStyle::None;
+    bool empty() const noexcept { return pos.line == 0; }  // an absent optional identifier
+};
+
+// A dotted name: one or more identifiers.
+using ObjectName = NodeList<Ident>;
+
+enum class NodeKind : std::uint8_t {
+    // Statements and queries.
+    Statement,
+    Query,
+    Cte,
+    // Query bodies.
+    Select,
+    ParenQuery,
+    SetOperation,
+    Values,
+    // Parts of a SELECT.
+    SelectItem,
+    FromItem,
+    Join,
+    OrderByItem,
+    NamedWindow,
+    WindowSpec,
+    LateralView,
+    // Relations.
+    TableRelation,
+    DerivedRelation,
+    NestedJoinRelation,
+    UnnestRelation,
+    FunctionRelation,
+    ValuesRelation,
+    PivotRelation,
+    UnpivotRelation,
+    // Expressions; every kind from Identifier on is an Expr.
+    Identifier,
+    CompoundIdentifier,
+    Nested,
+    Literal,
+    Unary,
+    Binary,
+    Case,
+    IsCheck,
+    IsDistinctFrom,
+    InList,
+    InSubquery,
+    InUnnest,
+    Between,
+    Like,
+    Exists,
+    Subquery,
+    Function,
+    Cast,
+    Tuple,
+    Wildcard,
+    QualifiedWildcard,
+    NamedArgument,
+    Interval,
+    TypedString,
+    Extract,
+    Substring,
+    Position,
+    Trim,
+    AtTimeZone,
+    Collate,
+    Array,
+    Subscript,
+    FieldAccess,
+    Struct,
+    Map,
+    Lambda,
+    JsonPath,
+    Quantified,
+    GroupingSets,
+    Rollup,
+    Cube,
+};
+
+constexpr bool is_expr_kind(NodeKind kind) noexcept { return kind >= NodeKind::Identifier; }
+
+// The name of a node kind, as the tree dump writes it ("Select", "Binary", ...).
+std::string_view node_kind_name(NodeKind kind) noexcept;
+
+struct Node {
+    NodeKind kind{};
+    Pos pos;
+
+    template <typename T>
+    const T* as() const noexcept {
+        return kind == T::kKind ? static_cast<const T*>(this) : nullptr;
+    }
+    template <typename T>
+    bool is() const noexcept {
+        return kind == T::kKind;
+    }
+};
+
+struct Expr : Node {};
+struct QueryBody : Node {};
+struct Relation : Node {};
+
+template <NodeKind K, typename Base>
+struct NodeOf : Base {
+    static constexpr NodeKind kKind = K;
+    NodeOf() { this->kind = K; }
+};
+
+struct Query;
+struct DataType;
+struct WindowSpec;
+struct OrderByItem;
+struct FromItem;
+struct SelectItem;
+struct Join;
+struct NamedWindow;
+struct LateralView;
+
+// ---------------------------------------------------------------------------
+// Statements and queries
+
+// One statement. A query statement holds its query; any other statement (INSERT,
+// CREATE, UPDATE, ...) is kept as its source text only, from its first token through
+// its last.
+struct Statement : NodeOf<NodeKind::Statement, Node> {
+    const Query* query = nullptr;
+    std::string_view text;  // the source text of a non-query statement
+    bool is_query() const noexcept { return query != nullptr; }
+};
+
+enum class CteMaterialization : std::uint8_t { Default, Materialized, NotMaterialized };
+
+struct Cte : NodeOf<NodeKind::Cte, Node> {  // pos: the start of the name
+    Ident name;
+    NodeList<Ident> columns;  // name (a, b) AS (...)
+    CteMaterialization materialization = CteMaterialization::Default;
+    const Query* query = nullptr;
+};
+
+struct With {
+    Pos pos;  // the WITH keyword
+    bool recursive = false;
+    NodeList<const Cte*> ctes;
+};
+
+struct Fetch {
+    bool next = false;  // FETCH NEXT (else FIRST)
+    const Expr* quantity = nullptr;
+    bool percent = false;
+    bool row = false;  // ROW (else ROWS)
+    bool with_ties = false;  // WITH TIES (else ONLY)
+};
+
+enum class OffsetRows : std::uint8_t { None, Row, Rows };
+
+// LIMIT, OFFSET and FETCH as written. `limit_comma` is LIMIT offset, count.
+struct LimitClause {
+    const Expr* limit = nullptr;
+    bool limit_all = false;  // LIMIT ALL
+    const Expr* offset = nullptr;
+    OffsetRows offset_rows = OffsetRows::None;
+    bool offset_first = false;  // OFFSET written before LIMIT
+    bool limit_comma = false;
+    const Fetch* fetch = nullptr;
+};
+
+struct Query : NodeOf<NodeKind::Query, Node> {
+    const With* with = nullptr;
+    const QueryBody* body = nullptr;
+    bool order_by_all = false;  // ORDER BY ALL
+    NodeList<const OrderByItem*> order_by;
+    const LimitClause* limit = nullptr;
+    bool has_order_by() const noexcept { return order_by_all || !order_by.empty(); }
+};
+
+// ---------------------------------------------------------------------------
+// Query bodies
+
+// A parenthesised query used as a body: never flattened into its parent.
+struct ParenQuery : NodeOf<NodeKind::ParenQuery, QueryBody> {
+    const Query* query = nullptr;
+};
+
+enum class SetOperator : std::uint8_t { Union, Intersect, Except, Minus };
+enum class SetQuantifier : std::uint8_t { None, All, Distinct, ByName, AllByName, DistinctByName };
+
+// left OP right; chains are left-deep, INTERSECT binding tighter than the others.
+struct SetOperation : NodeOf<NodeKind::SetOperation, QueryBody> {
+    SetOperator op = SetOperator::Union;
+    SetQuantifier quantifier = SetQuantifier::None;
+    const QueryBody* left = nullptr;
+    const QueryBody* right = nullptr;
+};
+
+struct Values : NodeOf<NodeKind::Values, QueryBody> {
+    bool row_keyword = false;  // VALUES ROW(...), ROW(...)
+    bool parenthesized = true;  // VALUES (1), (2) (else VALUES 1, 2)
+    NodeList<NodeList<const Expr*>> rows;
+};
+
+enum class DistinctKind : std::uint8_t { None, All, Distinct, DistinctOn };
+
+struct Top {
+    const Expr* quantity = nullptr;
+    bool parens = false;
+    bool percent = false;
+    bool with_ties = false;
+};
+
+struct Into {
+    bool temporary = false;  // TEMPORARY / TEMP
+    std::string_view temporary_word;
+    bool unlogged = false;
+    bool table = false;
+    ObjectName name;
+};
+
+enum class GroupByKind : std::uint8_t { None, All, Exprs };
+
+struct GroupBy {
+    GroupByKind kind = GroupByKind::None;
+    NodeList<const Expr*> exprs;
+    bool with_rollup = false;  // GROUP BY a WITH ROLLUP
+    bool with_cube = false;
+    bool with_totals = false;
+};
+
+struct Select : NodeOf<NodeKind::Select, QueryBody> {  // pos: the SELECT keyword
+    DistinctKind distinct = DistinctKind::None;
+    NodeList<const Expr*> distinct_on;
+    const Top* top = nullptr;
+    NodeList<const SelectItem*> projection;
+    const Into* into = nullptr;
+    NodeList<const FromItem*> from;
+    NodeList<const LateralView*> lateral_views;
+    const Expr* where = nullptr;
+    GroupBy group_by;
+    const Expr* having = nullptr;
+    NodeList<const NamedWindow*> windows;
+    const Expr* qualify = nullptr;
+    bool qualify_before_window = false;  // QUALIFY written before WINDOW
+};
+
+// ---------------------------------------------------------------------------
+// Parts of a SELECT
+
+struct ReplaceItem {
+    const Expr* expr = nullptr;
+    Ident name;
+};
+struct RenameItem {
+    Ident from;
+    Ident to;
+};
+
+// The modifiers of a star: * EXCLUDE (...), EXCEPT (...), REPLACE (...), RENAME (...),
+// ILIKE '...'. Nothing reads them; they parse, render and walk.
+struct WildcardOptions {
+    const Expr* ilike = nullptr;
+    bool exclude_parens = false;
+    NodeList<ObjectName> exclude;
+    NodeList<ObjectName> except;
+    bool replace_parens = false;
+    NodeList<ReplaceItem> replace;
+    bool rename_parens = false;
+    NodeList<RenameItem> rename;
+};
+
+enum class SelectItemKind : std::uint8_t { Wildcard, QualifiedWildcard, Expr, AliasedExpr };
+
+struct SelectItem : NodeOf<NodeKind::SelectItem, Node> {
+    SelectItemKind item_kind = SelectItemKind::Expr;
+    const Expr* expr = nullptr;  // Expr and AliasedExpr
+    Ident alias;  // AliasedExpr
+    ObjectName qualifier;  // QualifiedWildcard: the name before ".*"
+    Pos star;  // Wildcard and QualifiedWildcard: the star
+    const WildcardOptions* options = nullptr;
+};
+
+// A relation followed by its joins: one entry of a comma-separated FROM list.
+struct FromItem : NodeOf<NodeKind::FromItem, Node> {
+    const Relation* relation = nullptr;
+    NodeList<const Join*> joins;
+};
+
+enum class JoinOperator : std::uint8_t {
+    Join,          // JOIN
+    Inner,         // INNER JOIN
+    Left,          // LEFT JOIN
+    LeftOuter,     // LEFT OUTER JOIN
+    Right,         // RIGHT JOIN
+    RightOuter,    // RIGHT OUTER JOIN
+    Full,          // FULL JOIN
+    FullOuter,     // FULL OUTER JOIN
+    Cross,         // CROSS JOIN
+    CrossApply,    // CROSS APPLY
+    OuterApply,    // OUTER APPLY
+    Semi,          // SEMI JOIN
+    LeftSemi,      // LEFT SEMI JOIN
+    RightSemi,     // RIGHT SEMI JOIN
+    Anti,          // ANTI JOIN
+    LeftAnti,      // LEFT ANTI JOIN
+    RightAnti,     // RIGHT ANTI JOIN
+    StraightJoin,  // STRAIGHT_JOIN
+    AsOf,          // ASOF JOIN
+    AsOfLeft,      // ASOF LEFT JOIN
+    Positional,    // POSITIONAL JOIN
+};
+
+// The keywords of a join operator as the renderer writes them ("LEFT OUTER JOIN").
+std::string_view join_operator_text(JoinOperator op) noexcept;
+// Whether the operator takes a constraint (ON, USING or NATURAL). CROSS JOIN, the
+// APPLY forms and POSITIONAL JOIN do not.
+bool join_takes_constraint(JoinOperator op) noexcept;
+
+enum class JoinConstraint : std::uint8_t { None, On, Using, Natural };
+
+struct Join : NodeOf<NodeKind::Join, Node> {  // pos: the first keyword of the operator
+    JoinOperator op = JoinOperator::Join;
+    JoinConstraint constraint = JoinConstraint::None;
+    const Relation* relation = nullptr;
+    const Expr* on = nullptr;  // constraint On
+    NodeList<ObjectName> using_columns;  // constraint Using
+    const Expr* match_condition = nullptr;  // ASOF ... MATCH_CONDITION (...)
+};
+
+enum class SortOrder : std::uint8_t { None, Asc, Desc };
+enum class NullsOrder : std::uint8_t { None, First, Last };
+
+struct OrderByItem : NodeOf<NodeKind::OrderByItem, Node> {
+    const Expr* expr = nullptr;
+    SortOrder order = SortOrder::None;
+    NullsOrder nulls = NullsOrder::None;
+};
+
+enum class FrameUnits : std::uint8_t { Rows, Range, Groups };
+enum class FrameBoundKind : std::uint8_t { UnboundedPreceding, Preceding, CurrentRow, Following, UnboundedFollowing };
+enum class FrameExclude : std::uint8_t { None, CurrentRow, Group, Ties, NoOthers };
+
+struct FrameBound {
+    FrameBoundKind kind = FrameBoundKind::CurrentRow;
+    const Expr* offset = nullptr;  // Preceding and Following
+};
+
+struct WindowFrame {
+    FrameUnits units = FrameUnits::Rows;
+    bool between = false;
+    FrameBound start;
+    FrameBound end;  // when `between`
+    FrameExclude exclude = FrameExclude::None;
+};
+
+// The inside of OVER (...) or of WINDOW w AS (...).
+struct WindowSpec : NodeOf<NodeKind::WindowSpec, Node> {
+    Ident base;  // an existing window named first: OVER (w ORDER BY x)
+    NodeList<const Expr*> partition_by;
+    NodeList<const OrderByItem*> order_by;
+    const WindowFrame* frame = nullptr;
+};
+
+// WINDOW name AS (spec) or WINDOW name AS other.
+struct NamedWindow : NodeOf<NodeKind::NamedWindow, Node> {
+    Ident name;
+    const WindowSpec* spec = nullptr;  // null when defined as another window's name
+    Ident reference;
+};
+
+// Hive's LATERAL VIEW [OUTER] f(...) table AS col, ...
+struct LateralView : NodeOf<NodeKind::LateralView, Node> {
+    bool outer = false;
+    const Expr* call = nullptr;
+    Ident table_alias;
+    NodeList<Ident> column_aliases;
+    bool as_keyword = false;
+};
+
+// ---------------------------------------------------------------------------
+// Relations
+
+struct TableAlias {
+    Ident name;
+    NodeList<Ident> columns;
+};
+
+enum class SampleKind : std::uint8_t { None, TableSample, Sample, UsingSample };
+
+// TABLESAMPLE method (args) [REPEATABLE (seed)], or SAMPLE (...) as written.
+struct TableSample {
+    SampleKind keyword = SampleKind::TableSample;
+    Ident method;  // BERNOULLI, SYSTEM, ROW, BLOCK, ... (may be absent)
+    NodeList<const Expr*> args;
+    bool parens = true;
+    std::string_view unit;  // PERCENT / ROWS after the quantity, as written
+    const Expr* seed = nullptr;  // REPEATABLE (n) / SEED (n)
+    std::string_view seed_word;
+};
+
+// FOR SYSTEM_TIME AS OF expr, and the like.
+struct TimeTravel {
+    std::string_view words;  // "FOR SYSTEM_TIME AS OF", "AT", "BEFORE", ...
+    const Expr* expr = nullptr;  // the point in time
+    bool parens = false;  // AT(...) / BEFORE(...): the argument is a named argument in parentheses
+};
+
+// A named table, or a table-function call when `has_args`: __ref('x').
+struct TableRelation : NodeOf<NodeKind::TableRelation, Relation> {
+    ObjectName name;
+    bool has_args = false;
+    NodeList<const Expr*> args;
+    const TimeTravel* time_travel = nullptr;
+    const TableAlias* alias = nullptr;
+    const TableSample* sample = nullptr;
+    NodeList<const Expr*> hints;  // WITH (NOLOCK)
+};
+
+struct DerivedRelation : NodeOf<NodeKind::DerivedRelation, Relation> {
+    bool lateral = false;
+    const Query* query = nullptr;
+    const TableAlias* alias = nullptr;
+    const TableSample* sample = nullptr;
+};
+
+// A parenthesised join used as a relation: (a JOIN b ON ...).
+struct NestedJoinRelation : NodeOf<NodeKind::NestedJoinRelation, Relation> {
+    const FromItem* inner = nullptr;
+    const TableAlias* alias = nullptr;
+};
+
+struct UnnestRelation : NodeOf<NodeKind::UnnestRelation, Relation> {
+    NodeList<const Expr*> exprs;
+    bool with_ordinality = false;
+    const TableAlias* alias = nullptr;
+    bool with_offset = false;
+    Ident offset_alias;
+    bool offset_as = false;  // WITH OFFSET AS name
+};
+
+// LATERAL f(...), TABLE(f(...)) and the like.
+struct FunctionRelation : NodeOf<NodeKind::FunctionRelation, Relation> {
+    bool lateral = false;
+    bool table_keyword = false;  // TABLE(expr)
+    const Expr* call = nullptr;
+    bool with_ordinality = false;
+    const TableAlias* alias = nullptr;
+};
+
+// VALUES used directly as a relation, without parentheses.
+struct ValuesRelation : NodeOf<NodeKind::ValuesRelation, Relation> {
+    const Values* values = nullptr;
+    const TableAlias* alias = nullptr;
+};
+
+struct PivotValue {
+    const Expr* expr = nullptr;
+    Ident alias;
+};
+
+// source PIVOT (aggregates FOR column IN (values)) [alias]
+struct PivotRelation : NodeOf<NodeKind::PivotRelation, Relation> {
+    const Relation* source = nullptr;
+    NodeList<PivotValue> aggregates;
+    NodeList<const Expr*> for_columns;  // one, or a parenthesised list
+    bool for_parens = false;
+    NodeList<PivotValue> values;
+    bool any_values = false;  // IN (ANY [ORDER BY ...])
+    NodeList<const OrderByItem*> any_order_by;
+    const Query* values_query = nullptr;  // IN (SELECT ...)
+    const Expr* default_on_null = nullptr;
+    const TableAlias* alias = nullptr;
+};
+
+// source UNPIVOT [INCLUDE|EXCLUDE NULLS] (value FOR name IN (columns)) [alias]
+struct UnpivotRelation : NodeOf<NodeKind::UnpivotRelation, Relation> {
+    const Relation* source = nullptr;
+    std::string_view nulls;  // "INCLUDE NULLS" / "EXCLUDE NULLS" or empty
+    NodeList<Ident> value_columns;
+    bool value_parens = false;
+    NodeList<Ident> name_columns;
+    bool name_parens = false;
+    NodeList<PivotValue> columns;  // each an expression (a column or a tuple) and an alias
+    const TableAlias* alias = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Types
+
+struct TypeField;
+
+// A data type as written: name words, parameters, element or field types, array
+// suffixes and trailing words. No part of a type is an expression.
+struct DataType {
+    Pos pos;
+    NodeList<Ident> words;  // DOUBLE PRECISION; or the parts of a dotted name
+    bool dotted = false;  // words joined by "." (a qualified user type)
+    bool has_params = false;
+    NodeList<std::string_view> params;  // (10, 2): each parameter's source text
+    char field_brackets = 0;  // '<' for ARRAY<INT>, '(' for STRUCT(a INT) / MAP(K, V); 0 for none
+    NodeList<const TypeField*> fields;
+    NodeList<Ident> suffix_words;  // WITH TIME ZONE, UNSIGNED, ...
+    NodeList<std::string_view> array_dims;  // one per [] suffix: "" or the size text
+};
+
+struct TypeField {
+    Ident name;  // optional
+    const DataType* type = nullptr;
+    bool colon = false;  // name: type
+};
+
+// ---------------------------------------------------------------------------
+// Expressions
+
+struct Identifier : NodeOf<NodeKind::Identifier, Expr> {
+    Ident ident;
+};
+
+// a.b.c
+struct CompoundIdentifier : NodeOf<NodeKind::CompoundIdentifier, Expr> {
+    NodeList<Ident> parts;
+};
+
+// ( inner )
+struct Nested : NodeOf<NodeKind::Nested, Expr> {
+    const Expr* inner = nullptr;
+};
+
+enum class LiteralKind : std::uint8_t {
+    Number,              // 10, 1.5, 1e3, .5 (as written, any length)
+    String,              // 'x'
+    TripleQuotedSingle,  // '''x'''
+    TripleQuotedDouble,  // """x"""
+    EscapedString,       // E'x'
+    UnicodeString,       // U&'x'
+    NationalString,      // N'x'
+    HexString,           // X'ff'
+    ByteString,          // B'01' / b'x'
+    RawString,           // R'x' (any raw form, triple quoted included)
+    DollarQuoted,        // $$x$$, $tag$x$tag$
+    True,
+    False,
+    Null,
+    Placeholder,  // ?, $1, :name, @name
+};
+
+// Whether the literal is a character string (quoted, triple quoted, escaped,
+// Unicode or national).
+constexpr bool is_string_like(LiteralKind kind) noexcept {
+    return kind == LiteralKind::String || kind == LiteralKind::TripleQuotedSingle ||
+           kind == LiteralKind::TripleQuotedDouble || kind == LiteralKind::EscapedString ||
+           kind == LiteralKind::UnicodeString || kind == LiteralKind::NationalString;
+}
+
+// A literal keeps its source text exactly (quotes, prefix letters and escapes).
+struct Literal : NodeOf<NodeKind::Literal, Expr> {
+    LiteralKind literal_kind = LiteralKind::Number;
+    std::string_view text;
+};
+
+enum class UnaryOp : std::uint8_t { Minus, Plus, Not, BitNot };
+// "-", "+", "NOT", "~".
+std::string_view unary_op_text(UnaryOp op) noexcept;
+
+// A prefix operator. A leading minus stays an operator over its operand (a literal
+// included); it is never folded into a number.
+struct Unary : NodeOf<NodeKind::Unary, Expr> {
+    UnaryOp op = UnaryOp::Minus;
+    const Expr* operand = nullptr;
+};
+
+enum class BinaryOp : std::uint8_t {
+    // The six comparisons.
+    Eq,     // =
+    NotEq,  // <> and !=
+    Lt,     // <
+    Gt,     // >
+    LtEq,   // <=
+    GtEq,   // >=
+    // Everything else.
+    Spaceship,  // <=>
+    And,
+    Or,
+    Xor,
+    Plus,
+    Minus,
+    Multiply,
+    Divide,
+    Modulo,
+    IntegerDivide,  // DIV
+    Concat,         // ||
+    BitAnd,         // &
+    BitOr,          // |
+    Caret,          // ^
+    Hash,           // #
+    ShiftLeft,      // <<
+    ShiftRight,     // >>
+    Arrow,          // ->
+    LongArrow,      // ->>
+    HashArrow,      // #>
+    HashLongArrow,  // #>>
+    AtArrow,        // @>
+    ArrowAt,        // <@
+    Question,       // ?
+    QuestionPipe,   // ?|
+    QuestionAnd,    // ?&
+    HashMinus,      // #-
+    AtAt,           // @@
+    AtQuestion,     // @?
+    Overlap,        // &&
+    RegexMatch,     // ~
+    RegexIMatch,    // ~*
+    RegexNotMatch,  // !~
+    RegexNotIMatch, // !~*
+    LikeMatch,      // ~~
+    ILikeMatch,     // ~~*
+    NotLikeMatch,   // !~~
+    NotILikeMatch,  // !~~*
+    DoubleSlash,    // //
+};
+
+constexpr bool is_comparison(BinaryOp op) noexcept { return op <= BinaryOp::GtEq; }
+// The operator as the renderer writes it ("=", "<>", "AND", "||", ...).
+std::string_view binary_op_text(BinaryOp op) noexcept;
+
+struct Binary : NodeOf<NodeKind::Binary, Expr> {  // pos: the start of the left operand
+    BinaryOp op = BinaryOp::Eq;
+    const Expr* left = nullptr;
+    const Expr* right = nullptr;
+};
+
+struct WhenClause {
+    const Expr* condition = nullptr;
+    const Expr* result = nullptr;
+};
+
+struct Case : NodeOf<NodeKind::Case, Expr> {
+    const Expr* operand = nullptr;
+    NodeList<WhenClause> whens;
+    const Expr* else_result = nullptr;
+};
+
+enum class IsTest : std::uint8_t { Null, NotNull, True, NotTrue, False, NotFalse, Unknown, NotUnknown };
+
+// expr IS [NOT] NULL / TRUE / FALSE / UNKNOWN
+struct IsCheck : NodeOf<NodeKind::IsCheck, Expr> {
+    IsTest test = IsTest::Null;
+    const Expr* expr = nullptr;
+    bool postfix_keyword = false;  // ISNULL / NOTNULL
+};
+
+// left IS [NOT] DISTINCT FROM right
+struct IsDistinctFrom : NodeOf<NodeKind::IsDistinctFrom, Expr> {
+    bool negated = false;  // IS NOT DISTINCT FROM
+    const Expr* left = nullptr;
+    const Expr* right = nullptr;
+};
+
+struct InList : NodeOf<NodeKind::InList, Expr> {
+    const Expr* expr = nullptr;
+    bool negated = false;
+    NodeList<const Expr*> list;
+};
+
+struct InSubquery : NodeOf<NodeKind::InSubquery, Expr> {
+    const Expr* expr = nullptr;
+    bool negated = false;
+    const Query* query = nullptr;
+};
+
+// expr IN UNNEST(array)
+struct InUnnest : NodeOf<NodeKind::InUnnest, Expr> {
+    const Expr* expr = nullptr;
+    bool negated = false;
+    const Expr* array = nullptr;
+};
+
+struct Between : NodeOf<NodeKind::Between, Expr> {
+    const Expr* expr = nullptr;
+    bool negated = false;
+    bool symmetric = false;
+    const Expr* low = nullptr;
+    const Expr* high = nullptr;
+};
+
+enum class LikeOp : std::uint8_t { Like, ILike, SimilarTo, RLike, Regexp, Glob };
+enum class LikeQuantifier : std::uint8_t { None, Any, All, Some };
+
+struct Like : NodeOf<NodeKind::Like, Expr> {
+    LikeOp op = LikeOp::Like;
+    bool negated = false;
+    LikeQuantifier quantifier = LikeQuantifier::None;  // LIKE ANY (...)
+    const Expr* expr = nullptr;
+    const Expr* pattern = nullptr;
+    const Expr* escape = nullptr;
+};
+
+// EXISTS (query); NOT EXISTS is a NOT over it.
+struct Exists : NodeOf<NodeKind::Exists, Expr> {
+    const Query* query = nullptr;
+};
+
+// A scalar subquery: (query).
+struct Subquery : NodeOf<NodeKind::Subquery, Expr> {
+    const Query* query = nullptr;
+};
+
+enum class ArgQuantifier : std::uint8_t { None, Distinct, All };
+enum class NullTreatment : std::uint8_t { None, IgnoreNulls, RespectNulls };
+
+// A function call: name(args). Niladic keyword functions (CURRENT_DATE) have no
+// parentheses. Clauses follow source order: arguments, ORDER BY and LIMIT inside
+// the parentheses, null treatment, WITHIN GROUP, FILTER, OVER.
+struct Function : NodeOf<NodeKind::Function, Expr> {
+    ObjectName name;
+    bool parens = true;
+    ArgQuantifier quantifier = ArgQuantifier::None;
+    NodeList<const Expr*> args;
+    NodeList<const OrderByItem*> order_by;  // inside the parentheses
+    const Expr* limit = nullptr;  // inside the parentheses
+    NullTreatment inner_nulls = NullTreatment::None;  // inside the parentheses
+    NullTreatment nulls = NullTreatment::None;  // after the parentheses
+    NodeList<const OrderByItem*> within_group;
+    bool has_within_group = false;
+    const Expr* filter = nullptr;
+    const WindowSpec* over = nullptr;  // OVER (...)
+    Ident over_name;  // OVER w
+};
+
+enum class CastKind : std::uint8_t { Cast, TryCast, SafeCast, DoubleColon };
+
+struct Cast : NodeOf<NodeKind::Cast, Expr> {
+    CastKind cast_kind = CastKind::Cast;
+    const Expr* expr = nullptr;
+    const DataType* type = nullptr;
+    const Expr* format = nullptr;  // CAST(x AS t FORMAT 'fmt')
+};
+
+// (a, b) and the empty grouping set ().
+struct Tuple : NodeOf<NodeKind::Tuple, Expr> {
+    NodeList<const Expr*> items;
+};
+
+// * as a function argument: count(*).
+struct Wildcard : NodeOf<NodeKind::Wildcard, Expr> {};
+
+// t.* as a function argument.
+struct QualifiedWildcard : NodeOf<NodeKind::QualifiedWildcard, Expr> {
+    ObjectName qualifier;
+};
+
+enum class ArgOperator : std::uint8_t { RightArrow, Assign, Equals };  // =>, :=, =
+
+// name => value inside a call's arguments.
+struct NamedArgument : NodeOf<NodeKind::NamedArgument, Expr> {
+    Ident name;
+    ArgOperator op = ArgOperator::RightArrow;
+    const Expr* value = nullptr;
+};
+
+// INTERVAL value [unit [(precision)] [TO unit [(precision)]]]
+struct Interval : NodeOf<NodeKind::Interval, Expr> {
+    const Expr* value = nullptr;
+    Ident leading_unit;
+    std::string_view leading_precision;
+    Ident trailing_unit;
+    std::string_view trailing_precision;
+};
+
+// DATE '2024-01-01', TIMESTAMP '...', JSON '...'
+struct TypedString : NodeOf<NodeKind::TypedString, Expr> {
+    const DataType* type = nullptr;
+    const Literal* value = nullptr;
+};
+
+// EXTRACT(field FROM expr); the field is a date part, not an expression.
+struct Extract : NodeOf<NodeKind::Extract, Expr> {
+    Ident field;
+    const Expr* expr = nullptr;
+};
+
+// SUBSTRING(expr FROM start FOR length) (the comma form is a plain call).
+struct Substring : NodeOf<NodeKind::Substring, Expr> {
+    Ident name;  // SUBSTRING or SUBSTR as written
+    const Expr* expr = nullptr;
+    const Expr* from = nullptr;
+    const Expr* length = nullptr;
+};
+
+// POSITION(needle IN haystack) (the comma form is a plain call).
+struct Position : NodeOf<NodeKind::Position, Expr> {
+    const Expr* needle = nullptr;
+    const Expr* haystack = nullptr;
+};
+
+enum class TrimWhere : std::uint8_t { None, Both, Leading, Trailing };
+
+// TRIM([BOTH|LEADING|TRAILING] [chars] FROM expr) (the comma form is a plain call).
+struct Trim : NodeOf<NodeKind::Trim, Expr> {
+    TrimWhere where = TrimWhere::None;
+    const Expr* chars = nullptr;
+    const Expr* expr = nullptr;
+};
+
+struct AtTimeZone : NodeOf<NodeKind::AtTimeZone, Expr> {
+    const Expr* expr = nullptr;
+    const Expr* zone = nullptr;
+    bool local = false;  // AT LOCAL
+};
+
+struct Collate : NodeOf<NodeKind::Collate, Expr> {
+    const Expr* expr = nullptr;
+    ObjectName collation;  // a name, or
+    const Literal* collation_string = nullptr;  // a string: COLLATE 'en-ci'
+};
+
+// ARRAY[...], [...], ARRAY<T>[...], ARRAY(query)
+struct Array : NodeOf<NodeKind::Array, Expr> {
+    bool keyword = false;
+    const DataType* element_type = nullptr;
+    NodeList<const Expr*> elements;
+    const Query* query = nullptr;  // ARRAY(SELECT ...)
+};
+
+// expr[index] and expr[lower:upper[:stride]]; a missing bound is null.
+struct Subscript : NodeOf<NodeKind::Subscript, Expr> {
+    const Expr* expr = nullptr;
+    const Expr* index = nullptr;  // the index, or the lower bound of a slice
+    bool slice = false;
+    const Expr* upper = nullptr;
+    bool has_stride = false;
+    const Expr* stride = nullptr;
+};
+
+// expr.field after something that is not a plain name: (x).f, f(x).f, a[1].f
+struct FieldAccess : NodeOf<NodeKind::FieldAccess, Expr> {
+    const Expr* expr = nullptr;
+    Ident field;
+};
+
+enum class StructStyle : std::uint8_t {
+    Keyword,  // STRUCT(1 AS a), STRUCT<a INT>(1)
+    Braces,   // {'a': 1}
+};
+
+struct StructField {
+    Ident name;  // optional for Keyword style
+    const Expr* value = nullptr;
+};
+
+struct Struct : NodeOf<NodeKind::Struct, Expr> {
+    StructStyle style = StructStyle::Keyword;
+    const DataType* type = nullptr;  // STRUCT<...>(...)
+    NodeList<StructField> fields;
+};
+
+struct MapEntry {
+    const Expr* key = nullptr;
+    const Expr* value = nullptr;
+};
+
+// MAP {k: v, ...}
+struct Map : NodeOf<NodeKind::Map, Expr> {
+    NodeList<MapEntry> entries;
+};
+
+// x -> body, (x, y) -> body
+struct Lambda : NodeOf<NodeKind::Lambda, Expr> {
+    NodeList<Ident> params;
+    bool parens = false;
+    const Expr* body = nullptr;
+};
+
+enum class PathStepKind : std::uint8_t { Key, QuotedKey, Index };
+
+struct PathStep {
+    PathStepKind kind = PathStepKind::Key;
+    bool colon = false;  // the step starts with ":" (else "." or "[")
+    Ident key;  // Key and QuotedKey
+    const Expr* index = nullptr;  // Index: [expr]
+};
+
+// A semi-structured path: col:a.b[0]
+struct JsonPath : NodeOf<NodeKind::JsonPath, Expr> {
+    const Expr* expr = nullptr;
+    NodeList<PathStep> steps;
+};
+
+enum class Quantifier : std::uint8_t { Any, All, Some };
+
+// ANY (subquery), ALL (array), SOME (...) as the right side of a comparison.
+struct Quantified : NodeOf<NodeKind::Quantified, Expr> {
+    Quantifier quantifier = Quantifier::Any;
+    const Query* query = nullptr;
+    const Expr* expr = nullptr;
+};
+
+// GROUPING SETS (...), ROLLUP (...), CUBE (...): items are expressions or tuples.
+struct GroupingSets : NodeOf<NodeKind::GroupingSets, Expr> {
+    NodeList<const Expr*> items;
+};
+struct Rollup : NodeOf<NodeKind::Rollup, Expr> {
+    NodeList<const Expr*> items;
+};
+struct Cube : NodeOf<NodeKind::Cube, Expr> {
+    NodeList<const Expr*> items;
+};
+
+}  // namespace vesk::sql

@@ -1,0 +1,589 @@
+#include "sql/dump.hpp"
+
+#include <vector>
+
+#include "sql/render.hpp"
+#include "sql/walk.hpp"
+
+namespace vesk::sql {
+namespace {
+
+class Describer {
+public:
+    explicit Describer(std::string& out) : out_(out) {}
+
+    void word(std::string_view w) {
+        out_ += ' ';
+        out_ += w;
+    }
+    void flag(bool on, std::string_view w) {
+        if (on) word(w);
+    }
+    void present(const void* p, std::string_view w) {
+        if (p) word(w);
+    }
+    void count(std::string_view w, std::size_t n) {
+        if (n == 0) return;
+        out_ += ' ';
+        out_ += w;
+        out_ += '=';
+        out_ += std::to_string(n);
+    }
+    void ident(std::string_view key, const Ident& id) {
+        if (id.empty()) return;
+        out_ += ' ';
+        out_ += key;
+        out_ += '=';
+        render_ident_to(id, out_);
+    }
+    void idents(std::string_view key, NodeList<Ident> ids, char sep = ',') {
+        if (ids.empty()) return;
+        out_ += ' ';
+        out_ += key;
+        out_ += '=';
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (i > 0) out_ += sep;
+            render_ident_to(ids[i], out_);
+        }
+    }
+    void name(std::string_view key, ObjectName n) { idents(key, n, '.'); }
+    void names(std::string_view key, NodeList<ObjectName> ns) {
+        if (ns.empty()) return;
+        out_ += ' ';
+        out_ += key;
+        out_ += '=';
+        for (std::size_t i = 0; i < ns.size(); ++i) {
+            if (i > 0) out_ += ',';
+            out_ += render_name(ns[i]);
+        }
+    }
+    void alias(const TableAlias* a) {
+        if (!a) return;
+        ident("alias", a->name);
+        idents("columns", a->columns);
+    }
+    void sample(const TableSample* s) {
+        if (!s) return;
+        word(s->keyword == SampleKind::Sample ? "sample" : "tablesample");
+        ident("method", s->method);
+        count("args", s->args.size());
+        if (!s->unit.empty()) word(s->unit);
+        if (s->seed) word(s->seed_word);
+    }
+    void type(std::string_view key, const DataType* t) {
+        if (!t) return;
+        out_ += ' ';
+        out_ += key;
+        out_ += "=<";
+        out_ += render_data_type(*t);
+        out_ += '>';
+    }
+    void text(std::string_view key, std::string_view value) {
+        out_ += ' ';
+        out_ += key;
+        out_ += "=|";
+        out_ += value;
+        out_ += '|';
+    }
+    void frame_bound(std::string_view key, const FrameBound& b) {
+        static constexpr std::string_view kNames[] = {"unbounded_preceding", "preceding", "current_row", "following",
+                                                      "unbounded_following"};
+        out_ += ' ';
+        out_ += key;
+        out_ += '=';
+        out_ += kNames[static_cast<int>(b.kind)];
+    }
+
+    void describe(const Node& node) {
+        switch (node.kind) {
+            case NodeKind::Statement: {
+                const auto& s = static_cast<const Statement&>(node);
+                if (!s.query) text("other", s.text);
+                return;
+            }
+            case NodeKind::Query: {
+                const auto& q = static_cast<const Query&>(node);
+                if (q.with) word(q.with->recursive ? "with_recursive" : "with");
+                flag(q.order_by_all, "order_by_all");
+                count("order_by", q.order_by.size());
+                if (const LimitClause* l = q.limit) {
+                    flag(l->limit_all, "limit_all");
+                    present(l->limit, "limit");
+                    present(l->offset, "offset");
+                    flag(l->offset_first, "offset_first");
+                    flag(l->limit_comma, "limit_comma");
+                    if (l->offset_rows == OffsetRows::Row) word("offset_row");
+                    if (l->offset_rows == OffsetRows::Rows) word("offset_rows");
+                    if (const Fetch* f = l->fetch) {
+                        word(f->next ? "fetch_next" : "fetch_first");
+                        present(f->quantity, "quantity");
+                        flag(f->percent, "percent");
+                        word(f->row ? "row" : "rows");
+                        word(f->with_ties ? "with_ties" : "only");
+                    }
+                }
+                return;
+            }
+            case NodeKind::Cte: {
+                const auto& c = static_cast<const Cte&>(node);
+                ident("name", c.name);
+                idents("columns", c.columns);
+                if (c.materialization == CteMaterialization::Materialized) word("materialized");
+                if (c.materialization == CteMaterialization::NotMaterialized) word("not_materialized");
+                return;
+            }
+            case NodeKind::Select: {
+                const auto& s = static_cast<const Select&>(node);
+                static constexpr std::string_view kDistinct[] = {"", "all", "distinct", "distinct_on"};
+                if (s.distinct != DistinctKind::None) word(kDistinct[static_cast<int>(s.distinct)]);
+                count("distinct_on", s.distinct_on.size());
+                if (s.top) {
+                    word("top");
+                    flag(s.top->parens, "top_parens");
+                    flag(s.top->percent, "percent");
+                    flag(s.top->with_ties, "with_ties");
+                }
+                count("items", s.projection.size());
+                if (s.into) {
+                    word("into");
+                    if (s.into->temporary) word(s.into->temporary_word);
+                    flag(s.into->unlogged, "unlogged");
+                    flag(s.into->table, "table");
+                    name("into_name", s.into->name);
+                }
+                count("from", s.from.size());
+                present(s.where, "where");
+                if (s.group_by.kind == GroupByKind::All) word("group_by_all");
+                if (s.group_by.kind == GroupByKind::Exprs) count("group_by", s.group_by.exprs.size());
+                flag(s.group_by.with_rollup, "with_rollup");
+                flag(s.group_by.with_cube, "with_cube");
+                flag(s.group_by.with_totals, "with_totals");
+                present(s.having, "having");
+                count("windows", s.windows.size());
+                present(s.qualify, "qualify");
+                flag(s.qualify_before_window, "qualify_first");
+                return;
+            }
+            case NodeKind::SetOperation: {
+                const auto& s = static_cast<const SetOperation&>(node);
+                static constexpr std::string_view kOps[] = {"UNION", "INTERSECT", "EXCEPT", "MINUS"};
+                static constexpr std::string_view kQ[] = {"", "ALL", "DISTINCT", "BY_NAME", "ALL_BY_NAME",
+                                                          "DISTINCT_BY_NAME"};
+                word(kOps[static_cast<int>(s.op)]);
+                if (s.quantifier != SetQuantifier::None) word(kQ[static_cast<int>(s.quantifier)]);
+                return;
+            }
+            case NodeKind::Values: {
+                const auto& v = static_cast<const Values&>(node);
+                flag(v.row_keyword, "row");
+                flag(!v.parenthesized, "bare");
+                out_ += " rows=";
+                for (std::size_t i = 0; i < v.rows.size(); ++i) {
+                    if (i > 0) out_ += ',';
+                    out_ += std::to_string(v.rows[i].size());
+                }
+                return;
+            }
+            case NodeKind::SelectItem: {
+                const auto& item = static_cast<const SelectItem&>(node);
+                static constexpr std::string_view kKinds[] = {"wildcard", "qualified_wildcard", "expr", "aliased"};
+                word(kKinds[static_cast<int>(item.item_kind)]);
+                name("qualifier", item.qualifier);
+                ident("alias", item.alias);
+                if (const WildcardOptions* o = item.options) {
+                    present(o->ilike, "ilike");
+                    names(o->exclude_parens ? "exclude()" : "exclude", o->exclude);
+                    names("except", o->except);
+                    if (!o->replace.empty()) {
+                        out_ += o->replace_parens ? " replace()=" : " replace=";
+                        for (std::size_t i = 0; i < o->replace.size(); ++i) {
+                            if (i > 0) out_ += ',';
+                            render_ident_to(o->replace[i].name, out_);
+                        }
+                    }
+                    if (!o->rename.empty()) {
+                        out_ += o->rename_parens ? " rename()=" : " rename=";
+                        for (std::size_t i = 0; i < o->rename.size(); ++i) {
+                            if (i > 0) out_ += ',';
+                            render_ident_to(o->rename[i].from, out_);
+                            out_ += ':';
+                            render_ident_to(o->rename[i].to, out_);
+                        }
+                    }
+                }
+                return;
+            }
+            case NodeKind::Join: {
+                const auto& j = static_cast<const Join&>(node);
+                std::string op(join_operator_text(j.op));
+                for (char& c : op)
+                    if (c == ' ') c = '_';
+                word(op);
+                static constexpr std::string_view kC[] = {"", "on", "using", "natural"};
+                if (j.constraint != JoinConstraint::None) word(kC[static_cast<int>(j.constraint)]);
+                names("using", j.using_columns);
+                present(j.match_condition, "match_condition");
+                return;
+            }
+            case NodeKind::OrderByItem: {
+                const auto& o = static_cast<const OrderByItem&>(node);
+                if (o.order == SortOrder::Asc) word("asc");
+                if (o.order == SortOrder::Desc) word("desc");
+                if (o.nulls == NullsOrder::First) word("nulls_first");
+                if (o.nulls == NullsOrder::Last) word("nulls_last");
+                return;
+            }
+            case NodeKind::NamedWindow: {
+                const auto& w = static_cast<const NamedWindow&>(node);
+                ident("name", w.name);
+                ident("as", w.reference);
+                return;
+            }
+            case NodeKind::WindowSpec: {
+                const auto& w = static_cast<const WindowSpec&>(node);
+                ident("base", w.base);
+                count("partition_by", w.partition_by.size());
+                count("order_by", w.order_by.size());
+                if (const WindowFrame* f = w.frame) {
+                    static constexpr std::string_view kUnits[] = {"rows", "range", "groups"};
+                    word(kUnits[static_cast<int>(f->units)]);
+                    flag(f->between, "between");
+                    frame_bound("start", f->start);
+                    if (f->between) frame_bound("end", f->end);
+                    static constexpr std::string_view kEx[] = {"", "exclude_current_row", "exclude_group",
+                                                               "exclude_ties", "exclude_no_others"};
+                    if (f->exclude != FrameExclude::None) word(kEx[static_cast<int>(f->exclude)]);
+                }
+                return;
+            }
+            case NodeKind::LateralView: {
+                const auto& v = static_cast<const LateralView&>(node);
+                flag(v.outer, "outer");
+                ident("table", v.table_alias);
+                flag(v.as_keyword, "as");
+                idents("columns", v.column_aliases);
+                return;
+            }
+            case NodeKind::TableRelation: {
+                const auto& t = static_cast<const TableRelation&>(node);
+                name("name", t.name);
+                if (t.has_args) word("args=" + std::to_string(t.args.size()));
+                if (t.time_travel) text("time_travel", t.time_travel->words);
+                alias(t.alias);
+                sample(t.sample);
+                count("hints", t.hints.size());
+                return;
+            }
+            case NodeKind::DerivedRelation: {
+                const auto& d = static_cast<const DerivedRelation&>(node);
+                flag(d.lateral, "lateral");
+                alias(d.alias);
+                sample(d.sample);
+                return;
+            }
+            case NodeKind::NestedJoinRelation:
+                alias(static_cast<const NestedJoinRelation&>(node).alias);
+                return;
+            case NodeKind::UnnestRelation: {
+                const auto& u = static_cast<const UnnestRelation&>(node);
+                flag(u.with_ordinality, "with_ordinality");
+                alias(u.alias);
+                flag(u.with_offset, "with_offset");
+                ident(u.offset_as ? "offset_as" : "offset", u.offset_alias);
+                return;
+            }
+            case NodeKind::FunctionRelation: {
+                const auto& f = static_cast<const FunctionRelation&>(node);
+                flag(f.lateral, "lateral");
+                flag(f.table_keyword, "table");
+                flag(f.with_ordinality, "with_ordinality");
+                alias(f.alias);
+                return;
+            }
+            case NodeKind::ValuesRelation:
+                alias(static_cast<const ValuesRelation&>(node).alias);
+                return;
+            case NodeKind::PivotRelation: {
+                const auto& p = static_cast<const PivotRelation&>(node);
+                count("aggregates", p.aggregates.size());
+                for (const PivotValue& v : p.aggregates) ident("aggregate_alias", v.alias);
+                flag(p.for_parens, "for_parens");
+                count("for", p.for_columns.size());
+                flag(p.any_values, "any");
+                count("any_order_by", p.any_order_by.size());
+                present(p.values_query, "values_query");
+                count("values", p.values.size());
+                for (const PivotValue& v : p.values) ident("value_alias", v.alias);
+                present(p.default_on_null, "default_on_null");
+                alias(p.alias);
+                return;
+            }
+            case NodeKind::UnpivotRelation: {
+                const auto& u = static_cast<const UnpivotRelation&>(node);
+                if (!u.nulls.empty()) text("nulls", u.nulls);
+                idents(u.value_parens ? "value()" : "value", u.value_columns);
+                idents(u.name_parens ? "name()" : "name", u.name_columns);
+                count("columns", u.columns.size());
+                for (const PivotValue& v : u.columns) ident("column_alias", v.alias);
+                alias(u.alias);
+                return;
+            }
+            case NodeKind::Identifier:
+                out_ += ' ';
+                render_ident_to(static_cast<const Identifier&>(node).ident, out_);
+                return;
+            case NodeKind::CompoundIdentifier:
+                out_ += ' ';
+                out_ += render_name(static_cast<const CompoundIdentifier&>(node).parts);
+                return;
+            case NodeKind::Literal: {
+                const auto& l = static_cast<const Literal&>(node);
+                static constexpr std::string_view kKinds[] = {
+                    "Number", "String", "TripleSingle", "TripleDouble", "Escaped", "Unicode", "National", "Hex",
+                    "Byte", "Raw", "Dollar", "True", "False", "Null", "Placeholder"};
+                word(kKinds[static_cast<int>(l.literal_kind)]);
+                word(l.text);
+                return;
+            }
+            case NodeKind::Unary:
+                word(unary_op_text(static_cast<const Unary&>(node).op));
+                return;
+            case NodeKind::Binary:
+                word(binary_op_text(static_cast<const Binary&>(node).op));
+                return;
+            case NodeKind::Case: {
+                const auto& c = static_cast<const Case&>(node);
+                present(c.operand, "operand");
+                count("whens", c.whens.size());
+                present(c.else_result, "else");
+                return;
+            }
+            case NodeKind::IsCheck: {
+                const auto& c = static_cast<const IsCheck&>(node);
+                static constexpr std::string_view kTests[] = {"NULL", "NOT_NULL", "TRUE", "NOT_TRUE", "FALSE",
+                                                              "NOT_FALSE", "UNKNOWN", "NOT_UNKNOWN"};
+                word(kTests[static_cast<int>(c.test)]);
+                flag(c.postfix_keyword, "postfix");
+                return;
+            }
+            case NodeKind::IsDistinctFrom:
+                flag(static_cast<const IsDistinctFrom&>(node).negated, "not");
+                return;
+            case NodeKind::InList:
+                flag(static_cast<const InList&>(node).negated, "not");
+                return;
+            case NodeKind::InSubquery:
+                flag(static_cast<const InSubquery&>(node).negated, "not");
+                return;
+            case NodeKind::InUnnest:
+                flag(static_cast<const InUnnest&>(node).negated, "not");
+                return;
+            case NodeKind::Between: {
+                const auto& b = static_cast<const Between&>(node);
+                flag(b.negated, "not");
+                flag(b.symmetric, "symmetric");
+                return;
+            }
+            case NodeKind::Like: {
+                const auto& l = static_cast<const Like&>(node);
+                static constexpr std::string_view kOps[] = {"LIKE", "ILIKE", "SIMILAR_TO", "RLIKE", "REGEXP", "GLOB"};
+                static constexpr std::string_view kQ[] = {"", "ANY", "ALL", "SOME"};
+                flag(l.negated, "not");
+                word(kOps[static_cast<int>(l.op)]);
+                if (l.quantifier != LikeQuantifier::None) word(kQ[static_cast<int>(l.quantifier)]);
+                present(l.escape, "escape");
+                return;
+            }
+            case NodeKind::Function: {
+                const auto& f = static_cast<const Function&>(node);
+                out_ += ' ';
+                out_ += render_name(f.name);
+                flag(!f.parens, "no_parens");
+                if (f.quantifier == ArgQuantifier::Distinct) word("distinct");
+                if (f.quantifier == ArgQuantifier::All) word("all");
+                if (f.parens) word("args=" + std::to_string(f.args.size()));
+                count("order_by", f.order_by.size());
+                present(f.limit, "limit");
+                if (f.inner_nulls == NullTreatment::IgnoreNulls) word("inner_ignore_nulls");
+                if (f.inner_nulls == NullTreatment::RespectNulls) word("inner_respect_nulls");
+                if (f.nulls == NullTreatment::IgnoreNulls) word("ignore_nulls");
+                if (f.nulls == NullTreatment::RespectNulls) word("respect_nulls");
+                if (f.has_within_group) word("within_group=" + std::to_string(f.within_group.size()));
+                present(f.filter, "filter");
+                present(f.over, "over");
+                ident("over", f.over_name);
+                return;
+            }
+            case NodeKind::Cast: {
+                const auto& c = static_cast<const Cast&>(node);
+                static constexpr std::string_view kKinds[] = {"CAST", "TRY_CAST", "SAFE_CAST", "::"};
+                word(kKinds[static_cast<int>(c.cast_kind)]);
+                type("type", c.type);
+                present(c.format, "format");
+                return;
+            }
+            case NodeKind::Tuple:
+                word("items=" + std::to_string(static_cast<const Tuple&>(node).items.size()));
+                return;
+            case NodeKind::QualifiedWildcard:
+                name("qualifier", static_cast<const QualifiedWildcard&>(node).qualifier);
+                return;
+            case NodeKind::NamedArgument: {
+                const auto& a = static_cast<const NamedArgument&>(node);
+                ident("name", a.name);
+                static constexpr std::string_view kOps[] = {"=>", ":=", "="};
+                word(kOps[static_cast<int>(a.op)]);
+                return;
+            }
+            case NodeKind::Interval: {
+                const auto& i = static_cast<const Interval&>(node);
+                ident("unit", i.leading_unit);
+                if (!i.leading_precision.empty()) text("precision", i.leading_precision);
+                ident("to", i.trailing_unit);
+                if (!i.trailing_precision.empty()) text("to_precision", i.trailing_precision);
+                return;
+            }
+            case NodeKind::TypedString: {
+                const auto& s = static_cast<const TypedString&>(node);
+                type("type", s.type);
+                word(s.value->text);
+                return;
+            }
+            case NodeKind::Extract:
+                ident("field", static_cast<const Extract&>(node).field);
+                return;
+            case NodeKind::Substring: {
+                const auto& s = static_cast<const Substring&>(node);
+                ident("name", s.name);
+                present(s.from, "from");
+                present(s.length, "for");
+                return;
+            }
+            case NodeKind::Trim: {
+                const auto& t = static_cast<const Trim&>(node);
+                static constexpr std::string_view kWhere[] = {"", "BOTH", "LEADING", "TRAILING"};
+                if (t.where != TrimWhere::None) word(kWhere[static_cast<int>(t.where)]);
+                present(t.chars, "chars");
+                return;
+            }
+            case NodeKind::AtTimeZone:
+                flag(static_cast<const AtTimeZone&>(node).local, "local");
+                return;
+            case NodeKind::Collate: {
+                const auto& c = static_cast<const Collate&>(node);
+                name("collation", c.collation);
+                if (c.collation_string) text("collation", c.collation_string->text);
+                return;
+            }
+            case NodeKind::Array: {
+                const auto& a = static_cast<const Array&>(node);
+                flag(a.keyword, "keyword");
+                type("type", a.element_type);
+                count("elements", a.elements.size());
+                present(a.query, "query");
+                return;
+            }
+            case NodeKind::Subscript: {
+                const auto& s = static_cast<const Subscript&>(node);
+                present(s.index, "index");
+                flag(s.slice, "slice");
+                present(s.upper, "upper");
+                flag(s.has_stride, "stride");
+                present(s.stride, "stride_value");
+                return;
+            }
+            case NodeKind::FieldAccess:
+                ident("field", static_cast<const FieldAccess&>(node).field);
+                return;
+            case NodeKind::Struct: {
+                const auto& s = static_cast<const Struct&>(node);
+                word(s.style == StructStyle::Braces ? "braces" : "keyword");
+                type("type", s.type);
+                for (const StructField& f : s.fields) {
+                    if (f.name.empty()) {
+                        word("_");
+                    } else {
+                        ident("field", f.name);
+                    }
+                }
+                return;
+            }
+            case NodeKind::Map:
+                count("entries", static_cast<const Map&>(node).entries.size());
+                return;
+            case NodeKind::Lambda: {
+                const auto& l = static_cast<const Lambda&>(node);
+                idents("params", l.params);
+                flag(l.parens, "parens");
+                return;
+            }
+            case NodeKind::JsonPath: {
+                const auto& p = static_cast<const JsonPath&>(node);
+                out_ += " path=";
+                for (const PathStep& step : p.steps) {
+                    if (step.kind == PathStepKind::Index) {
+                        out_ += "[]";
+                    } else {
+                        out_ += step.colon ? ':' : '.';
+                        render_ident_to(step.key, out_);
+                    }
+                }
+                return;
+            }
+            case NodeKind::Quantified: {
+                static constexpr std::string_view kQ[] = {"ANY", "ALL", "SOME"};
+                word(kQ[static_cast<int>(static_cast<const Quantified&>(node).quantifier)]);
+                return;
+            }
+            case NodeKind::GroupingSets:
+            case NodeKind::Rollup:
+            case NodeKind::Cube:
+            case NodeKind::Wildcard:
+            case NodeKind::Position:
+            case NodeKind::Exists:
+            case NodeKind::Subquery:
+            case NodeKind::Nested:
+            case NodeKind::FromItem:
+            case NodeKind::ParenQuery:
+                return;
+        }
+    }
+
+private:
+    std::string& out_;
+};
+
+}  // namespace
+
+std::string dump(const Node& root, bool positions) {
+    std::string out;
+    Describer describer(out);
+    // A null entry closes the node opened before it.
+    std::vector<const Node*> stack{&root};
+    std::vector<const Node*> children;
+    while (!stack.empty()) {
+        const Node* node = stack.back();
+        stack.pop_back();
+        if (node == nullptr) {
+            out += ')';
+            continue;
+        }
+        if (!out.empty() && out.back() != '(') out += ' ';
+        out += '(';
+        out += node_kind_name(node->kind);
+        if (positions) {
+            out += '@';
+            out += std::to_string(node->pos.line);
+            out += ':';
+            out += std::to_string(node->pos.column);
+        }
+        describer.describe(*node);
+        stack.push_back(nullptr);
+        children.clear();
+        append_children(*node, children);
+        for (std::size_t i = children.size(); i > 0; --i) stack.push_back(children[i - 1]);
+    }
+    return out;
+}
+
+}  // namespace vesk::sql

@@ -1,0 +1,564 @@
+#include "sql/lexer.hpp"
+
+#include <array>
+#include <cstring>
+
+namespace vesk::sql {
+namespace {
+
+enum CharClass : std::uint8_t {
+    kIdentStart = 1,
+    kIdentPart = 2,
+    kDigit = 4,
+    kSpace = 8,
+    kHexDigit = 16,
+};
+
+constexpr std::array<std::uint8_t, 256> make_classes() {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = kIdentStart | kIdentPart;
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = kIdentStart | kIdentPart;
+    t['_'] = kIdentStart | kIdentPart;
+    for (int c = 0x80; c <= 0xFF; ++c) t[c] = kIdentStart | kIdentPart;
+    for (int c = '0'; c <= '9'; ++c) t[c] = kIdentPart | kDigit | kHexDigit;
+    for (int c = 'a'; c <= 'f'; ++c) t[c] |= kHexDigit;
+    for (int c = 'A'; c <= 'F'; ++c) t[c] |= kHexDigit;
+    t['$'] = kIdentPart;
+    t[' '] = t['\t'] = t['\n'] = t['\r'] = t['\f'] = t['\v'] = kSpace;
+    return t;
+}
+
+constexpr std::array<std::uint8_t, 256> kClasses = make_classes();
+
+inline bool is_ident_start(unsigned char c) { return kClasses[c] & kIdentStart; }
+inline bool is_ident_part(unsigned char c) { return kClasses[c] & kIdentPart; }
+inline bool is_digit(unsigned char c) { return kClasses[c] & kDigit; }
+inline bool is_hex_digit(unsigned char c) { return kClasses[c] & kHexDigit; }
+inline bool is_space(unsigned char c) { return kClasses[c] & kSpace; }
+
+inline bool is_tag_start(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+inline bool is_tag_part(unsigned char c) { return is_tag_start(c) || is_digit(c); }
+
+inline char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+class Lexer {
+public:
+    explicit Lexer(std::string_view text) : s_(text.data()), n_(text.size()) {
+        out_.tokens.reserve(n_ / 4 + 16);
+    }
+
+    Tokens run() {
+        while (true) {
+            skip_space_and_comments();
+            if (failed_) break;
+            if (i_ >= n_) break;
+            if (!next_token()) break;
+        }
+        Token end;
+        end.offset = static_cast<std::uint32_t>(i_ < n_ ? i_ : n_);
+        Pos p = position_of(end.offset);
+        end.line = p.line;
+        end.column = p.column;
+        end.kind = Tok::End;
+        for (std::size_t k = 0; k < Tokens::kLookahead; ++k) out_.tokens.push_back(end);
+        return std::move(out_);
+    }
+
+private:
+    // Position of a byte offset at or after the last one asked for.
+    Pos position_of(std::size_t offset) {
+        std::uint32_t chars = col_chars_;
+        for (std::size_t k = col_offset_; k < offset; ++k)
+            chars += (static_cast<unsigned char>(s_[k]) & 0xC0) != 0x80;
+        col_offset_ = offset;
+        col_chars_ = chars;
+        return Pos{line_, chars + 1};
+    }
+
+    void newline_at(std::size_t k) {
+        ++line_;
+        col_offset_ = k + 1;
+        col_chars_ = 0;
+    }
+
+    struct Mark {
+        std::uint32_t line;
+        std::size_t col_offset;
+        std::uint32_t col_chars;
+    };
+    Mark mark() const { return Mark{line_, col_offset_, col_chars_}; }
+    void restore(const Mark& m) {
+        line_ = m.line;
+        col_offset_ = m.col_offset;
+        col_chars_ = m.col_chars;
+    }
+
+    void fail_at(Pos p, std::size_t offset, std::string message) {
+        Token t;
+        t.offset = static_cast<std::uint32_t>(offset);
+        t.length = 0;
+        t.line = p.line;
+        t.column = p.column;
+        t.kind = Tok::Error;
+        out_.tokens.push_back(t);
+        out_.error = std::move(message) + " at line " + std::to_string(p.line) + " column " + std::to_string(p.column);
+        failed_ = true;
+        i_ = n_;
+    }
+
+    void skip_space_and_comments() {
+        while (i_ < n_) {
+            unsigned char c = static_cast<unsigned char>(s_[i_]);
+            if (c == '\n') {
+                newline_at(i_);
+                ++i_;
+            } else if (is_space(c)) {
+                ++i_;
+            } else if (c == '-' && i_ + 1 < n_ && s_[i_ + 1] == '-') {
+                const void* nl = std::memchr(s_ + i_, '\n', n_ - i_);
+                i_ = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - s_) : n_;
+            } else if (c == '/' && i_ + 1 < n_ && s_[i_ + 1] == '*') {
+                std::size_t start = i_;
+                Pos p = position_of(start);
+                i_ += 2;
+                bool closed = false;
+                while (i_ < n_) {
+                    char d = s_[i_];
+                    if (d == '*' && i_ + 1 < n_ && s_[i_ + 1] == '/') {
+                        i_ += 2;
+                        closed = true;
+                        break;
+                    }
+                    if (d == '\n') newline_at(i_);
+                    ++i_;
+                }
+                if (!closed) {
+                    fail_at(p, start, "unterminated block comment");
+                    return;
+                }
+            } else {
+                return;
+            }
+        }
+    }
+
+    void emit(Pos p, Tok kind, std::size_t start, std::size_t end, std::uint8_t sub = 0, std::uint8_t flags = 0) {
+        Token& t = out_.tokens.emplace_back();
+        t.offset = static_cast<std::uint32_t>(start);
+        t.length = static_cast<std::uint32_t>(end - start);
+        t.line = p.line;
+        t.column = p.column;
+        t.kind = kind;
+        t.sub = sub;
+        t.flags = flags;
+        i_ = end;
+    }
+
+    Token& push(Tok kind, std::size_t start, std::size_t end) {
+        emit(position_of(start), kind, start, end);
+        return out_.tokens.back();
+    }
+
+    char at(std::size_t k) const { return k < n_ ? s_[k] : '\0'; }
+    bool has(std::size_t k) const { return k < n_; }
+
+    // Scans a quoted run whose opening quote is at `open`. With backslash escapes, a
+    // backslash takes the next byte with it; a doubled quote stands for one. Counts
+    // the newlines inside. Returns the offset after the closing quote, or npos.
+    std::size_t scan_quoted(std::size_t open, char quote, bool backslash, bool* doubled) {
+        std::size_t k = open + 1;
+        while (k < n_) {
+            char d = s_[k];
+            if (d == quote) {
+                if (k + 1 < n_ && s_[k + 1] == quote) {
+                    if (doubled) *doubled = true;
+                    k += 2;
+                    continue;
+                }
+                return k + 1;
+            }
+            if (d == '\\' && backslash) {
+                if (k + 1 < n_ && s_[k + 1] == '\n') newline_at(k + 1);
+                k += 2;
+                continue;
+            }
+            if (d == '\n') newline_at(k);
+            ++k;
+        }
+        return std::string_view::npos;
+    }
+
+    // Scans a triple-quoted run whose first quote is at `open`, counting the newlines
+    // inside. Returns the offset after the closing three quotes, or npos.
+    std::size_t scan_triple(std::size_t open, char quote) {
+        std::size_t k = open + 3;
+        while (k < n_) {
+            char d = s_[k];
+            if (d == quote && k + 2 < n_ && s_[k + 1] == quote && s_[k + 2] == quote) return k + 3;
+            if (d == '\\') {
+                if (k + 1 < n_ && s_[k + 1] == '\n') newline_at(k + 1);
+                k += 2;
+                continue;
+            }
+            if (d == '\n') newline_at(k);
+            ++k;
+        }
+        return std::string_view::npos;
+    }
+
+    // Tries a triple-quoted literal at `quote_at`: three quotes not followed by a
+    // fourth (which would make the first two a doubled quote), and a closing triple.
+    bool try_triple(Pos p, std::size_t start, std::size_t quote_at, LiteralKind kind) {
+        char quote = s_[quote_at];
+        if (at(quote_at + 1) != quote || at(quote_at + 2) != quote || at(quote_at + 3) == quote) return false;
+        Mark m = mark();
+        std::size_t end = scan_triple(quote_at, quote);
+        if (end == std::string_view::npos) {
+            restore(m);
+            return false;
+        }
+        if (kind == LiteralKind::String)
+            kind = quote == '\'' ? LiteralKind::TripleQuotedSingle : LiteralKind::TripleQuotedDouble;
+        emit(p, Tok::String, start, end, static_cast<std::uint8_t>(kind));
+        return true;
+    }
+
+    // A string literal whose opening quote is at `quote_at`; the token starts at
+    // `start` (before any prefix letters).
+    bool lex_string(std::size_t start, std::size_t quote_at, LiteralKind kind, bool allow_triple) {
+        Pos p = position_of(start);
+        if (allow_triple && try_triple(p, start, quote_at, kind)) return true;
+        std::size_t end = scan_quoted(quote_at, s_[quote_at], true, nullptr);
+        if (end == std::string_view::npos) {
+            fail_at(p, start, "unterminated string literal");
+            return false;
+        }
+        emit(p, Tok::String, start, end, static_cast<std::uint8_t>(kind));
+        return true;
+    }
+
+    bool lex_quoted_ident(std::size_t start, char quote, QuoteStyle style) {
+        Pos p = position_of(start);
+        if (quote == '"' && try_triple(p, start, start, LiteralKind::String)) return true;
+        bool doubled = false;
+        std::size_t end = scan_quoted(start, quote, false, &doubled);
+        if (end == std::string_view::npos) {
+            fail_at(p, start, "unterminated quoted identifier");
+            return false;
+        }
+        emit(p, Tok::QuotedIdent, start, end, static_cast<std::uint8_t>(style), doubled ? kTokDoubledQuote : 0);
+        return true;
+    }
+
+    bool lex_dollar(std::size_t start) {
+        // $$...$$ or $tag$...$tag$ ; $1 and $name are placeholders.
+        Pos p = position_of(start);
+        std::size_t k = start + 1;
+        if (has(k) && is_digit(static_cast<unsigned char>(s_[k]))) {
+            while (has(k) && is_digit(static_cast<unsigned char>(s_[k]))) ++k;
+            emit(p, Tok::Placeholder, start, k);
+            return true;
+        }
+        std::size_t tag_end = k;
+        if (has(k) && is_tag_start(static_cast<unsigned char>(s_[k]))) {
+            while (has(tag_end) && is_tag_part(static_cast<unsigned char>(s_[tag_end]))) ++tag_end;
+        }
+        if (at(tag_end) == '$') {
+            std::string_view tag(s_ + start, tag_end + 1 - start);  // "$tag$"
+            std::size_t body = tag_end + 1;
+            std::size_t close = std::string_view(s_ + body, n_ - body).find(tag);
+            if (close == std::string_view::npos) {
+                fail_at(p, start, "unterminated dollar-quoted string");
+                return false;
+            }
+            std::size_t end = body + close + tag.size();
+            for (std::size_t m = start; m < end; ++m)
+                if (s_[m] == '\n') newline_at(m);
+            emit(p, Tok::String, start, end, static_cast<std::uint8_t>(LiteralKind::DollarQuoted));
+            return true;
+        }
+        if (tag_end > k) {
+            emit(p, Tok::Placeholder, start, tag_end);
+            return true;
+        }
+        fail_at(p, start, "unexpected character '$'");
+        return false;
+    }
+
+    void lex_number(std::size_t start) {
+        std::size_t k = start;
+        auto digits = [&] {
+            while (has(k)) {
+                unsigned char c = static_cast<unsigned char>(s_[k]);
+                if (is_digit(c)) {
+                    ++k;
+                } else if (c == '_' && k > start && is_digit(static_cast<unsigned char>(s_[k - 1])) &&
+                           is_digit(static_cast<unsigned char>(at(k + 1)))) {
+                    ++k;
+                } else {
+                    break;
+                }
+            }
+        };
+        if (s_[k] == '0' && (at(k + 1) == 'x' || at(k + 1) == 'X') && is_hex_digit(static_cast<unsigned char>(at(k + 2)))) {
+            k += 2;
+            while (has(k) && is_hex_digit(static_cast<unsigned char>(s_[k]))) ++k;
+            push(Tok::Number, start, k);
+            return;
+        }
+        digits();
+        if (at(k) == '.' && at(k + 1) != '.') {
+            ++k;
+            digits();
+        }
+        if ((at(k) == 'e' || at(k) == 'E')) {
+            std::size_t e = k + 1;
+            if (at(e) == '+' || at(e) == '-') ++e;
+            if (is_digit(static_cast<unsigned char>(at(e)))) {
+                k = e;
+                digits();
+            }
+        }
+        push(Tok::Number, start, k);
+    }
+
+    bool prefix_string(std::size_t start, std::size_t word_end) {
+        // Prefixed string literals: E'..', N'..', X'..', B'..', R'..', U&'..', and
+        // the raw/bytes forms R"..", B"..", RB'..', BR'..'.
+        std::size_t len = word_end - start;
+        char q = at(word_end);
+        if (len == 1) {
+            char p = upper(s_[start]);
+            if (q == '\'') {
+                switch (p) {
+                    case 'E': return lex_string(start, word_end, LiteralKind::EscapedString, false);
+                    case 'N': return lex_string(start, word_end, LiteralKind::NationalString, false);
+                    case 'X': return lex_string(start, word_end, LiteralKind::HexString, false);
+                    case 'B': return lex_string(start, word_end, LiteralKind::ByteString, true);
+                    case 'R': return lex_string(start, word_end, LiteralKind::RawString, true);
+                    default: break;
+                }
+            } else if (q == '"') {
+                if (p == 'R') return lex_string(start, word_end, LiteralKind::RawString, true);
+                if (p == 'B') return lex_string(start, word_end, LiteralKind::ByteString, true);
+            } else if (q == '&' && p == 'U' && at(word_end + 1) == '\'') {
+                return lex_string(start, word_end + 1, LiteralKind::UnicodeString, false);
+            }
+        } else if (len == 2 && (q == '\'' || q == '"')) {
+            char a = upper(s_[start]);
+            char b = upper(s_[start + 1]);
+            if ((a == 'R' && b == 'B') || (a == 'B' && b == 'R'))
+                return lex_string(start, word_end, LiteralKind::RawString, true);
+        }
+        return false;
+    }
+
+    bool next_token() {
+        std::size_t start = i_;
+        unsigned char c = static_cast<unsigned char>(s_[i_]);
+        if (is_ident_start(c)) {
+            std::size_t k = i_ + 1;
+            while (k < n_ && is_ident_part(static_cast<unsigned char>(s_[k]))) ++k;
+            if (k - start <= 2 && has(k) && (s_[k] == '\'' || s_[k] == '"' || s_[k] == '&')) {
+                if (prefix_string(start, k)) return !failed_;
+                if (failed_) return false;
+            }
+            Token& t = push(Tok::Word, start, k);
+            t.kw = lookup_keyword(std::string_view(s_ + start, k - start));
+            return true;
+        }
+        if (is_digit(c)) {
+            lex_number(start);
+            return true;
+        }
+        auto punct = [&](Tok kind, std::size_t len) {
+            push(kind, start, start + len);
+            return true;
+        };
+        char c1 = at(i_ + 1);
+        char c2 = at(i_ + 2);
+        switch (c) {
+            case '\'':
+                return lex_string(start, start, LiteralKind::String, true);
+            case '"':
+                return lex_quoted_ident(start, '"', QuoteStyle::Double);
+            case '`':
+                return lex_quoted_ident(start, '`', QuoteStyle::Backtick);
+            case '$':
+                return lex_dollar(start);
+            case '(': return punct(Tok::LParen, 1);
+            case ')': return punct(Tok::RParen, 1);
+            case '[': return punct(Tok::LBracket, 1);
+            case ']': return punct(Tok::RBracket, 1);
+            case '{': return punct(Tok::LBrace, 1);
+            case '}': return punct(Tok::RBrace, 1);
+            case ',': return punct(Tok::Comma, 1);
+            case ';': return punct(Tok::Semicolon, 1);
+            case '.':
+                if (is_digit(static_cast<unsigned char>(c1)) && !after_name()) {
+                    lex_number(start);
+                    return true;
+                }
+                return punct(Tok::Dot, 1);
+            case ':':
+                if (c1 == ':') return punct(Tok::DoubleColon, 2);
+                if (c1 == '=') return punct(Tok::Assign, 2);
+                return punct(Tok::Colon, 1);
+            case '*': return punct(Tok::Star, 1);
+            case '+': return punct(Tok::Plus, 1);
+            case '-':
+                if (c1 == '>') return c2 == '>' ? punct(Tok::LongArrow, 3) : punct(Tok::Arrow, 2);
+                return punct(Tok::Minus, 1);
+            case '/':
+                if (c1 == '/') return punct(Tok::DoubleSlash, 2);
+                return punct(Tok::Slash, 1);
+            case '%': return punct(Tok::Percent, 1);
+            case '|':
+                if (c1 == '|') return punct(Tok::Concat, 2);
+                return punct(Tok::Pipe, 1);
+            case '=':
+                if (c1 == '>') return punct(Tok::FatArrow, 2);
+                if (c1 == '=') return punct(Tok::Eq, 2);
+                return punct(Tok::Eq, 1);
+            case '!':
+                if (c1 == '=') return punct(Tok::NotEq, 2);
+                if (c1 == '~') {
+                    if (c2 == '~') return at(i_ + 3) == '*' ? punct(Tok::ExclDoubleTildeStar, 4) : punct(Tok::ExclDoubleTilde, 3);
+                    return c2 == '*' ? punct(Tok::ExclTildeStar, 3) : punct(Tok::ExclTilde, 2);
+                }
+                break;
+            case '<':
+                if (c1 == '=') return c2 == '>' ? punct(Tok::Spaceship, 3) : punct(Tok::LtEq, 2);
+                if (c1 == '>') return punct(Tok::NotEq, 2);
+                if (c1 == '<') return punct(Tok::ShiftLeft, 2);
+                if (c1 == '@') return punct(Tok::ArrowAt, 2);
+                return punct(Tok::Lt, 1);
+            case '>':
+                if (c1 == '=') return punct(Tok::GtEq, 2);
+                if (c1 == '>') return punct(Tok::ShiftRight, 2);
+                return punct(Tok::Gt, 1);
+            case '@':
+                if (c1 == '>') return punct(Tok::AtArrow, 2);
+                if (c1 == '@') return punct(Tok::AtAt, 2);
+                if (c1 == '?') return punct(Tok::AtQuestion, 2);
+                if (is_ident_start(static_cast<unsigned char>(c1))) {
+                    std::size_t k = i_ + 2;
+                    while (k < n_ && is_ident_part(static_cast<unsigned char>(s_[k]))) ++k;
+                    push(Tok::Placeholder, start, k);
+                    return true;
+                }
+                break;
+            case '#':
+                if (c1 == '>') return c2 == '>' ? punct(Tok::HashLongArrow, 3) : punct(Tok::HashArrow, 2);
+                if (c1 == '-') return punct(Tok::HashMinus, 2);
+                return punct(Tok::Hash, 1);
+            case '?':
+                if (c1 == '|') return punct(Tok::QuestionPipe, 2);
+                if (c1 == '&') return punct(Tok::QuestionAnd, 2);
+                return punct(Tok::Question, 1);
+            case '&':
+                if (c1 == '&') return punct(Tok::DoubleAmpersand, 2);
+                return punct(Tok::Ampersand, 1);
+            case '^': return punct(Tok::Caret, 1);
+            case '~':
+                if (c1 == '~') return c2 == '*' ? punct(Tok::DoubleTildeStar, 3) : punct(Tok::DoubleTilde, 2);
+                if (c1 == '*') return punct(Tok::TildeStar, 2);
+                return punct(Tok::Tilde, 1);
+            default:
+                break;
+        }
+        fail_at(position_of(start), start, "unexpected character " + describe_char(c));
+        return false;
+    }
+
+    bool after_name() const {
+        if (out_.tokens.empty()) return false;
+        const Token& t = out_.tokens.back();
+        if (t.offset + t.length != i_) return false;
+        return t.kind == Tok::Word || t.kind == Tok::QuotedIdent || t.kind == Tok::RParen || t.kind == Tok::RBracket;
+    }
+
+    static std::string describe_char(unsigned char c) {
+        if (c >= 0x20 && c < 0x7F) return std::string("'") + static_cast<char>(c) + "'";
+        static const char* hex = "0123456789ABCDEF";
+        std::string out = "U+00";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+        return out;
+    }
+
+    const char* s_;
+    std::size_t n_;
+    std::size_t i_ = 0;
+    std::uint32_t line_ = 1;
+    std::size_t col_offset_ = 0;   // offset up to which col_chars_ counts
+    std::uint32_t col_chars_ = 0;  // characters from the line start to col_offset_
+    bool failed_ = false;
+    Tokens out_;
+};
+
+}  // namespace
+
+Tokens tokenize(std::string_view text) { return Lexer(text).run(); }
+
+std::string_view punctuation_text(Tok kind) noexcept {
+    switch (kind) {
+        case Tok::LParen: return "(";
+        case Tok::RParen: return ")";
+        case Tok::LBracket: return "[";
+        case Tok::RBracket: return "]";
+        case Tok::LBrace: return "{";
+        case Tok::RBrace: return "}";
+        case Tok::Comma: return ",";
+        case Tok::Semicolon: return ";";
+        case Tok::Dot: return ".";
+        case Tok::Colon: return ":";
+        case Tok::DoubleColon: return "::";
+        case Tok::Assign: return ":=";
+        case Tok::Star: return "*";
+        case Tok::Plus: return "+";
+        case Tok::Minus: return "-";
+        case Tok::Slash: return "/";
+        case Tok::DoubleSlash: return "//";
+        case Tok::Percent: return "%";
+        case Tok::Concat: return "||";
+        case Tok::Eq: return "=";
+        case Tok::NotEq: return "<>";
+        case Tok::Lt: return "<";
+        case Tok::Gt: return ">";
+        case Tok::LtEq: return "<=";
+        case Tok::GtEq: return ">=";
+        case Tok::Spaceship: return "<=>";
+        case Tok::ShiftLeft: return "<<";
+        case Tok::ShiftRight: return ">>";
+        case Tok::Arrow: return "->";
+        case Tok::LongArrow: return "->>";
+        case Tok::HashArrow: return "#>";
+        case Tok::HashLongArrow: return "#>>";
+        case Tok::HashMinus: return "#-";
+        case Tok::AtArrow: return "@>";
+        case Tok::ArrowAt: return "<@";
+        case Tok::AtAt: return "@@";
+        case Tok::AtQuestion: return "@?";
+        case Tok::Question: return "?";
+        case Tok::QuestionPipe: return "?|";
+        case Tok::QuestionAnd: return "?&";
+        case Tok::Ampersand: return "&";
+        case Tok::DoubleAmpersand: return "&&";
+        case Tok::Pipe: return "|";
+        case Tok::Caret: return "^";
+        case Tok::Hash: return "#";
+        case Tok::Tilde: return "~";
+        case Tok::TildeStar: return "~*";
+        case Tok::ExclTilde: return "!~";
+        case Tok::ExclTildeStar: return "!~*";
+        case Tok::DoubleTilde: return "~~";
+        case Tok::DoubleTildeStar: return "~~*";
+        case Tok::ExclDoubleTilde: return "!~~";
+        case Tok::ExclDoubleTildeStar: return "!~~*";
+        case Tok::FatArrow: return "=>";
+        default: return {};
+    }
+}
+
+}  // namespace vesk::sql

@@ -1,0 +1,112 @@
+#pragma once
+// The tokenizer: turns SQL text into a compact vector of tokens with positions.
+// Whitespace and comments are dropped. Lines are split at LF and count from 1;
+// columns count characters (UTF-8 code points) from 1.
+//
+// A text that cannot be tokenized yields its tokens up to the fault, then one Error
+// token (its message in Tokens::error), then End: the parser reports the fault only
+// when it reaches it, so the first fault in text order wins.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sql/ast.hpp"
+#include "sql/keywords.hpp"
+
+namespace vesk::sql {
+
+enum class Tok : std::uint8_t {
+    End,
+    Error,
+    Word,         // a plain word: an identifier or a keyword (see Token::kw)
+    QuotedIdent,  // "name" or `name` (see Token::sub for the QuoteStyle)
+    Number,
+    String,       // any quoted string literal (see Token::sub for the LiteralKind)
+    Placeholder,  // $1, @name, ? is lexed as Question
+    LParen,
+    RParen,
+    LBracket,
+    RBracket,
+    LBrace,
+    RBrace,
+    Comma,
+    Semicolon,
+    Dot,
+    Colon,
+    DoubleColon,  // ::
+    Assign,       // :=
+    Star,
+    Plus,
+    Minus,
+    Slash,
+    DoubleSlash,  // //
+    Percent,
+    Concat,     // ||
+    Eq,         // = and ==
+    NotEq,      // <> and !=
+    Lt,
+    Gt,
+    LtEq,
+    GtEq,
+    Spaceship,   // <=>
+    ShiftLeft,   // <<
+    ShiftRight,  // >>
+    Arrow,       // ->
+    LongArrow,   // ->>
+    HashArrow,   // #>
+    HashLongArrow,  // #>>
+    HashMinus,   // #-
+    AtArrow,     // @>
+    ArrowAt,     // <@
+    AtAt,        // @@
+    AtQuestion,  // @?
+    Question,    // ?
+    QuestionPipe,  // ?|
+    QuestionAnd,   // ?&
+    Ampersand,     // &
+    DoubleAmpersand,  // &&
+    Pipe,          // |
+    Caret,         // ^
+    Hash,          // #
+    Tilde,         // ~
+    TildeStar,     // ~*
+    ExclTilde,     // !~
+    ExclTildeStar, // !~*
+    DoubleTilde,   // ~~
+    DoubleTildeStar,   // ~~*
+    ExclDoubleTilde,   // !~~
+    ExclDoubleTildeStar,  // !~~*
+    FatArrow,      // =>
+};
+
+// Token flags.
+inline constexpr std::uint8_t kTokDoubledQuote = 1;  // a quoted identifier holds a doubled quote
+
+struct Token {
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+    std::uint32_t line = 0;
+    std::uint32_t column = 0;
+    Tok kind = Tok::End;
+    std::uint8_t sub = 0;  // LiteralKind of a String, QuoteStyle of a QuotedIdent
+    std::uint8_t flags = 0;
+    Kw kw = Kw::None;  // the keyword a Word spells, or Kw::None
+
+    Pos pos() const noexcept { return Pos{line, column}; }
+};
+
+struct Tokens {
+    std::vector<Token> tokens;  // ends with at least kLookahead End tokens
+    std::string error;          // the message of the Error token, when there is one
+    static constexpr std::size_t kLookahead = 8;
+};
+
+// Tokenizes `text` (at most 4 GiB - 1 bytes; the caller checks the size).
+Tokens tokenize(std::string_view text);
+
+// The source text of a punctuation token kind ("(", "::", ...); empty for others.
+std::string_view punctuation_text(Tok kind) noexcept;
+
+}  // namespace vesk::sql

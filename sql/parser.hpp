@@ -1,0 +1,52 @@
+#pragma once
+// The SQL parser: a recursive-descent parser with a precedence-climbing expression
+// parser over a dialect-neutral grammar (the union of the common warehouse dialects
+// where they do not conflict).
+//
+// parse() gives a SyntaxTree or one message, "sql parser error: " followed by what
+// was expected, what was found and where ("expected ')', found ',' at line 1
+// column 12"). Nesting deeper than kMaxNesting levels fails with exactly
+// "sql parser error: recursion limit exceeded"; flat chains (a OR b OR ..., long
+// UNION ALL lists, long join lists) are not nesting and parse at any length.
+//
+// The tree keeps std::string_view into the parsed text: the text must outlive the
+// tree.
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/base/result.hpp"
+#include "sql/arena.hpp"
+#include "sql/ast.hpp"
+
+namespace vesk::sql {
+
+// Each nesting construct (a parenthesised expression, query or relation, a function
+// call's argument list, a CASE, a prefix operator, a subscript, a nested type, ...)
+// opens one level; the statement itself is level 0.
+inline constexpr int kMaxNesting = 50;
+
+// The statements of one parsed text, and the arena that owns their nodes.
+class SyntaxTree {
+public:
+    SyntaxTree() = default;
+    SyntaxTree(SyntaxTree&&) noexcept = default;
+    SyntaxTree& operator=(SyntaxTree&&) noexcept = default;
+
+    // The statements in text order; empty for a text of only whitespace, comments
+    // and semicolons.
+    NodeList<const Statement*> statements() const noexcept { return statements_; }
+    std::string_view source() const noexcept { return source_; }
+    std::size_t arena_bytes() const noexcept { return arena_.reserved_bytes(); }
+
+private:
+    friend Result<SyntaxTree> parse(std::string_view sql);
+    Arena arena_;
+    NodeList<const Statement*> statements_;
+    std::string_view source_;
+};
+
+// Parses every statement of `sql` (statements are separated by ";").
+Result<SyntaxTree> parse(std::string_view sql);
+
+}  // namespace vesk::sql

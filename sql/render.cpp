@@ -1,0 +1,1227 @@
+#include "sql/render.hpp"
+
+#include <vector>
+
+namespace vesk::sql {
+namespace {
+
+void quote_to(std::string_view value, char open, char close, std::string& out) {
+    out += open;
+    for (char c : value) {
+        out += c;
+        if (c == close) out += c;
+    }
+    out += close;
+}
+
+void data_type_to(const DataType& type, std::string& out);
+
+void type_field_to(const TypeField& field, std::string& out) {
+    if (!field.name.empty()) {
+        render_ident_to(field.name, out);
+        out += field.colon ? ": " : " ";
+    }
+    data_type_to(*field.type, out);
+}
+
+// Types nest at most as deep as the parser's nesting limit allows.
+void data_type_to(const DataType& type, std::string& out) {
+    for (std::size_t i = 0; i < type.words.size(); ++i) {
+        if (i > 0) out += type.dotted ? "." : " ";
+        render_ident_to(type.words[i], out);
+    }
+    if (type.field_brackets != 0) {
+        out += type.field_brackets;
+        for (std::size_t i = 0; i < type.fields.size(); ++i) {
+            if (i > 0) out += ", ";
+            type_field_to(*type.fields[i], out);
+        }
+        out += type.field_brackets == '<' ? '>' : ')';
+    } else if (type.has_params) {
+        out += '(';
+        for (std::size_t i = 0; i < type.params.size(); ++i) {
+            if (i > 0) out += ", ";
+            out += type.params[i];
+        }
+        out += ')';
+    }
+    for (const Ident& word : type.suffix_words) {
+        out += ' ';
+        render_ident_to(word, out);
+    }
+    for (std::string_view dim : type.array_dims) {
+        out += '[';
+        out += dim;
+        out += ']';
+    }
+}
+
+// One piece of output: literal text, a node still to expand, an identifier or a type.
+struct Item {
+    enum Kind : std::uint8_t { Text, NodeRef, IdentRef, TypeRef };
+    Kind kind;
+    const void* ptr;
+    std::string_view text;
+};
+
+class Renderer {
+public:
+    explicit Renderer(std::string& out) : out_(out) {}
+
+    void run(const Node& root) {
+        stack_.push_back(Item{Item::NodeRef, &root, {}});
+        while (!stack_.empty()) {
+            Item item = stack_.back();
+            stack_.pop_back();
+            switch (item.kind) {
+                case Item::Text:
+                    out_ += item.text;
+                    break;
+                case Item::IdentRef:
+                    render_ident_to(*static_cast<const Ident*>(item.ptr), out_);
+                    break;
+                case Item::TypeRef:
+                    data_type_to(*static_cast<const DataType*>(item.ptr), out_);
+                    break;
+                case Item::NodeRef:
+                    pending_.clear();
+                    expand(*static_cast<const Node*>(item.ptr));
+                    for (std::size_t i = pending_.size(); i > 0; --i) stack_.push_back(pending_[i - 1]);
+                    break;
+            }
+        }
+    }
+
+private:
+    void t(std::string_view text) { pending_.push_back(Item{Item::Text, nullptr, text}); }
+    void n(const Node* node) { pending_.push_back(Item{Item::NodeRef, node, {}}); }
+    void id(const Ident& ident) { pending_.push_back(Item{Item::IdentRef, &ident, {}}); }
+    void type(const DataType* type) { pending_.push_back(Item{Item::TypeRef, type, {}}); }
+    void name(const ObjectName& name) {
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            if (i > 0) t(".");
+            id(name[i]);
+        }
+    }
+    template <typename T>
+    void list(NodeList<const T*> items, std::string_view sep = ", ") {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i > 0) t(sep);
+            n(items[i]);
+        }
+    }
+    void idents(NodeList<Ident> items) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i > 0) t(", ");
+            id(items[i]);
+        }
+    }
+    void names(NodeList<ObjectName> items) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i > 0) t(", ");
+            name(items[i]);
+        }
+    }
+
+    void alias(const TableAlias* a) {
+        if (!a) return;
+        t(" AS ");
+        id(a->name);
+        if (!a->columns.empty()) {
+            t(" (");
+            idents(a->columns);
+            t(")");
+        }
+    }
+
+    void sample(const TableSample* s) {
+        if (!s) return;
+        t(s->keyword == SampleKind::Sample ? " SAMPLE " : " TABLESAMPLE ");
+        if (!s->method.empty()) {
+            id(s->method);
+            t(" ");
+        }
+        t("(");
+        list(s->args);
+        if (!s->unit.empty()) {
+            t(" ");
+            t(s->unit);
+        }
+        t(")");
+        if (s->seed) {
+            t(" ");
+            t(s->seed_word);
+            t(" (");
+            n(s->seed);
+            t(")");
+        }
+    }
+
+    void order_by(NodeList<const OrderByItem*> items) {
+        t("ORDER BY ");
+        list(items);
+    }
+
+    void frame_bound(const FrameBound& b) {
+        switch (b.kind) {
+            case FrameBoundKind::UnboundedPreceding: t("UNBOUNDED PRECEDING"); break;
+            case FrameBoundKind::UnboundedFollowing: t("UNBOUNDED FOLLOWING"); break;
+            case FrameBoundKind::CurrentRow: t("CURRENT ROW"); break;
+            case FrameBoundKind::Preceding:
+                n(b.offset);
+                t(" PRECEDING");
+                break;
+            case FrameBoundKind::Following:
+                n(b.offset);
+                t(" FOLLOWING");
+                break;
+        }
+    }
+
+    void pivot_values(NodeList<PivotValue> values) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (i > 0) t(", ");
+            n(values[i].expr);
+            if (!values[i].alias.empty()) {
+                t(" AS ");
+                id(values[i].alias);
+            }
+        }
+    }
+
+    void null_treatment(NullTreatment nulls) {
+        if (nulls == NullTreatment::IgnoreNulls) t(" IGNORE NULLS");
+        if (nulls == NullTreatment::RespectNulls) t(" RESPECT NULLS");
+    }
+
+    void expand(const Node& node) {
+        switch (node.kind) {
+            case NodeKind::Statement: {
+                const auto& s = static_cast<const Statement&>(node);
+                if (s.query) {
+                    n(s.query);
+                } else {
+                    t(s.text);
+                }
+                return;
+            }
+            case NodeKind::Query: {
+                const auto& q = static_cast<const Query&>(node);
+                if (q.with) {
+                    t(q.with->recursive ? "WITH RECURSIVE " : "WITH ");
+                    list(q.with->ctes);
+                    t(" ");
+                }
+                n(q.body);
+                if (q.order_by_all) {
+                    t(" ORDER BY ALL");
+                } else if (!q.order_by.empty()) {
+                    t(" ");
+                    order_by(q.order_by);
+                }
+                if (const LimitClause* l = q.limit) {
+                    auto offset = [&] {
+                        t(" OFFSET ");
+                        n(l->offset);
+                        if (l->offset_rows == OffsetRows::Row) t(" ROW");
+                        if (l->offset_rows == OffsetRows::Rows) t(" ROWS");
+                    };
+                    auto limit = [&] {
+                        if (l->limit_all) {
+                            t(" LIMIT ALL");
+                        } else if (l->limit) {
+                            t(" LIMIT ");
+                            n(l->limit);
+                        }
+                    };
+                    if (l->limit_comma) {
+                        t(" LIMIT ");
+                        n(l->offset);
+                        t(", ");
+                        n(l->limit);
+                    } else if (l->offset_first) {
+                        if (l->offset) offset();
+                        limit();
+                    } else {
+                        limit();
+                        if (l->offset) offset();
+                    }
+                    if (const Fetch* f = l->fetch) {
+                        t(f->next ? " FETCH NEXT" : " FETCH FIRST");
+                        if (f->quantity) {
+                            t(" ");
+                            n(f->quantity);
+                            if (f->percent) t(" PERCENT");
+                        }
+                        t(f->row ? " ROW" : " ROWS");
+                        t(f->with_ties ? " WITH TIES" : " ONLY");
+                    }
+                }
+                return;
+            }
+            case NodeKind::Cte: {
+                const auto& c = static_cast<const Cte&>(node);
+                id(c.name);
+                if (!c.columns.empty()) {
+                    t(" (");
+                    idents(c.columns);
+                    t(")");
+                }
+                t(" AS ");
+                if (c.materialization == CteMaterialization::Materialized) t("MATERIALIZED ");
+                if (c.materialization == CteMaterialization::NotMaterialized) t("NOT MATERIALIZED ");
+                t("(");
+                n(c.query);
+                t(")");
+                return;
+            }
+            case NodeKind::Select: {
+                const auto& s = static_cast<const Select&>(node);
+                t("SELECT");
+                switch (s.distinct) {
+                    case DistinctKind::None: break;
+                    case DistinctKind::All: t(" ALL"); break;
+                    case DistinctKind::Distinct: t(" DISTINCT"); break;
+                    case DistinctKind::DistinctOn:
+                        t(" DISTINCT ON (");
+                        list(s.distinct_on);
+                        t(")");
+                        break;
+                }
+                if (s.top) {
+                    t(" TOP ");
+                    if (s.top->parens) t("(");
+                    n(s.top->quantity);
+                    if (s.top->parens) t(")");
+                    if (s.top->percent) t(" PERCENT");
+                    if (s.top->with_ties) t(" WITH TIES");
+                }
+                if (!s.projection.empty()) {
+                    t(" ");
+                    list(s.projection);
+                }
+                if (s.into) {
+                    t(" INTO ");
+                    if (s.into->temporary) {
+                        t(s.into->temporary_word);
+                        t(" ");
+                    }
+                    if (s.into->unlogged) t("UNLOGGED ");
+                    if (s.into->table) t("TABLE ");
+                    name(s.into->name);
+                }
+                if (!s.from.empty()) {
+                    t(" FROM ");
+                    list(s.from);
+                }
+                for (const LateralView* view : s.lateral_views) {
+                    t(" ");
+                    n(view);
+                }
+                if (s.where) {
+                    t(" WHERE ");
+                    n(s.where);
+                }
+                if (s.group_by.kind == GroupByKind::All) t(" GROUP BY ALL");
+                if (s.group_by.kind == GroupByKind::Exprs) {
+                    t(" GROUP BY ");
+                    list(s.group_by.exprs);
+                }
+                if (s.group_by.with_rollup) t(" WITH ROLLUP");
+                if (s.group_by.with_cube) t(" WITH CUBE");
+                if (s.group_by.with_totals) t(" WITH TOTALS");
+                if (s.having) {
+                    t(" HAVING ");
+                    n(s.having);
+                }
+                auto windows = [&] {
+                    if (s.windows.empty()) return;
+                    t(" WINDOW ");
+                    list(s.windows);
+                };
+                auto qualify = [&] {
+                    if (!s.qualify) return;
+                    t(" QUALIFY ");
+                    n(s.qualify);
+                };
+                if (s.qualify_before_window) {
+                    qualify();
+                    windows();
+                } else {
+                    windows();
+                    qualify();
+                }
+                return;
+            }
+            case NodeKind::ParenQuery:
+                t("(");
+                n(static_cast<const ParenQuery&>(node).query);
+                t(")");
+                return;
+            case NodeKind::SetOperation: {
+                const auto& s = static_cast<const SetOperation&>(node);
+                n(s.left);
+                switch (s.op) {
+                    case SetOperator::Union: t(" UNION"); break;
+                    case SetOperator::Intersect: t(" INTERSECT"); break;
+                    case SetOperator::Except: t(" EXCEPT"); break;
+                    case SetOperator::Minus: t(" MINUS"); break;
+                }
+                switch (s.quantifier) {
+                    case SetQuantifier::None: break;
+                    case SetQuantifier::All: t(" ALL"); break;
+                    case SetQuantifier::Distinct: t(" DISTINCT"); break;
+                    case SetQuantifier::ByName: t(" BY NAME"); break;
+                    case SetQuantifier::AllByName: t(" ALL BY NAME"); break;
+                    case SetQuantifier::DistinctByName: t(" DISTINCT BY NAME"); break;
+                }
+                t(" ");
+                n(s.right);
+                return;
+            }
+            case NodeKind::Values: {
+                const auto& v = static_cast<const Values&>(node);
+                t("VALUES ");
+                for (std::size_t i = 0; i < v.rows.size(); ++i) {
+                    if (i > 0) t(", ");
+                    if (v.parenthesized) {
+                        t(v.row_keyword ? "ROW(" : "(");
+                        list(v.rows[i]);
+                        t(")");
+                    } else {
+                        list(v.rows[i]);
+                    }
+                }
+                return;
+            }
+            case NodeKind::SelectItem: {
+                const auto& item = static_cast<const SelectItem&>(node);
+                switch (item.item_kind) {
+                    case SelectItemKind::Wildcard:
+                        t("*");
+                        break;
+                    case SelectItemKind::QualifiedWildcard:
+                        name(item.qualifier);
+                        t(".*");
+                        break;
+                    case SelectItemKind::Expr:
+                        n(item.expr);
+                        return;
+                    case SelectItemKind::AliasedExpr:
+                        n(item.expr);
+                        t(" AS ");
+                        id(item.alias);
+                        return;
+                }
+                if (const WildcardOptions* o = item.options) {
+                    if (o->ilike) {
+                        t(" ILIKE ");
+                        n(o->ilike);
+                    }
+                    if (!o->exclude.empty()) {
+                        t(o->exclude_parens ? " EXCLUDE (" : " EXCLUDE ");
+                        names(o->exclude);
+                        if (o->exclude_parens) t(")");
+                    }
+                    if (!o->except.empty()) {
+                        t(" EXCEPT (");
+                        names(o->except);
+                        t(")");
+                    }
+                    if (!o->replace.empty()) {
+                        t(o->replace_parens ? " REPLACE (" : " REPLACE ");
+                        for (std::size_t i = 0; i < o->replace.size(); ++i) {
+                            if (i > 0) t(", ");
+                            n(o->replace[i].expr);
+                            t(" AS ");
+                            id(o->replace[i].name);
+                        }
+                        if (o->replace_parens) t(")");
+                    }
+                    if (!o->rename.empty()) {
+                        t(o->rename_parens ? " RENAME (" : " RENAME ");
+                        for (std::size_t i = 0; i < o->rename.size(); ++i) {
+                            if (i > 0) t(", ");
+                            id(o->rename[i].from);
+                            t(" AS ");
+                            id(o->rename[i].to);
+                        }
+                        if (o->rename_parens) t(")");
+                    }
+                }
+                return;
+            }
+            case NodeKind::FromItem: {
+                const auto& item = static_cast<const FromItem&>(node);
+                n(item.relation);
+                for (const Join* join : item.joins) {
+                    t(" ");
+                    n(join);
+                }
+                return;
+            }
+            case NodeKind::Join: {
+                const auto& j = static_cast<const Join&>(node);
+                if (j.constraint == JoinConstraint::Natural) t("NATURAL ");
+                t(join_operator_text(j.op));
+                t(" ");
+                n(j.relation);
+                if (j.match_condition) {
+                    t(" MATCH_CONDITION (");
+                    n(j.match_condition);
+                    t(")");
+                }
+                if (j.constraint == JoinConstraint::On) {
+                    t(" ON ");
+                    n(j.on);
+                } else if (j.constraint == JoinConstraint::Using) {
+                    t(" USING (");
+                    names(j.using_columns);
+                    t(")");
+                }
+                return;
+            }
+            case NodeKind::OrderByItem: {
+                const auto& o = static_cast<const OrderByItem&>(node);
+                n(o.expr);
+                if (o.order == SortOrder::Asc) t(" ASC");
+                if (o.order == SortOrder::Desc) t(" DESC");
+                if (o.nulls == NullsOrder::First) t(" NULLS FIRST");
+                if (o.nulls == NullsOrder::Last) t(" NULLS LAST");
+                return;
+            }
+            case NodeKind::NamedWindow: {
+                const auto& w = static_cast<const NamedWindow&>(node);
+                id(w.name);
+                t(" AS ");
+                if (w.spec) {
+                    n(w.spec);
+                } else {
+                    id(w.reference);
+                }
+                return;
+            }
+            case NodeKind::WindowSpec: {
+                const auto& w = static_cast<const WindowSpec&>(node);
+                t("(");
+                bool space = false;
+                auto sep = [&] {
+                    if (space) t(" ");
+                    space = true;
+                };
+                if (!w.base.empty()) {
+                    sep();
+                    id(w.base);
+                }
+                if (!w.partition_by.empty()) {
+                    sep();
+                    t("PARTITION BY ");
+                    list(w.partition_by);
+                }
+                if (!w.order_by.empty()) {
+                    sep();
+                    order_by(w.order_by);
+                }
+                if (const WindowFrame* f = w.frame) {
+                    sep();
+                    t(f->units == FrameUnits::Rows ? "ROWS " : f->units == FrameUnits::Range ? "RANGE " : "GROUPS ");
+                    if (f->between) {
+                        t("BETWEEN ");
+                        frame_bound(f->start);
+                        t(" AND ");
+                        frame_bound(f->end);
+                    } else {
+                        frame_bound(f->start);
+                    }
+                    switch (f->exclude) {
+                        case FrameExclude::None: break;
+                        case FrameExclude::CurrentRow: t(" EXCLUDE CURRENT ROW"); break;
+                        case FrameExclude::Group: t(" EXCLUDE GROUP"); break;
+                        case FrameExclude::Ties: t(" EXCLUDE TIES"); break;
+                        case FrameExclude::NoOthers: t(" EXCLUDE NO OTHERS"); break;
+                    }
+                }
+                t(")");
+                return;
+            }
+            case NodeKind::LateralView: {
+                const auto& v = static_cast<const LateralView&>(node);
+                t(v.outer ? "LATERAL VIEW OUTER " : "LATERAL VIEW ");
+                n(v.call);
+                if (!v.table_alias.empty()) {
+                    t(" ");
+                    id(v.table_alias);
+                }
+                if (v.as_keyword) {
+                    t(" AS ");
+                    idents(v.column_aliases);
+                }
+                return;
+            }
+            case NodeKind::TableRelation: {
+                const auto& r = static_cast<const TableRelation&>(node);
+                name(r.name);
+                if (r.has_args) {
+                    t("(");
+                    list(r.args);
+                    t(")");
+                }
+                if (const TimeTravel* tt = r.time_travel) {
+                    t(" ");
+                    t(tt->words);
+                    if (tt->parens) {
+                        t("(");
+                        n(tt->expr);
+                        t(")");
+                    } else {
+                        t(" ");
+                        n(tt->expr);
+                    }
+                }
+                alias(r.alias);
+                sample(r.sample);
+                if (!r.hints.empty()) {
+                    t(" WITH (");
+                    list(r.hints);
+                    t(")");
+                }
+                return;
+            }
+            case NodeKind::DerivedRelation: {
+                const auto& r = static_cast<const DerivedRelation&>(node);
+                t(r.lateral ? "LATERAL (" : "(");
+                n(r.query);
+                t(")");
+                alias(r.alias);
+                sample(r.sample);
+                return;
+            }
+            case NodeKind::NestedJoinRelation: {
+                const auto& r = static_cast<const NestedJoinRelation&>(node);
+                t("(");
+                n(r.inner);
+                t(")");
+                alias(r.alias);
+                return;
+            }
+            case NodeKind::UnnestRelation: {
+                const auto& r = static_cast<const UnnestRelation&>(node);
+                t("UNNEST(");
+                list(r.exprs);
+                t(")");
+                if (r.with_ordinality) t(" WITH ORDINALITY");
+                alias(r.alias);
+                if (r.with_offset) {
+                    t(" WITH OFFSET");
+                    if (!r.offset_alias.empty()) {
+                        t(r.offset_as ? " AS " : " ");
+                        id(r.offset_alias);
+                    }
+                }
+                return;
+            }
+            case NodeKind::FunctionRelation: {
+                const auto& r = static_cast<const FunctionRelation&>(node);
+                if (r.lateral) t("LATERAL ");
+                if (r.table_keyword) {
+                    t("TABLE(");
+                    n(r.call);
+                    t(")");
+                } else {
+                    n(r.call);
+                }
+                if (r.with_ordinality) t(" WITH ORDINALITY");
+                alias(r.alias);
+                return;
+            }
+            case NodeKind::ValuesRelation: {
+                const auto& r = static_cast<const ValuesRelation&>(node);
+                n(r.values);
+                alias(r.alias);
+                return;
+            }
+            case NodeKind::PivotRelation: {
+                const auto& p = static_cast<const PivotRelation&>(node);
+                n(p.source);
+                t(" PIVOT (");
+                pivot_values(p.aggregates);
+                t(" FOR ");
+                if (p.for_parens) t("(");
+                list(p.for_columns);
+                if (p.for_parens) t(")");
+                t(" IN (");
+                if (p.any_values) {
+                    t("ANY");
+                    if (!p.any_order_by.empty()) {
+                        t(" ");
+                        order_by(p.any_order_by);
+                    }
+                } else if (p.values_query) {
+                    n(p.values_query);
+                } else {
+                    pivot_values(p.values);
+                }
+                t(")");
+                if (p.default_on_null) {
+                    t(" DEFAULT ON NULL (");
+                    n(p.default_on_null);
+                    t(")");
+                }
+                t(")");
+                alias(p.alias);
+                return;
+            }
+            case NodeKind::UnpivotRelation: {
+                const auto& u = static_cast<const UnpivotRelation&>(node);
+                n(u.source);
+                t(" UNPIVOT ");
+                if (!u.nulls.empty()) {
+                    t(u.nulls);
+                    t(" ");
+                }
+                t("(");
+                if (u.value_parens) t("(");
+                idents(u.value_columns);
+                if (u.value_parens) t(")");
+                t(" FOR ");
+                if (u.name_parens) t("(");
+                idents(u.name_columns);
+                if (u.name_parens) t(")");
+                t(" IN (");
+                pivot_values(u.columns);
+                t("))");
+                alias(u.alias);
+                return;
+            }
+            case NodeKind::Identifier:
+                id(static_cast<const Identifier&>(node).ident);
+                return;
+            case NodeKind::CompoundIdentifier:
+                name(static_cast<const CompoundIdentifier&>(node).parts);
+                return;
+            case NodeKind::Nested:
+                t("(");
+                n(static_cast<const Nested&>(node).inner);
+                t(")");
+                return;
+            case NodeKind::Literal:
+                t(static_cast<const Literal&>(node).text);
+                return;
+            case NodeKind::Unary: {
+                const auto& u = static_cast<const Unary&>(node);
+                switch (u.op) {
+                    case UnaryOp::Minus: {
+                        // "- -5": two minus signs written together would open a comment.
+                        const Unary* inner = u.operand->as<Unary>();
+                        t(inner && inner->op == UnaryOp::Minus ? "- " : "-");
+                        break;
+                    }
+                    case UnaryOp::Plus: t("+"); break;
+                    case UnaryOp::Not: t("NOT "); break;
+                    case UnaryOp::BitNot: t("~"); break;
+                }
+                n(u.operand);
+                return;
+            }
+            case NodeKind::Binary: {
+                const auto& b = static_cast<const Binary&>(node);
+                n(b.left);
+                t(" ");
+                t(binary_op_text(b.op));
+                t(" ");
+                n(b.right);
+                return;
+            }
+            case NodeKind::Case: {
+                const auto& c = static_cast<const Case&>(node);
+                t("CASE");
+                if (c.operand) {
+                    t(" ");
+                    n(c.operand);
+                }
+                for (const WhenClause& w : c.whens) {
+                    t(" WHEN ");
+                    n(w.condition);
+                    t(" THEN ");
+                    n(w.result);
+                }
+                if (c.else_result) {
+                    t(" ELSE ");
+                    n(c.else_result);
+                }
+                t(" END");
+                return;
+            }
+            case NodeKind::IsCheck: {
+                const auto& c = static_cast<const IsCheck&>(node);
+                n(c.expr);
+                if (c.postfix_keyword) {
+                    t(c.test == IsTest::Null ? " ISNULL" : " NOTNULL");
+                    return;
+                }
+                switch (c.test) {
+                    case IsTest::Null: t(" IS NULL"); break;
+                    case IsTest::NotNull: t(" IS NOT NULL"); break;
+                    case IsTest::True: t(" IS TRUE"); break;
+                    case IsTest::NotTrue: t(" IS NOT TRUE"); break;
+                    case IsTest::False: t(" IS FALSE"); break;
+                    case IsTest::NotFalse: t(" IS NOT FALSE"); break;
+                    case IsTest::Unknown: t(" IS UNKNOWN"); break;
+                    case IsTest::NotUnknown: t(" IS NOT UNKNOWN"); break;
+                }
+                return;
+            }
+            case NodeKind::IsDistinctFrom: {
+                const auto& d = static_cast<const IsDistinctFrom&>(node);
+                n(d.left);
+                t(d.negated ? " IS NOT DISTINCT FROM " : " IS DISTINCT FROM ");
+                n(d.right);
+                return;
+            }
+            case NodeKind::InList: {
+                const auto& in = static_cast<const InList&>(node);
+                n(in.expr);
+                t(in.negated ? " NOT IN (" : " IN (");
+                list(in.list);
+                t(")");
+                return;
+            }
+            case NodeKind::InSubquery: {
+                const auto& in = static_cast<const InSubquery&>(node);
+                n(in.expr);
+                t(in.negated ? " NOT IN (" : " IN (");
+                n(in.query);
+                t(")");
+                return;
+            }
+            case NodeKind::InUnnest: {
+                const auto& in = static_cast<const InUnnest&>(node);
+                n(in.expr);
+                t(in.negated ? " NOT IN UNNEST(" : " IN UNNEST(");
+                n(in.array);
+                t(")");
+                return;
+            }
+            case NodeKind::Between: {
+                const auto& b = static_cast<const Between&>(node);
+                n(b.expr);
+                t(b.negated ? " NOT BETWEEN " : " BETWEEN ");
+                if (b.symmetric) t("SYMMETRIC ");
+                n(b.low);
+                t(" AND ");
+                n(b.high);
+                return;
+            }
+            case NodeKind::Like: {
+                const auto& l = static_cast<const Like&>(node);
+                n(l.expr);
+                if (l.negated) t(" NOT");
+                switch (l.op) {
+                    case LikeOp::Like: t(" LIKE "); break;
+                    case LikeOp::ILike: t(" ILIKE "); break;
+                    case LikeOp::SimilarTo: t(" SIMILAR TO "); break;
+                    case LikeOp::RLike: t(" RLIKE "); break;
+                    case LikeOp::Regexp: t(" REGEXP "); break;
+                    case LikeOp::Glob: t(" GLOB "); break;
+                }
+                switch (l.quantifier) {
+                    case LikeQuantifier::None: break;
+                    case LikeQuantifier::Any: t("ANY "); break;
+                    case LikeQuantifier::All: t("ALL "); break;
+                    case LikeQuantifier::Some: t("SOME "); break;
+                }
+                n(l.pattern);
+                if (l.escape) {
+                    t(" ESCAPE ");
+                    n(l.escape);
+                }
+                return;
+            }
+            case NodeKind::Exists:
+                t("EXISTS (");
+                n(static_cast<const Exists&>(node).query);
+                t(")");
+                return;
+            case NodeKind::Subquery:
+                t("(");
+                n(static_cast<const Subquery&>(node).query);
+                t(")");
+                return;
+            case NodeKind::Function: {
+                const auto& f = static_cast<const Function&>(node);
+                name(f.name);
+                if (f.parens) {
+                    t("(");
+                    if (f.quantifier == ArgQuantifier::Distinct) t("DISTINCT ");
+                    if (f.quantifier == ArgQuantifier::All) t("ALL ");
+                    list(f.args);
+                    if (!f.order_by.empty()) {
+                        t(" ");
+                        order_by(f.order_by);
+                    }
+                    if (f.limit) {
+                        t(" LIMIT ");
+                        n(f.limit);
+                    }
+                    null_treatment(f.inner_nulls);
+                    t(")");
+                }
+                null_treatment(f.nulls);
+                if (f.has_within_group) {
+                    t(" WITHIN GROUP (");
+                    order_by(f.within_group);
+                    t(")");
+                }
+                if (f.filter) {
+                    t(" FILTER (WHERE ");
+                    n(f.filter);
+                    t(")");
+                }
+                if (f.over) {
+                    t(" OVER ");
+                    n(f.over);
+                } else if (!f.over_name.empty()) {
+                    t(" OVER ");
+                    id(f.over_name);
+                }
+                return;
+            }
+            case NodeKind::Cast: {
+                const auto& c = static_cast<const Cast&>(node);
+                if (c.cast_kind == CastKind::DoubleColon) {
+                    n(c.expr);
+                    t("::");
+                    type(c.type);
+                    return;
+                }
+                t(c.cast_kind == CastKind::Cast ? "CAST(" : c.cast_kind == CastKind::TryCast ? "TRY_CAST(" : "SAFE_CAST(");
+                n(c.expr);
+                t(" AS ");
+                type(c.type);
+                if (c.format) {
+                    t(" FORMAT ");
+                    n(c.format);
+                }
+                t(")");
+                return;
+            }
+            case NodeKind::Tuple:
+                t("(");
+                list(static_cast<const Tuple&>(node).items);
+                t(")");
+                return;
+            case NodeKind::Wildcard:
+                t("*");
+                return;
+            case NodeKind::QualifiedWildcard:
+                name(static_cast<const QualifiedWildcard&>(node).qualifier);
+                t(".*");
+                return;
+            case NodeKind::NamedArgument: {
+                const auto& a = static_cast<const NamedArgument&>(node);
+                id(a.name);
+                t(a.op == ArgOperator::Assign ? " := " : a.op == ArgOperator::Equals ? " = " : " => ");
+                n(a.value);
+                return;
+            }
+            case NodeKind::Interval: {
+                const auto& i = static_cast<const Interval&>(node);
+                t("INTERVAL ");
+                n(i.value);
+                if (!i.leading_unit.empty()) {
+                    t(" ");
+                    id(i.leading_unit);
+                    if (!i.leading_precision.empty()) {
+                        t(" (");
+                        t(i.leading_precision);
+                        t(")");
+                    }
+                    if (!i.trailing_unit.empty()) {
+                        t(" TO ");
+                        id(i.trailing_unit);
+                        if (!i.trailing_precision.empty()) {
+                            t(" (");
+                            t(i.trailing_precision);
+                            t(")");
+                        }
+                    }
+                }
+                return;
+            }
+            case NodeKind::TypedString: {
+                const auto& s = static_cast<const TypedString&>(node);
+                type(s.type);
+                t(" ");
+                n(s.value);
+                return;
+            }
+            case NodeKind::Extract: {
+                const auto& e = static_cast<const Extract&>(node);
+                t("EXTRACT(");
+                id(e.field);
+                t(" FROM ");
+                n(e.expr);
+                t(")");
+                return;
+            }
+            case NodeKind::Substring: {
+                const auto& s = static_cast<const Substring&>(node);
+                id(s.name);
+                t("(");
+                n(s.expr);
+                if (s.from) {
+                    t(" FROM ");
+                    n(s.from);
+                }
+                if (s.length) {
+                    t(" FOR ");
+                    n(s.length);
+                }
+                t(")");
+                return;
+            }
+            case NodeKind::Position: {
+                const auto& p = static_cast<const Position&>(node);
+                t("POSITION(");
+                n(p.needle);
+                t(" IN ");
+                n(p.haystack);
+                t(")");
+                return;
+            }
+            case NodeKind::Trim: {
+                const auto& tr = static_cast<const Trim&>(node);
+                t("TRIM(");
+                switch (tr.where) {
+                    case TrimWhere::None: break;
+                    case TrimWhere::Both: t("BOTH "); break;
+                    case TrimWhere::Leading: t("LEADING "); break;
+                    case TrimWhere::Trailing: t("TRAILING "); break;
+                }
+                if (tr.chars) {
+                    n(tr.chars);
+                    t(" ");
+                }
+                t("FROM ");
+                n(tr.expr);
+                t(")");
+                return;
+            }
+            case NodeKind::AtTimeZone: {
+                const auto& a = static_cast<const AtTimeZone&>(node);
+                n(a.expr);
+                if (a.local) {
+                    t(" AT LOCAL");
+                } else {
+                    t(" AT TIME ZONE ");
+                    n(a.zone);
+                }
+                return;
+            }
+            case NodeKind::Collate: {
+                const auto& c = static_cast<const Collate&>(node);
+                n(c.expr);
+                t(" COLLATE ");
+                if (c.collation_string) {
+                    n(c.collation_string);
+                } else {
+                    name(c.collation);
+                }
+                return;
+            }
+            case NodeKind::Array: {
+                const auto& a = static_cast<const Array&>(node);
+                if (a.query) {
+                    t("ARRAY(");
+                    n(a.query);
+                    t(")");
+                    return;
+                }
+                if (a.keyword) t("ARRAY");
+                if (a.element_type) {
+                    t("<");
+                    type(a.element_type);
+                    t(">");
+                }
+                t("[");
+                list(a.elements);
+                t("]");
+                return;
+            }
+            case NodeKind::Subscript: {
+                const auto& s = static_cast<const Subscript&>(node);
+                n(s.expr);
+                t("[");
+                if (s.index) n(s.index);
+                if (s.slice) {
+                    t(":");
+                    if (s.upper) n(s.upper);
+                    if (s.has_stride) {
+                        t(":");
+                        if (s.stride) n(s.stride);
+                    }
+                }
+                t("]");
+                return;
+            }
+            case NodeKind::FieldAccess: {
+                const auto& f = static_cast<const FieldAccess&>(node);
+                n(f.expr);
+                // "1 .x": written together, the dot would join the number.
+                const Literal* number = f.expr->as<Literal>();
+                t(number && number->literal_kind == LiteralKind::Number ? " ." : ".");
+                id(f.field);
+                return;
+            }
+            case NodeKind::Struct: {
+                const auto& s = static_cast<const Struct&>(node);
+                if (s.style == StructStyle::Braces) {
+                    t("{");
+                    for (std::size_t i = 0; i < s.fields.size(); ++i) {
+                        if (i > 0) t(", ");
+                        id(s.fields[i].name);
+                        t(": ");
+                        n(s.fields[i].value);
+                    }
+                    t("}");
+                    return;
+                }
+                if (s.type) {
+                    type(s.type);
+                } else {
+                    t("STRUCT");
+                }
+                t("(");
+                for (std::size_t i = 0; i < s.fields.size(); ++i) {
+                    if (i > 0) t(", ");
+                    n(s.fields[i].value);
+                    if (!s.fields[i].name.empty()) {
+                        t(" AS ");
+                        id(s.fields[i].name);
+                    }
+                }
+                t(")");
+                return;
+            }
+            case NodeKind::Map: {
+                const auto& m = static_cast<const Map&>(node);
+                t("MAP {");
+                for (std::size_t i = 0; i < m.entries.size(); ++i) {
+                    if (i > 0) t(", ");
+                    n(m.entries[i].key);
+                    t(": ");
+                    n(m.entries[i].value);
+                }
+                t("}");
+                return;
+            }
+            case NodeKind::Lambda: {
+                const auto& l = static_cast<const Lambda&>(node);
+                if (l.parens) t("(");
+                idents(l.params);
+                if (l.parens) t(")");
+                t(" -> ");
+                n(l.body);
+                return;
+            }
+            case NodeKind::JsonPath: {
+                const auto& p = static_cast<const JsonPath&>(node);
+                n(p.expr);
+                for (const PathStep& step : p.steps) {
+                    if (step.kind == PathStepKind::Index) {
+                        t("[");
+                        n(step.index);
+                        t("]");
+                    } else {
+                        t(step.colon ? ":" : ".");
+                        id(step.key);
+                    }
+                }
+                return;
+            }
+            case NodeKind::Quantified: {
+                const auto& q = static_cast<const Quantified&>(node);
+                t(q.quantifier == Quantifier::Any ? "ANY (" : q.quantifier == Quantifier::All ? "ALL (" : "SOME (");
+                if (q.query) {
+                    n(q.query);
+                } else {
+                    n(q.expr);
+                }
+                t(")");
+                return;
+            }
+            case NodeKind::GroupingSets:
+                t("GROUPING SETS (");
+                list(static_cast<const GroupingSets&>(node).items);
+                t(")");
+                return;
+            case NodeKind::Rollup:
+                t("ROLLUP (");
+                list(static_cast<const Rollup&>(node).items);
+                t(")");
+                return;
+            case NodeKind::Cube:
+                t("CUBE (");
+                list(static_cast<const Cube&>(node).items);
+                t(")");
+                return;
+        }
+    }
+
+    std::string& out_;
+    std::vector<Item> stack_;
+    std::vector<Item> pending_;
+};
+
+}  // namespace
+
+void render_ident_to(const Ident& ident, std::string& out) {
+    switch (ident.quote) {
+        case QuoteStyle::None:
+            out += ident.value;
+            return;
+        case QuoteStyle::Double:
+            quote_to(ident.value, '"', '"', out);
+            return;
+        case QuoteStyle::Backtick:
+            quote_to(ident.value, '`', '`', out);
+            return;
+        case QuoteStyle::Single:
+            // Kept as written (escapes included), so only the quotes are added.
+            out += '\'';
+            out += ident.value;
+            out += '\'';
+            return;
+    }
+}
+
+std::string render_ident(const Ident& ident) {
+    std::string out;
+    render_ident_to(ident, out);
+    return out;
+}
+
+std::string render_name(ObjectName name) {
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (i > 0) out += '.';
+        render_ident_to(name[i], out);
+    }
+    return out;
+}
+
+std::string render_data_type(const DataType& type) {
+    std::string out;
+    data_type_to(type, out);
+    return out;
+}
+
+void render_to(const Node& node, std::string& out) { Renderer(out).run(node); }
+
+std::string render(const Node& node) {
+    std::string out;
+    render_to(node, out);
+    return out;
+}
+
+}  // namespace vesk::sql

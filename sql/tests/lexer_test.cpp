@@ -1,0 +1,128 @@
+// Tokens and positions: lines split at LF and count from 1, columns count characters
+// from 1; whitespace and comments are dropped.
+
+#include <gtest/gtest.h>
+
+#include "sql/lexer.hpp"
+#include "sql/tests/support.hpp"
+
+namespace vesk::sql {
+namespace {
+
+struct Seen {
+    Tok kind;
+    std::string text;
+    std::uint32_t line;
+    std::uint32_t column;
+    bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Seen& s) {
+    return os << static_cast<int>(s.kind) << " '" << s.text << "' " << s.line << ":" << s.column;
+}
+
+std::vector<Seen> lex(std::string_view text) {
+    Tokens tokens = tokenize(text);
+    std::vector<Seen> out;
+    for (const Token& t : tokens.tokens) {
+        if (t.kind == Tok::End) break;
+        out.push_back({t.kind, std::string(text.substr(t.offset, t.length)), t.line, t.column});
+    }
+    return out;
+}
+
+TEST(SqlLexer, PositionsCountLinesAndCharacters) {
+    std::string text = "select a,\r\n\tb -- c\n  /* d\ne */ 'é' ü, \"x\ny\" z";
+    std::vector<Seen> expected = {
+        {Tok::Word, "select", 1, 1}, {Tok::Word, "a", 1, 8},   {Tok::Comma, ",", 1, 9},
+        {Tok::Word, "b", 2, 2},      {Tok::String, "'é'", 4, 6}, {Tok::Word, "ü", 4, 10},
+        {Tok::Comma, ",", 4, 11},    {Tok::QuotedIdent, "\"x\ny\"", 4, 13}, {Tok::Word, "z", 5, 4},
+    };
+    EXPECT_EQ(lex(text), expected);
+}
+
+TEST(SqlLexer, EndTokenPositionIsTheEndOfText) {
+    Tokens tokens = tokenize("select\n  1  ");
+    ASSERT_GE(tokens.tokens.size(), 3u);
+    EXPECT_EQ(tokens.tokens[2].kind, Tok::End);
+    EXPECT_EQ(tokens.tokens[2].line, 2u);
+    EXPECT_EQ(tokens.tokens[2].column, 6u);
+}
+
+TEST(SqlLexer, StringForms) {
+    struct Case {
+        const char* text;
+        LiteralKind kind;
+    } cases[] = {
+        {"'a''b'", LiteralKind::String},
+        {"'a\\'b'", LiteralKind::String},
+        {"''''", LiteralKind::String},
+        {"''", LiteralKind::String},
+        {"'''a'b'''", LiteralKind::TripleQuotedSingle},
+        {"'''a\nb'''", LiteralKind::TripleQuotedSingle},
+        {"\"\"\"a\"b\"\"\"", LiteralKind::TripleQuotedDouble},
+        {"e'\\n'", LiteralKind::EscapedString},
+        {"n'x'", LiteralKind::NationalString},
+        {"u&'\\0041'", LiteralKind::UnicodeString},
+        {"x'0F'", LiteralKind::HexString},
+        {"b'01'", LiteralKind::ByteString},
+        {"b\"x\"", LiteralKind::ByteString},
+        {"r'\\d+'", LiteralKind::RawString},
+        {"R\"\\d\"", LiteralKind::RawString},
+        {"rb'x'", LiteralKind::RawString},
+        {"r'''x'''", LiteralKind::RawString},
+        {"$$a'b$$", LiteralKind::DollarQuoted},
+        {"$fn$ a $$ b $fn$", LiteralKind::DollarQuoted},
+    };
+    for (const Case& c : cases) {
+        Tokens tokens = tokenize(c.text);
+        ASSERT_EQ(tokens.tokens[0].kind, Tok::String) << c.text;
+        EXPECT_EQ(tokens.tokens[0].length, std::strlen(c.text)) << c.text;
+        EXPECT_EQ(static_cast<LiteralKind>(tokens.tokens[0].sub), c.kind) << c.text;
+        EXPECT_EQ(tokens.tokens[1].kind, Tok::End) << c.text;
+    }
+}
+
+TEST(SqlLexer, TripleQuoteNeedsAClosingTriple) {
+    // Without a closing triple, three quotes are a doubled quote inside a plain string.
+    EXPECT_EQ(lex("'''a'"), (std::vector<Seen>{{Tok::String, "'''a'", 1, 1}}));
+    EXPECT_EQ(lex("select '''', 'x'"),
+              (std::vector<Seen>{{Tok::Word, "select", 1, 1}, {Tok::String, "''''", 1, 8}, {Tok::Comma, ",", 1, 12},
+                                 {Tok::String, "'x'", 1, 14}}));
+}
+
+TEST(SqlLexer, NumbersAsWritten) {
+    const char* numbers[] = {"0", "007", "1.5", ".5", "1.", "1e10", "1E-3", "2.5e+7", "1_000_000", "0xFF",
+                             "123456789012345678901234567890123456789012345678901234567890"};
+    for (const char* n : numbers) {
+        EXPECT_EQ(lex(n), (std::vector<Seen>{{Tok::Number, n, 1, 1}})) << n;
+    }
+    // A minus is never part of a number.
+    EXPECT_EQ(lex("-1"), (std::vector<Seen>{{Tok::Minus, "-", 1, 1}, {Tok::Number, "1", 1, 2}}));
+    // t.5 is a name followed by a dot, not a number.
+    EXPECT_EQ(lex("t.5").size(), 3u);
+}
+
+TEST(SqlLexer, OperatorsLongestMatch) {
+    std::vector<Seen> seen = lex("a<=>b<>c!=d->>e#>>f::g||h=>i:=j");
+    std::vector<Tok> kinds;
+    for (const Seen& s : seen)
+        if (s.kind != Tok::Word) kinds.push_back(s.kind);
+    EXPECT_EQ(kinds, (std::vector<Tok>{Tok::Spaceship, Tok::NotEq, Tok::NotEq, Tok::LongArrow, Tok::HashLongArrow,
+                                       Tok::DoubleColon, Tok::Concat, Tok::FatArrow, Tok::Assign}));
+}
+
+TEST(SqlLexer, KeywordsFoldAsciiCase) {
+    Tokens tokens = tokenize("SeLeCt select SELECT selects _select");
+    EXPECT_EQ(tokens.tokens[0].kw, Kw::SELECT);
+    EXPECT_EQ(tokens.tokens[1].kw, Kw::SELECT);
+    EXPECT_EQ(tokens.tokens[2].kw, Kw::SELECT);
+    EXPECT_EQ(tokens.tokens[3].kw, Kw::None);
+    EXPECT_EQ(tokens.tokens[4].kw, Kw::None);
+    EXPECT_EQ(lookup_keyword("current_timestamp"), Kw::CURRENT_TIMESTAMP);
+    EXPECT_EQ(lookup_keyword("null"), Kw::NULL_);
+    EXPECT_EQ(lookup_keyword("nul1"), Kw::None);
+}
+
+}  // namespace
+}  // namespace vesk::sql

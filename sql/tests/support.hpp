@@ -1,0 +1,66 @@
+#pragma once
+// Helpers shared by the SQL parser tests.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "sql/dump.hpp"
+#include "sql/parser.hpp"
+#include "sql/render.hpp"
+#include "sql/walk.hpp"
+
+namespace vesk::sql {
+inline void PrintTo(const Pos& pos, std::ostream* os) { *os << pos.line << ":" << pos.column; }
+}  // namespace vesk::sql
+
+namespace vesk::sql::testing {
+
+// A parsed text together with the text itself: the tree views its source text,
+// which must outlive it.
+struct Parsed {
+    std::unique_ptr<std::string> text;
+    SyntaxTree tree;
+    NodeList<const Statement*> statements() const { return tree.statements(); }
+};
+
+// Parses text that must parse; fails the test otherwise.
+inline Parsed must_parse(std::string_view sql) {
+    Parsed parsed;
+    parsed.text = std::make_unique<std::string>(sql);
+    auto tree = parse(*parsed.text);
+    EXPECT_TRUE(tree.ok()) << sql << "\n  " << (tree.ok() ? "" : tree.error());
+    if (tree.ok()) parsed.tree = std::move(tree).value();
+    return parsed;
+}
+
+// The one query of a text holding exactly one query statement.
+inline const Query* only_query(const Parsed& parsed) {
+    const SyntaxTree& tree = parsed.tree;
+    if (tree.statements().size() != 1 || !tree.statements()[0]->is_query()) return nullptr;
+    return tree.statements()[0]->query;
+}
+
+// The error message of text that must fail.
+inline std::string parse_error(std::string_view sql) {
+    auto tree = parse(sql);
+    if (tree.ok()) return "<parsed>";
+    return tree.error();
+}
+
+// The first SELECT of a query whose body is a plain SELECT.
+inline const Select* body_select(const Query* query) {
+    return query ? query->body->as<Select>() : nullptr;
+}
+
+// The expression of "select <expr>".
+inline const Expr* projected(const Parsed& tree, std::size_t item = 0) {
+    const Select* select = body_select(only_query(tree));
+    if (!select || select->projection.size() <= item) return nullptr;
+    return select->projection[item]->expr;
+}
+
+}  // namespace vesk::sql::testing

@@ -1,0 +1,168 @@
+#include "src/config/loader.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <vector>
+
+#include "platform/json/record.hpp"
+#include "platform/process/system_error.hpp"
+#include "platform/unicode/utf8.hpp"
+#include "src/config/validate.hpp"
+
+namespace vesk::config {
+
+namespace {
+
+Error load_failure(std::string_view path, std::string_view cause) {
+    std::string message = "could not load vesk config from ";
+    for (const char c : path) {
+        if (c == '\0') message += "\\0";
+        else message.push_back(c);
+    }
+    message += ": ";
+    message += cause;
+    return Error{std::move(message)};
+}
+
+// Reads a whole file. On failure, the system's error text.
+Result<std::string> read_whole_file(const std::string& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return Error{process::SystemError::from_errno(errno).text};
+
+    std::string data;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        data.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            data.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            const int error = errno;
+            ::close(fd);
+            return Error{process::SystemError::from_errno(error).text};
+        }
+    }
+    ::close(fd);
+    return data;
+}
+
+// The keys each table entry of a list key must hold: the record's required keys in
+// declared order.
+template <class R>
+std::vector<std::string_view> required_keys() {
+    using Info = json::RecordInfo<R>;
+    std::vector<std::string_view> out;
+    for (std::size_t i = 0; i < Info::size; ++i)
+        if (Info::required_mask & (std::uint64_t{1} << i)) out.push_back(Info::keys[i]);
+    return out;
+}
+
+Status check_entry_keys(toml::Node table, std::string_view list_key, const std::vector<std::string_view>& keys) {
+    const auto list = table.find(list_key);
+    if (!list || !list->is_array()) return {};
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const toml::Node entry = list->child(i);
+        if (!entry.is_table()) continue;  // its shape is the reader's business
+        for (const std::string_view key : keys) {
+            if (!entry.find(key)) {
+                std::string message = "vesk.";
+                message += list_key;
+                message += '.';
+                message += key;
+                message += " must be a non-empty value";
+                return Error{std::move(message)};
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string project_file_path(std::string_view project_dir) {
+    std::string path(project_dir);
+    if (!path.empty() && path.back() != '/') path.push_back('/');
+    path += kProjectFileName;
+    return path;
+}
+
+Result<VeskConfig> config_from_project_document(const toml::Document& document) {
+    // 4. The `vesk` table.
+    const auto vesk = document.root().find("vesk");
+    if (!vesk) {
+        VeskConfig config = make_default_vesk_config();
+        VESK_TRY_STATUS(validate_config(config));
+        return config;
+    }
+    if (!vesk->is_table()) return Error{"vesk must be a table"};
+
+    // 5. Keys outside the record, all of them, sorted.
+    std::vector<std::string_view> unknown;
+    for (std::size_t i = 0; i < vesk->size(); ++i) {
+        const std::string& key = vesk->key(i);
+        if (!json::match_field<VeskConfig>(key).ok()) unknown.push_back(key);
+    }
+    if (!unknown.empty()) {
+        std::sort(unknown.begin(), unknown.end(), [](std::string_view a, std::string_view b) { return a.compare(b) < 0; });
+        std::string message = "unknown vesk config keys: ";
+        for (std::size_t i = 0; i < unknown.size(); ++i) {
+            if (i) message += ", ";
+            message += unknown[i];
+        }
+        return Error{std::move(message)};
+    }
+
+    // 6. Required keys of the table entries of the four entry lists.
+    VESK_TRY_STATUS(check_entry_keys(*vesk, "rule_exceptions", required_keys<RuleException>()));
+    VESK_TRY_STATUS(check_entry_keys(*vesk, "rule_ignores", required_keys<RuleIgnore>()));
+    VESK_TRY_STATUS(check_entry_keys(*vesk, "select_star_allow", required_keys<SelectStarAllow>()));
+    VESK_TRY_STATUS(check_entry_keys(*vesk, "threshold_overrides", required_keys<ThresholdOverride>()));
+
+    // 7. Read.
+    auto config = read_vesk_config_toml(*vesk);
+    if (!config.ok()) return Error{"invalid vesk config: " + config.error()};
+
+    // 8. Validate.
+    VESK_TRY_STATUS(validate_config(config.value()));
+    return config;
+}
+
+Result<std::string> load_project_config(std::string_view project_dir) {
+    try {
+        // 1. Path.
+        const std::string path = project_file_path(project_dir);
+        if (path.find('\0') != std::string::npos) return load_failure(path, "path holds a NUL byte");
+
+        // 2. Read.
+        auto text = read_whole_file(path);
+        if (!text.ok()) return load_failure(path, text.error());
+        if (!unicode::is_valid_utf8(text.value())) return load_failure(path, "stream did not contain valid UTF-8");
+
+        // 3. Parse.
+        toml::Document document;
+        if (auto error = toml::parse_into(text.value(), document)) return load_failure(path, error->display);
+
+        // 4-8.
+        auto config = config_from_project_document(document);
+        if (!config.ok()) return std::move(config).take_error();
+
+        // 9. Write.
+        return vesk_config_to_json(config.value());
+    } catch (const std::bad_alloc&) {
+        return Error{"could not load vesk config: out of memory"};
+    }
+}
+
+}  // namespace vesk::config
