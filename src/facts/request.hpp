@@ -20,7 +20,7 @@
 #include "platform/base/result.hpp"
 #include "platform/json/reader.hpp"
 #include "platform/json/record.hpp"
-#include "src/facts/config_placeholder.hpp"  // PLACEHOLDER: src/config's VeskConfig once it lands
+#include "src/config/records.hpp"
 #include "src/facts/custom_rules.hpp"
 #include "src/facts/model.hpp"
 #include "src/facts/scope_index.hpp"

@@ -281,3 +281,39 @@ TEST(EvaluateRequestRead, NestingLimitCountsEveryLevel) {
 
 }  // namespace
 }  // namespace vesk::facts
+
+namespace vesk::facts {
+namespace {
+
+TEST(EvaluateRequestConfig, ReadByTheConfigurationReader) {
+    // Absent: the default configuration, caching on.
+    EXPECT_TRUE(read_ok<EvaluateRequest>("{}").config.cache.enabled);
+    // Given: its own absent keys take their defaults; a given `cache` without `enabled` is off.
+    const EvaluateRequest r = read_ok<EvaluateRequest>(
+        R"({"config":{"select":["QVRT"],"cache":{},"thresholds":{"b":1,"a":2,"b":3}}})");
+    EXPECT_EQ(r.config.select, std::vector<std::string>{"QVRT"});
+    EXPECT_FALSE(r.config.cache.enabled);
+    EXPECT_EQ(r.config.thresholds, (std::map<std::string, std::uint32_t>{{"a", 2}, {"b", 3}}));
+    EXPECT_EQ(r.config.layout, config::make_default_layout_config());
+    EXPECT_EQ(read_ok<EvaluateRequest>(R"({"config":[]})").config, config::make_default_vesk_config());
+
+    // The configuration's errors pass up unchanged, with their position in the request.
+    EXPECT_EQ(error_of<EvaluateRequest>(R"({"config":{"selekt":[]}})").substr(0, 48),
+              "unknown field `selekt`, expected one of `select`");
+    EXPECT_EQ(message_of<EvaluateRequest>(R"({"config":{"rule_exceptions":[["QVRTS201","a.sql"]]}})"),
+              "invalid length 2, expected struct RuleException with 3 elements");
+    EXPECT_EQ(message_of<EvaluateRequest>(R"({"config":{"thresholds":{"x":-1}},"models":[}})"),
+              "invalid value: integer `-1`, expected u32");
+    // The written configuration is the real writer's.
+    std::string written;
+    config::write_vesk_config(read_ok<EvaluateRequest>("[]").config, written);
+    EXPECT_EQ(written, config::vesk_config_to_json(config::make_default_vesk_config()));
+
+    const ResolveRulesRequest rr = read_ok<ResolveRulesRequest>(R"({"version":1,"config":{"ignore":["QVRTS"]},"custom_rules":[]})");
+    EXPECT_EQ(rr.config.ignore, std::vector<std::string>{"QVRTS"});
+    EXPECT_EQ(message_of<ResolveRulesRequest>(R"({"version":1,"config":{"cache":{"enabled":1}},"custom_rules":[]})"),
+              "invalid type: integer `1`, expected a boolean");
+}
+
+}  // namespace
+}  // namespace vesk::facts
