@@ -1,0 +1,115 @@
+#pragma once
+// The documents handed back to Python: the evaluation result and the rule catalogue,
+// with the catalogue entry and its optional guidance. Only ever written, never read.
+//
+// Their bytes reach further than the answer: each selected entry as
+// write_rule_metadata writes it is hashed into the ruleset fingerprint and through it
+// into every cache key. Keys in declared order, every key always written (an absent
+// guidance as null), integers in plain decimal, texts escaped the one way.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/json/record.hpp"
+#include "src/facts/fault.hpp"
+
+namespace vesk::facts {
+
+struct RuleGuidance {
+    std::string good_example;
+    std::string anti_tautology;
+    std::string mutation_check;
+    friend bool operator==(const RuleGuidance&, const RuleGuidance&) = default;
+};
+
+struct RuleMetadata {
+    std::string code;
+    std::string family;
+    std::string slug;
+    std::string message;
+    std::string remediation;
+    std::optional<RuleGuidance> guidance;
+    std::string implementation_fingerprint;
+    bool enabled_by_default = false;
+    bool project_wide = false;
+    bool custom = false;
+    friend bool operator==(const RuleMetadata&, const RuleMetadata&) = default;
+};
+
+struct RuleCatalogue {
+    std::uint32_t version = 1;
+    std::vector<RuleMetadata> rules;
+    friend bool operator==(const RuleCatalogue&, const RuleCatalogue&) = default;
+};
+
+struct EvaluationResult {
+    std::uint32_t version = 1;
+    std::vector<Fault> faults;
+    std::uint64_t evaluated_models = 0;
+    std::uint64_t cache_hits = 0;
+    std::uint64_t cache_misses = 0;
+    std::string ruleset_fingerprint;
+    friend bool operator==(const EvaluationResult&, const EvaluationResult&) = default;
+};
+
+// The tables fix the written key order; these records have no reader.
+constexpr auto json_record(json::Tag<RuleGuidance>) {
+    using json::field;
+    using R = RuleGuidance;
+    return json::record<R>("RuleGuidance",
+                           field("good_example", &R::good_example, json::required),
+                           field("anti_tautology", &R::anti_tautology, json::required),
+                           field("mutation_check", &R::mutation_check, json::required));
+}
+
+constexpr auto json_record(json::Tag<RuleMetadata>) {
+    using json::field;
+    using R = RuleMetadata;
+    return json::record<R>("RuleMetadata",
+                           field("code", &R::code, json::required),
+                           field("family", &R::family, json::required),
+                           field("slug", &R::slug, json::required),
+                           field("message", &R::message, json::required),
+                           field("remediation", &R::remediation, json::required),
+                           field("guidance", &R::guidance, json::optional),
+                           field("implementation_fingerprint", &R::implementation_fingerprint, json::required),
+                           field("enabled_by_default", &R::enabled_by_default, json::required),
+                           field("project_wide", &R::project_wide, json::required),
+                           field("custom", &R::custom, json::required));
+}
+
+constexpr auto json_record(json::Tag<RuleCatalogue>) {
+    using json::field;
+    using R = RuleCatalogue;
+    return json::record<R>("RuleCatalogue",
+                           field("version", &R::version, json::required),
+                           field("rules", &R::rules, json::required));
+}
+
+constexpr auto json_record(json::Tag<EvaluationResult>) {
+    using json::field;
+    using R = EvaluationResult;
+    return json::record<R>("EvaluationResult",
+                           field("version", &R::version, json::required),
+                           field("faults", &R::faults, json::required),
+                           field("evaluated_models", &R::evaluated_models, json::required),
+                           field("cache_hits", &R::cache_hits, json::required),
+                           field("cache_misses", &R::cache_misses, json::required),
+                           field("ruleset_fingerprint", &R::ruleset_fingerprint, json::required));
+}
+
+// Writers: compact JSON appended to `out`; they cannot fail.
+void write_evaluation_result(const EvaluationResult& result, std::string& out);
+void write_rule_catalogue(const RuleCatalogue& catalogue, std::string& out);
+void write_rule_metadata(const RuleMetadata& entry, std::string& out);
+void write_rule_guidance(const RuleGuidance& guidance, std::string& out);
+// A list of entries as one JSON array, as the ruleset fingerprint takes them.
+void write_rule_metadata_list(const std::vector<RuleMetadata>& entries, std::string& out);
+
+// The whole answer texts, each built in one buffer started with room for 128 bytes.
+std::string evaluation_result_json(const EvaluationResult& result);
+std::string rule_catalogue_json(const RuleCatalogue& catalogue);
+
+}  // namespace vesk::facts

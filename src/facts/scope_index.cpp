@@ -1,0 +1,18 @@
+#include "src/facts/scope_index.hpp"
+
+namespace vesk::facts {
+
+std::string check_scope_schema_version(const std::uint32_t& version) {
+    if (version == kScopeSchemaVersion) return std::string();
+    return "unsupported scope metadata schema version " + std::to_string(version) + "; expected " +
+           std::to_string(kScopeSchemaVersion);
+}
+
+Result<ScopeIndexFacts> read_scope_index_facts_json(json::Reader& reader) {
+    return json::read_json<ScopeIndexFacts>(reader);
+}
+Result<ScopeDeclaration> read_scope_declaration_json(json::Reader& reader) {
+    return json::read_json<ScopeDeclaration>(reader);
+}
+
+}  // namespace vesk::facts
