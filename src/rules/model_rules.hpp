@@ -1,0 +1,44 @@
+#pragma once
+// The rule checks' entry points, as the evaluation driver calls them.
+
+#include <vector>
+
+#include "platform/base/result.hpp"
+#include "platform/glob/glob.hpp"
+#include "src/config/records.hpp"
+#include "src/facts/fault.hpp"
+#include "src/facts/model.hpp"
+#include "src/facts/request.hpp"
+#include "src/facts/selected_rules.hpp"
+
+namespace vesk::rules {
+
+// One compiled threshold override: a glob set over its paths ("*" also matches "/")
+// and a copy of its thresholds.
+struct ThresholdOverrideMatcher {
+    glob::GlobSet paths;
+    config::ThresholdMap thresholds;
+};
+
+Result<std::vector<ThresholdOverrideMatcher>> compile_threshold_overrides(
+    const std::vector<config::ThresholdOverride>& overrides);
+
+// What the driver lends the model checks for one model.
+struct ModelRuleContext {
+    const facts::Model& model;
+    const config::VeskConfig& config;
+    const facts::SelectedRuleMap& selected;
+    const facts::EvaluateRequest& request;
+    const std::vector<ThresholdOverrideMatcher>& threshold_overrides;
+    bool run_project_rules = false;
+};
+
+// The model's faults, or the message of a model whose SQL cannot be used.
+Result<std::vector<facts::Fault>> evaluate_model_rules(const ModelRuleContext& context);
+
+// The project-level checks (domain layout, declaration containers, SQL test and
+// scenario files). They never fail.
+std::vector<facts::Fault> evaluate_project_rules(const facts::SelectedRuleMap& selected,
+                                                 const facts::EvaluateRequest& request);
+
+}  // namespace vesk::rules
