@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/result.hpp"
 #include "src/config/records.hpp"
@@ -23,5 +24,22 @@ Result<std::string> fingerprint_project_files(std::string_view project_dir, cons
 
 // The project fingerprint seeded with the caller's text in place of the file digest.
 Result<std::string> finish_project_fingerprint(std::string_view seed, const facts::EvaluateRequest& request);
+
+// ---- The pieces of the project fingerprint ------------------------------------------
+
+// The walk under project_dir: the relative paths (names joined with "/", raw bytes) of
+// every file whose extension is exactly sql, yml, yaml, toml or py, in listing order.
+// Directories named exactly "target" are skipped at any depth; links to directories
+// are followed, but a link back to a directory on the current path is not entered.
+// Fails with "could not read vesk project directory: {}" or "could not read vesk
+// project entry: {}" (the system's error text).
+Result<std::vector<std::string>> collect_project_files(std::string_view project_dir);
+
+// The order of the walk's paths: component by component, each compared as bytes, a
+// path before its own extensions ("models/a.sql" before "models.sql").
+bool project_path_less(std::string_view a, std::string_view b) noexcept;
+
+// The bytes as UTF-8 text, every ill-formed sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
 
 }  // namespace vesk::engine
