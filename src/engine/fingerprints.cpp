@@ -226,7 +226,8 @@ Result<std::vector<std::string>> collect_project_files(std::string_view project_
             continue;
         }
         if (on_path(id)) continue;
-        VESK_TRY_ASSIGN(Frame child, list_directory(root / relative, std::move(relative)));
+        const std::filesystem::path full = root / relative;
+        VESK_TRY_ASSIGN(Frame child, list_directory(full, std::move(relative)));
         if (on_path(child.id)) continue;
         path.push_back(std::move(child));  // invalidates `frame` and `entry`
     }
