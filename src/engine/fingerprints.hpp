@@ -19,10 +19,15 @@ Result<std::string> compute_ruleset_fingerprint(const Selection& selection, cons
 // True when some selected rule is project-wide, custom, or has a code beginning "QVRTX".
 bool needs_project_fingerprint(const Selection& selection);
 
-// Hashes every project file (see the implementation for which) under project_dir.
+// The project fingerprint seeded with the raw 32-byte digest of the walk's files (each
+// one's relative path, then its bytes, in project_path_less order; only regular files
+// are read, so a pipe or device with a kept name is left out). Fails with the walk's
+// messages or "could not fingerprint vesk project file {path}: {system error text}".
 Result<std::string> fingerprint_project_files(std::string_view project_dir, const facts::EvaluateRequest& request);
 
-// The project fingerprint seeded with the caller's text in place of the file digest.
+// The project fingerprint seeded with the caller's text in place of the file digest:
+// SHA-256 of the seed bytes, then "[" public_enums "," public_constants "," sql_tests
+// "," sql_scenarios "]" as compact JSON. Never fails.
 Result<std::string> finish_project_fingerprint(std::string_view seed, const facts::EvaluateRequest& request);
 
 // ---- The pieces of the project fingerprint ------------------------------------------
