@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/result.hpp"
 #include "src/config/records.hpp"
@@ -18,10 +19,32 @@ Result<std::string> compute_ruleset_fingerprint(const Selection& selection, cons
 // True when some selected rule is project-wide, custom, or has a code beginning "QVRTX".
 bool needs_project_fingerprint(const Selection& selection);
 
-// Hashes every project file (see the implementation for which) under project_dir.
+// The project fingerprint seeded with the raw 32-byte digest of the walk's files (each
+// one's relative path, then its bytes, in project_path_less order; only regular files
+// are read, so a pipe or device with a kept name is left out). Fails with the walk's
+// messages or "could not fingerprint vesk project file {path}: {system error text}".
 Result<std::string> fingerprint_project_files(std::string_view project_dir, const facts::EvaluateRequest& request);
 
-// The project fingerprint seeded with the caller's text in place of the file digest.
+// The project fingerprint seeded with the caller's text in place of the file digest:
+// SHA-256 of the seed bytes, then "[" public_enums "," public_constants "," sql_tests
+// "," sql_scenarios "]" as compact JSON. Never fails.
 Result<std::string> finish_project_fingerprint(std::string_view seed, const facts::EvaluateRequest& request);
+
+// ---- The pieces of the project fingerprint ------------------------------------------
+
+// The walk under project_dir: the relative paths (names joined with "/", raw bytes) of
+// every file whose extension is exactly sql, yml, yaml, toml or py, in listing order.
+// Directories named exactly "target" are skipped at any depth; links to directories
+// are followed, but a link back to a directory on the current path is not entered.
+// Fails with "could not read vesk project directory: {}" or "could not read vesk
+// project entry: {}" (the system's error text).
+Result<std::vector<std::string>> collect_project_files(std::string_view project_dir);
+
+// The order of the walk's paths: component by component, each compared as bytes, a
+// path before its own extensions ("models/a.sql" before "models.sql").
+bool project_path_less(std::string_view a, std::string_view b) noexcept;
+
+// The bytes as UTF-8 text, every ill-formed sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
 
 }  // namespace vesk::engine

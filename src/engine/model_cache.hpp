@@ -3,11 +3,14 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/base/result.hpp"
+#include "policy/errors.hpp"
+#include "src/facts/cache_records.hpp"
 #include "src/facts/fault.hpp"
 #include "src/facts/model.hpp"
 
@@ -25,5 +28,46 @@ Result<std::optional<std::vector<facts::Fault>>> read_model_cache(const std::fil
 // Stores the model's faults atomically (temporary file in the same folder, then rename).
 Status write_model_cache(const std::filesystem::path& cache_folder, std::string_view relative_path,
                          std::string_view cache_key, const std::vector<facts::Fault>& faults);
+
+// ---- The pieces -------------------------------------------------------------------------
+// read_model_cache and write_model_cache only turn these PolicyErrors into messages
+// ("could not read vesk cache: {}", "could not write vesk cache: {}"); model_cache_key
+// prefixes "invalid vesk lifecycle: ".
+
+// The identity of the engine and of its fact format in every model's identity document.
+inline constexpr std::string_view kCacheProducer = "velmoric-vesk";
+inline constexpr std::string_view kCacheFactSchema = "velmoric-vesk-model-v1";
+inline constexpr std::string_view kCacheRuntime = "0.75.1";
+inline constexpr std::string_view kModelLocalConfiguration = "model-local";
+inline constexpr std::string_view kCompiledModelFingerprint = "compiled-model-v1";
+
+// The identity document of one model; it borrows the model.
+facts::AnalysisBatchRequest model_identity_document(const facts::Model& model, std::string_view ruleset_fingerprint,
+                                                    std::optional<std::string_view> project_fingerprint);
+
+// Validates a batch (schema 1, non-blank identity texts and capabilities, repository
+// input paths without repeats, every required capability supported) and gives its key.
+policy::PolicyResult<std::string> prepare_analysis_batch(const facts::AnalysisBatchRequest& batch,
+                                                         std::span<const std::string> supported_capabilities);
+
+// The key itself: the fingerprint of the batch's value with its required capabilities
+// sorted and deduplicated, "cache_identity_schema" 2 and the supported capabilities
+// (already sorted, without repeats) added.
+policy::PolicyResult<std::string> analysis_batch_cache_key(const facts::AnalysisBatchRequest& batch,
+                                                           std::span<const std::string> sorted_supported);
+
+// The stored faults; none for a missing file or folder, a file that is not an envelope,
+// another schema or another key (and for a pipe or device in the file's place). Any
+// other failure to read is the Cache error of the file's path.
+policy::PolicyResult<std::optional<std::vector<facts::Fault>>> read_cache_envelope(
+    const std::filesystem::path& cache_folder, std::string_view relative_path, std::string_view cache_key);
+
+// Creates the folder (tolerating others creating it at the same time), writes the
+// envelope to a temporary file beside the cache file and renames it over the file.
+// A failed write or rename removes the temporary file. Errors: the Cache error of the
+// folder, the temporary file or the cache file (with the first rename's error).
+policy::PolicyResult<std::monostate> write_cache_envelope(const std::filesystem::path& cache_folder,
+                                                          std::string_view relative_path, std::string_view cache_key,
+                                                          const std::vector<facts::Fault>& faults);
 
 }  // namespace vesk::engine

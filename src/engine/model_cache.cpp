@@ -1,0 +1,289 @@
+#include "src/engine/model_cache.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "platform/json/value.hpp"
+#include "platform/process/system_error.hpp"
+#include "platform/unicode/white_space.hpp"
+#include "policy/cache_names.hpp"
+#include "policy/canonical_json.hpp"
+#include "policy/repository_paths.hpp"
+
+namespace vesk::engine {
+
+namespace {
+
+using policy::PolicyError;
+using policy::PolicyResult;
+
+std::string os_error_text(int code) { return process::SystemError::from_errno(code).text; }
+
+PolicyError os_cache_error(const std::filesystem::path& path, int code) {
+    return policy::cache_error(path, os_error_text(code));
+}
+
+bool holds_nul(const std::filesystem::path& path) { return path.native().find('\0') != std::string::npos; }
+
+// A path that holds NUL never reaches the system; the message shows NUL as "\0".
+PolicyError nul_path_error(const std::filesystem::path& path) {
+    std::string shown;
+    for (const char c : path.native()) {
+        if (c == '\0') shown += "\\0";
+        else shown.push_back(c);
+    }
+    return policy::cache_error(std::filesystem::path(shown), "path holds a NUL byte");
+}
+
+int open_retrying(const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Reads the whole file behind `fd`; 0 or the errno of the failed read.
+int read_all(int fd, std::string& out) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) out.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0) return 0;
+        else if (errno != EINTR) return errno;
+    }
+}
+
+// Writes every byte; 0 or the errno of the failed write.
+int write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
+        else if (n < 0 && errno != EINTR) return errno;
+    }
+    return 0;
+}
+
+// Creates `folder` and every missing folder above it. Another process may create any
+// of them at the same moment: a folder that exists by the time we try is success.
+// 0, or the errno of the step that failed.
+int create_folders(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> pending{folder};
+    // Bounded, so that folders removed as fast as they are made cannot keep us here.
+    for (std::size_t attempts = 0; !pending.empty(); ++attempts) {
+        const std::filesystem::path& current = pending.back();
+        if (::mkdir(current.c_str(), 0777) == 0) {
+            pending.pop_back();
+            continue;
+        }
+        const int code = errno;
+        if (code == EEXIST) {
+            struct stat st {};
+            if (::stat(current.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                pending.pop_back();
+                continue;
+            }
+            return EEXIST;
+        }
+        if (code != ENOENT || attempts > 4096) return code;
+        std::filesystem::path parent = current.parent_path();
+        if (parent.empty() || parent == current) return code;
+        pending.push_back(std::move(parent));
+    }
+    return 0;
+}
+
+bool is_valid_identity_text(std::string_view text) { return !unicode::is_blank(text); }
+
+}  // namespace
+
+// ---- Cache key ------------------------------------------------------------------------
+
+PolicyResult<std::string> analysis_batch_cache_key(const facts::AnalysisBatchRequest& batch,
+                                                   std::span<const std::string> sorted_supported) {
+    json::Value value = facts::analysis_batch_to_value(batch);
+    json::Object& object = value.as_object();
+    if (json::Value* required = object.find("required_capabilities"); required != nullptr && required->is_array()) {
+        json::Array& items = required->as_array();
+        std::stable_sort(items.begin(), items.end(), [](const json::Value& a, const json::Value& b) {
+            if (a.is_string() != b.is_string()) return !a.is_string();
+            if (!a.is_string()) return false;
+            return a.as_string() < b.as_string();
+        });
+        items.erase(std::unique(items.begin(), items.end()), items.end());
+    }
+    object.insert_or_assign("cache_identity_schema", json::Value::u64(2));
+    json::Array supported;
+    supported.reserve(sorted_supported.size());
+    for (const std::string& capability : sorted_supported) supported.emplace_back(capability);
+    object.insert_or_assign("supported_capabilities", json::Value(std::move(supported)));
+    return policy::fingerprint_json(value);
+}
+
+PolicyResult<std::string> prepare_analysis_batch(const facts::AnalysisBatchRequest& batch,
+                                                 std::span<const std::string> supported_capabilities) {
+    if (batch.schema_version != 1) return PolicyError(policy::error::UnsupportedBatchSchema{batch.schema_version, 1});
+    const facts::RuntimeIdentity& identity = batch.identity;
+    for (const std::string* text : {&identity.producer, &identity.fact_schema, &identity.runtime,
+                                    &identity.rule_pack, &identity.configuration}) {
+        if (!is_valid_identity_text(*text))
+            return policy::message_error("analysis batch version identities must be non-empty");
+    }
+    auto blank = [](const std::string& capability) { return !is_valid_identity_text(capability); };
+    if (std::any_of(batch.required_capabilities.begin(), batch.required_capabilities.end(), blank) ||
+        std::any_of(supported_capabilities.begin(), supported_capabilities.end(), blank))
+        return policy::message_error("analysis capabilities must be non-empty");
+    for (std::size_t i = 0; i < batch.inputs.size(); ++i) {
+        const std::string& path = batch.inputs[i].path;
+        if (!policy::is_repository_path(path)) return PolicyError(policy::error::InvalidRepositoryPath{path});
+        for (std::size_t j = 0; j < i; ++j) {
+            if (batch.inputs[j].path == path) return policy::message_error("duplicate analysis input path: " + path);
+        }
+    }
+
+    std::vector<std::string> supported(supported_capabilities.begin(), supported_capabilities.end());
+    std::sort(supported.begin(), supported.end());
+    supported.erase(std::unique(supported.begin(), supported.end()), supported.end());
+
+    std::vector<std::string> missing;
+    for (const std::string& capability : batch.required_capabilities) {
+        if (!std::binary_search(supported.begin(), supported.end(), capability)) missing.push_back(capability);
+    }
+    if (!missing.empty()) {
+        std::sort(missing.begin(), missing.end());
+        missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
+        return PolicyError(policy::error::MissingCapabilities{std::move(missing)});
+    }
+    return analysis_batch_cache_key(batch, supported);
+}
+
+facts::AnalysisBatchRequest model_identity_document(const facts::Model& model, std::string_view ruleset_fingerprint,
+                                                    std::optional<std::string_view> project_fingerprint) {
+    facts::AnalysisBatchRequest batch;
+    batch.schema_version = 1;
+    batch.identity.producer = kCacheProducer;
+    batch.identity.fact_schema = kCacheFactSchema;
+    batch.identity.runtime = kCacheRuntime;
+    batch.identity.rule_pack = std::string(ruleset_fingerprint);
+    batch.identity.configuration = std::string(project_fingerprint.value_or(kModelLocalConfiguration));
+    batch.inputs.push_back(facts::AnalysisInput{model.relative_path, std::string(kCompiledModelFingerprint), &model});
+    return batch;
+}
+
+Result<std::string> model_cache_key(const facts::Model& model, std::string_view ruleset_fingerprint,
+                                    std::optional<std::string_view> project_fingerprint) {
+    const facts::AnalysisBatchRequest batch = model_identity_document(model, ruleset_fingerprint, project_fingerprint);
+    PolicyResult<std::string> key = prepare_analysis_batch(batch, {});
+    if (auto* failure = std::get_if<PolicyError>(&key)) return Error{"invalid vesk lifecycle: " + failure->message()};
+    return std::get<std::string>(std::move(key));
+}
+
+// ---- Reading --------------------------------------------------------------------------
+
+PolicyResult<std::optional<std::vector<facts::Fault>>> read_cache_envelope(const std::filesystem::path& cache_folder,
+                                                                           std::string_view relative_path,
+                                                                           std::string_view cache_key) {
+    const std::filesystem::path file = policy::cache_file_path(cache_folder, relative_path);
+    if (holds_nul(file)) return nul_path_error(file);
+
+    // Non-blocking, so that a pipe left where the file should be cannot stall the read.
+    const int fd = open_retrying(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        const int code = errno;
+        if (code == ENOENT) return std::optional<std::vector<facts::Fault>>();  // no file, or no folder
+        return os_cache_error(file, code);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return os_cache_error(file, code);
+    }
+    // Anything but a file or a folder (a pipe, a device) holds no envelope: a miss,
+    // which the write after it replaces. A folder fails in the read below.
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return std::optional<std::vector<facts::Fault>>();
+    }
+    std::string bytes;
+    const int read_failure = read_all(fd, bytes);
+    ::close(fd);
+    if (read_failure != 0) return os_cache_error(file, read_failure);
+
+    // A file that is not an envelope (truncated, corrupt, foreign), of another schema
+    // or stored under another key is a silent miss.
+    Result<facts::CacheEnvelope> envelope = facts::parse_cache_envelope(bytes);
+    if (!envelope.ok()) return std::optional<std::vector<facts::Fault>>();
+    if (envelope->schema != facts::kCacheEnvelopeSchema || envelope->identity != cache_key)
+        return std::optional<std::vector<facts::Fault>>();
+    return std::optional<std::vector<facts::Fault>>(std::move(envelope->value));
+}
+
+Result<std::optional<std::vector<facts::Fault>>> read_model_cache(const std::filesystem::path& cache_folder,
+                                                                  std::string_view relative_path,
+                                                                  std::string_view cache_key) {
+    auto read = read_cache_envelope(cache_folder, relative_path, cache_key);
+    if (auto* failure = std::get_if<PolicyError>(&read)) return Error{"could not read vesk cache: " + failure->message()};
+    return std::get<0>(std::move(read));
+}
+
+// ---- Writing --------------------------------------------------------------------------
+
+// The file is replaced only by a rename from a temporary file in the same folder, so
+// a reader finds the complete old file, the complete new one, or none. The data is
+// not forced to disk: a file torn by a crash does not parse as an envelope under the
+// model's key, so the worst it can cause is one miss.
+PolicyResult<std::monostate> write_cache_envelope(const std::filesystem::path& cache_folder,
+                                                  std::string_view relative_path, std::string_view cache_key,
+                                                  const std::vector<facts::Fault>& faults) {
+    const std::filesystem::path file = policy::cache_file_path(cache_folder, relative_path);
+    const std::filesystem::path folder = file.parent_path();
+    if (holds_nul(folder)) return nul_path_error(folder);
+    if (const int code = create_folders(folder); code != 0) return os_cache_error(folder, code);
+
+    facts::CacheEnvelope envelope;
+    envelope.schema = facts::kCacheEnvelopeSchema;
+    envelope.identity = std::string(cache_key);
+    envelope.value = faults;
+    PolicyResult<std::string> text = facts::cache_envelope_text(envelope);
+    if (auto* failure = std::get_if<PolicyError>(&text)) return std::move(*failure);
+
+    const std::filesystem::path temporary = policy::cache_temp_path(file);
+    // O_NOFOLLOW: the temporary name is never a link we would write through.
+    const int fd = open_retrying(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return os_cache_error(temporary, errno);
+    int write_failure = write_all(fd, std::get<std::string>(text));
+    if (::close(fd) != 0 && write_failure == 0 && errno != EINTR) write_failure = errno;
+    if (write_failure != 0) {
+        // Nothing else would ever remove it: its name is never produced again.
+        ::unlink(temporary.c_str());
+        return os_cache_error(temporary, write_failure);
+    }
+
+    if (::rename(temporary.c_str(), file.c_str()) == 0) return std::monostate{};
+    const int rename_failure = errno;
+    // Where a rename cannot replace the file, remove the file and try once more.
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && ::unlink(file.c_str()) == 0 &&
+        ::rename(temporary.c_str(), file.c_str()) == 0)
+        return std::monostate{};
+    ::unlink(temporary.c_str());
+    return os_cache_error(file, rename_failure);
+}
+
+Status write_model_cache(const std::filesystem::path& cache_folder, std::string_view relative_path,
+                         std::string_view cache_key, const std::vector<facts::Fault>& faults) {
+    auto written = write_cache_envelope(cache_folder, relative_path, cache_key, faults);
+    if (auto* failure = std::get_if<PolicyError>(&written))
+        return Error{"could not write vesk cache: " + failure->message()};
+    return {};
+}
+
+}  // namespace vesk::engine

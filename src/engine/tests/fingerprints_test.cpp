@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/digest/sha256.hpp"
+#include "src/config/config.hpp"
+#include "src/engine/fingerprints.hpp"
+#include "src/facts/request.hpp"
+
+namespace vesk::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A project folder of its own for each test, removed afterwards.
+class FingerprintProject {
+public:
+    FingerprintProject() {
+        std::string pattern = (fs::temp_directory_path() / "vesk-fingerprint-XXXXXX").string();
+        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+    }
+    ~FingerprintProject() {
+        std::error_code ec;
+        // Undo the modes tests set, so that the folder can be removed.
+        for (const std::string& path : restore_) ::chmod((root_ + "/" + path).c_str(), 0755);
+        fs::remove_all(root_, ec);
+    }
+    const std::string& root() const { return root_; }
+    std::string at(std::string_view relative) const { return root_ + "/" + std::string(relative); }
+
+    void file(std::string_view relative, std::string_view bytes = "x") const {
+        const std::string path = at(relative);
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    void folder(std::string_view relative) const { fs::create_directories(at(relative)); }
+    void link(std::string_view relative, std::string_view target) const {
+        fs::create_directories(fs::path(at(relative)).parent_path());
+        ASSERT_EQ(::symlink(std::string(target).c_str(), at(relative).c_str()), 0);
+    }
+    void fifo(std::string_view relative) const { ASSERT_EQ(::mkfifo(at(relative).c_str(), 0600), 0); }
+    void chmod(std::string_view relative, mode_t mode) {
+        restore_.emplace_back(relative);
+        ASSERT_EQ(::chmod(at(relative).c_str(), mode), 0);
+    }
+
+private:
+    std::string root_;
+    std::vector<std::string> restore_;
+};
+
+std::vector<std::string> sorted_walk(const std::string& root) {
+    auto files = collect_project_files(root);
+    EXPECT_TRUE(files.ok()) << (files.ok() ? "" : files.error());
+    if (!files.ok()) return {};
+    std::vector<std::string> out = std::move(files).value();
+    std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) { return project_path_less(a, b); });
+    return out;
+}
+
+facts::EvaluateRequest request_from(std::string_view json) {
+    auto request = facts::parse_evaluate_request(json);
+    EXPECT_TRUE(request.ok()) << (request.ok() ? "" : request.error());
+    return request.ok() ? std::move(request).value() : facts::make_default_evaluate_request();
+}
+
+// The project fingerprint of a request with no declarations, tests or scenarios, seeded
+// with the digest of `entries` (relative path and content, in the order given).
+std::string expected_fingerprint(const std::vector<std::pair<std::string, std::string>>& entries) {
+    digest::Sha256 files;
+    for (const auto& [relative, bytes] : entries) {
+        files.update(relative);
+        files.update(bytes);
+    }
+    const digest::Sha256Bytes seed = files.finish();
+    digest::Sha256 project;
+    project.update(seed.data(), seed.size());
+    project.update("[[],[],[],[]]");
+    return project.finish_hex();
+}
+
+std::string project_fingerprint(const std::string& root) {
+    auto fingerprint = fingerprint_project_files(root, facts::make_default_evaluate_request());
+    EXPECT_TRUE(fingerprint.ok()) << (fingerprint.ok() ? "" : fingerprint.error());
+    return fingerprint.ok() ? fingerprint.value() : std::string();
+}
+
+facts::RuleMetadata rule(std::string code, bool project_wide = false, bool custom = false) {
+    facts::RuleMetadata metadata;
+    metadata.code = std::move(code);
+    metadata.project_wide = project_wide;
+    metadata.custom = custom;
+    return metadata;
+}
+
+// ---- Ruleset fingerprint ----------------------------------------------------------------
+
+TEST(FingerprintsRuleset, PinnedDigestsOfDeclarationOrderJson) {
+    const config::VeskConfig config = config::make_default_vesk_config();
+    // sha256 of "[[]," + the default configuration's compact JSON + "]".
+    auto empty = compute_ruleset_fingerprint({}, config);
+    ASSERT_TRUE(empty.ok());
+    EXPECT_EQ(empty.value(), "fe879ac4e7ab4d95e2524c6f92b1a9604fee4e6d72bc230625ad2429f03adef0");
+
+    facts::RuleMetadata s201;
+    s201.code = "QVRTS201";
+    s201.family = "S";
+    s201.slug = "select-star";
+    s201.message = "m";
+    s201.remediation = "r.";
+    s201.implementation_fingerprint = "impl";
+    s201.enabled_by_default = true;
+    // The entry's keys in declared order, guidance written as null.
+    auto one = compute_ruleset_fingerprint({&s201}, config);
+    ASSERT_TRUE(one.ok());
+    EXPECT_EQ(one.value(), "3e3436fe5a5490e873fcb9411691465faf65d0f5ec097f0cde36b69e18a943cc");
+}
+
+TEST(FingerprintsRuleset, AnySettingChangesIt) {
+    const config::VeskConfig base = config::make_default_vesk_config();
+    config::VeskConfig paths = base;
+    paths.rule_paths.push_back("rules");  // read by no rule
+    config::VeskConfig cache = base;
+    cache.cache.enabled = false;
+    const std::string a = compute_ruleset_fingerprint({}, base).value();
+    EXPECT_NE(a, compute_ruleset_fingerprint({}, paths).value());
+    EXPECT_NE(a, compute_ruleset_fingerprint({}, cache).value());
+    EXPECT_EQ(a.size(), 64u);
+
+    const facts::RuleMetadata first = rule("QVRTA001");
+    const facts::RuleMetadata second = rule("QVRTB001");
+    EXPECT_NE(compute_ruleset_fingerprint({&first, &second}, base).value(),
+              compute_ruleset_fingerprint({&second, &first}, base).value());
+}
+
+TEST(FingerprintsRuleset, NeedsProjectFingerprint) {
+    const facts::RuleMetadata model_rule = rule("QVRTS201");
+    const facts::RuleMetadata project_wide = rule("QVRTH101", true);
+    const facts::RuleMetadata family_x = rule("QVRTX001");
+    const facts::RuleMetadata custom = rule("XQVRTA001", false, true);
+    const facts::RuleMetadata custom_code_only = rule("XQVRTA001");  // "XQVRT" is not "QVRTX"
+    const facts::RuleMetadata short_code = rule("QVRT");
+
+    EXPECT_FALSE(needs_project_fingerprint({}));
+    EXPECT_FALSE(needs_project_fingerprint({&model_rule}));
+    EXPECT_FALSE(needs_project_fingerprint({&model_rule, &custom_code_only, &short_code}));
+    EXPECT_TRUE(needs_project_fingerprint({&model_rule, &project_wide}));
+    EXPECT_TRUE(needs_project_fingerprint({&family_x}));
+    EXPECT_TRUE(needs_project_fingerprint({&custom, &model_rule}));
+}
+
+// ---- Project fingerprint from the caller's seed --------------------------------------------
+
+TEST(FingerprintsProject, SeedAndRequestJson) {
+    const facts::EvaluateRequest empty = facts::make_default_evaluate_request();
+    EXPECT_EQ(finish_project_fingerprint("", empty).value(),
+              "210e130878aabaf46f1fe72749a263f9eb71c6a262b80f13882ed08d472c0ecd");  // sha256("[[],[],[],[]]")
+    EXPECT_EQ(finish_project_fingerprint("abc", empty).value(), digest::sha256_hex("abc[[],[],[],[]]"));
+
+    const facts::EvaluateRequest declared =
+        request_from(R"({"public_enums":[{"name":"E"}],"public_constants":[{"name":"C","value":1.5}]})");
+    EXPECT_EQ(finish_project_fingerprint("s", declared).value(),
+              digest::sha256_hex(
+                  "s[[{\"name\":\"E\",\"relative_path\":\"\",\"members\":[],\"value\":null,\"value_type\":null,"
+                  "\"render_as\":null}],[{\"name\":\"C\",\"relative_path\":\"\",\"members\":[],\"value\":1.5,"
+                  "\"value_type\":null,\"render_as\":null}],[],[]]"));
+
+    const facts::EvaluateRequest scenario = request_from(
+        R"({"sql_scenarios":[{"source_path":"a","ownership_root":"","name":"n","expected_model_names":[],)"
+        R"("assertion_names":[],"assertion_target_model_names":[],"target_model_names":[]}]})");
+    EXPECT_NE(finish_project_fingerprint("", scenario).value(), finish_project_fingerprint("", empty).value());
+}
+
+TEST(FingerprintsProject, RawDigestSeedDiffersFromItsHexText) {
+    FingerprintProject project;
+    project.file("a.sql", "select 1");
+    digest::Sha256 files;
+    files.update("a.sql");
+    files.update("select 1");
+    const std::string hex = files.finish_hex();
+    const facts::EvaluateRequest request = facts::make_default_evaluate_request();
+    EXPECT_EQ(project_fingerprint(project.root()), expected_fingerprint({{"a.sql", "select 1"}}));
+    EXPECT_NE(project_fingerprint(project.root()), finish_project_fingerprint(hex, request).value());
+}
+
+// ---- The walk ---------------------------------------------------------------------------------
+
+TEST(FingerprintsWalk, KeepsExactExtensionsAndSkipsTargetAtAnyDepth) {
+    FingerprintProject project;
+    for (const char* name : {"a.sql", "b.yml", "c.yaml", "d.toml", "e.py", "model.v2.sql", "..sql", "target.sql",
+                             "notes.md", "UPPER.SQL", ".sql", "noext", "trailing.", "sql", "x.sqlx", "x.py.bak",
+                             "target/inside.sql", "deep/er/target/skipped.sql", "deep/er/kept.yml",
+                             "Target/walked.sql", "TARGET/walked.sql", ".hidden/h.py"})
+        project.file(name);
+    project.folder("empty");
+    project.folder("deep/target/more");
+
+    EXPECT_EQ(sorted_walk(project.root()),
+              (std::vector<std::string>{"..sql", ".hidden/h.py", "TARGET/walked.sql", "Target/walked.sql", "a.sql",
+                                        "b.yml", "c.yaml", "d.toml", "deep/er/kept.yml", "e.py", "model.v2.sql",
+                                        "target.sql"}));
+}
+
+TEST(FingerprintsWalk, ComponentWiseOrder) {
+    struct Case {
+        std::string_view a, b;
+    };
+    // a sorts strictly before b.
+    for (const Case& c : std::vector<Case>{{"models/z.sql", "models.sql"},
+                                           {"a/b.sql", "a-b.sql"},
+                                           {"a/b.sql", "a b.sql"},
+                                           {"a", "a/b"},
+                                           {"a/b", "ab"},
+                                           {"z.sql", "\xc3\xa9.sql"},
+                                           {"Z.sql", "a.sql"},
+                                           {"\x7f.sql", "\xc3\xa9.sql"},
+                                           {"x/y/z.sql", "x/y0.sql"}}) {
+        EXPECT_TRUE(project_path_less(c.a, c.b)) << c.a << " < " << c.b;
+        EXPECT_FALSE(project_path_less(c.b, c.a)) << c.b << " !< " << c.a;
+    }
+    EXPECT_FALSE(project_path_less("a/b", "a/b"));
+
+    FingerprintProject project;
+    const std::vector<std::pair<std::string, std::string>> files{
+        {"a b.sql", "1"}, {"a-b.sql", "2"}, {"a/b.sql", "3"}, {"models/z.sql", "4"}, {"models.sql", "5"},
+        {"\xc3\xa9.sql", "6"}, {"z.sql", "7"}};
+    for (const auto& [name, bytes] : files) project.file(name, bytes);
+    // In path order: the files of a folder before a file whose name extends the
+    // folder's, non-ASCII names by their bytes.
+    EXPECT_EQ(project_fingerprint(project.root()),
+              expected_fingerprint({{"a/b.sql", "3"}, {"a b.sql", "1"}, {"a-b.sql", "2"}, {"models/z.sql", "4"},
+                                    {"models.sql", "5"}, {"z.sql", "7"}, {"\xc3\xa9.sql", "6"}}));
+}
+
+TEST(FingerprintsWalk, InvalidUtf8NamesAreFedWithReplacementCharacters) {
+    FingerprintProject project;
+    project.file("\xff\xfe.sql", "a");
+    project.file("ok\xe2\x82.sql", "b");  // a truncated three-byte sequence: one U+FFFD
+    EXPECT_EQ(project_fingerprint(project.root()),
+              expected_fingerprint({{"ok\xef\xbf\xbd.sql", "b"}, {"\xef\xbf\xbd\xef\xbf\xbd.sql", "a"}}));
+}
+
+TEST(FingerprintsWalk, FollowsLinksWithoutLooping) {
+    FingerprintProject project;
+    project.file("sub/x.sql", "x");
+    project.link("sub/self", ".");           // the folder itself
+    project.link("sub/up", "..");            // its parent, the project
+    project.link("sub/inner/loop", "../..");  // two levels up
+    project.link("alias", "sub");            // a second path to sub: walked again
+    project.link("file.sql", "sub/x.sql");   // a link to a file is kept and read
+    project.link("target.link", "sub");      // only a name exactly "target" is skipped
+
+    // Two folders outside the project linking to each other.
+    FingerprintProject outside;
+    outside.file("one/o.sql", "o");
+    outside.link("one/two", outside.at("two"));
+    outside.folder("two");
+    outside.link("two/one", outside.at("one"));
+    project.link("ext", outside.at("one"));
+
+    // A link to a folder on the current path (sub/self, sub/up, sub/inner/loop, and
+    // ext/two/one) is not entered; a second path to a folder off the current path is.
+    EXPECT_EQ(sorted_walk(project.root()), (std::vector<std::string>{"alias/x.sql", "ext/o.sql", "file.sql",
+                                                                     "sub/x.sql", "target.link/x.sql"}));
+    EXPECT_EQ(project_fingerprint(project.root()).size(), 64u);
+}
+
+TEST(FingerprintsWalk, ReadsOnlyRegularFiles) {
+    FingerprintProject with_fifo;
+    with_fifo.file("a.sql", "select 1");
+    with_fifo.fifo("pipe.sql");  // opening it for reading would wait for a writer
+    with_fifo.link("null.sql", "/dev/null");
+    with_fifo.link("zero.py", "/dev/zero");  // endless if read
+    EXPECT_EQ(sorted_walk(with_fifo.root()), (std::vector<std::string>{"a.sql", "null.sql", "pipe.sql", "zero.py"}));
+    EXPECT_EQ(project_fingerprint(with_fifo.root()), expected_fingerprint({{"a.sql", "select 1"}}));
+}
+
+TEST(FingerprintsWalk, StreamsLargeFilesAndTracksRenames) {
+    FingerprintProject project;
+    std::string big(3 * (1 << 20) + 12345, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 131) % 251);
+    project.file("big.sql", big);
+    project.file("small.toml", "k = 1");
+    const std::string before = project_fingerprint(project.root());
+    EXPECT_EQ(before, expected_fingerprint({{"big.sql", big}, {"small.toml", "k = 1"}}));
+
+    fs::rename(project.at("small.toml"), project.at("renamed.toml"));
+    EXPECT_NE(project_fingerprint(project.root()), before);
+}
+
+TEST(FingerprintsWalk, EmptyProjectSeedsWithTheEmptyDigest) {
+    FingerprintProject project;
+    project.folder("target");
+    project.file("target/x.sql");
+    EXPECT_EQ(project_fingerprint(project.root()), "ed09eaebeb51acc0391269ff9b0e391427b2f000bf7239098ece66e5f85601f3");
+}
+
+TEST(FingerprintsWalk, Failures) {
+    const facts::EvaluateRequest request = facts::make_default_evaluate_request();
+    FingerprintProject project;
+
+    auto missing = fingerprint_project_files(project.at("absent"), request);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), "could not read vesk project directory: No such file or directory (os error 2)");
+
+    auto nul = fingerprint_project_files(project.root() + std::string("\0x", 2), request);
+    ASSERT_FALSE(nul.ok());
+    EXPECT_EQ(nul.error(), "could not read vesk project directory: path holds a NUL byte");
+
+    project.file("a.sql");
+    project.link("dangling.sql", "nowhere.sql");
+    auto dangling = fingerprint_project_files(project.root(), request);
+    ASSERT_FALSE(dangling.ok());
+    EXPECT_EQ(dangling.error(), "could not fingerprint vesk project file " + project.at("dangling.sql") +
+                                    ": No such file or directory (os error 2)");
+}
+
+TEST(FingerprintsWalk, PermissionFailures) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    const facts::EvaluateRequest request = facts::make_default_evaluate_request();
+    {
+        FingerprintProject project;
+        project.file("locked/a.sql");
+        project.chmod("locked", 0);
+        auto locked = fingerprint_project_files(project.root(), request);
+        ASSERT_FALSE(locked.ok());
+        EXPECT_EQ(locked.error(), "could not read vesk project directory: Permission denied (os error 13)");
+    }
+    {
+        FingerprintProject project;
+        project.file("secret.sql");
+        project.chmod("secret.sql", 0);
+        auto secret = fingerprint_project_files(project.root(), request);
+        ASSERT_FALSE(secret.ok());
+        EXPECT_EQ(secret.error(),
+                  "could not fingerprint vesk project file " + project.at("secret.sql") + ": Permission denied (os error 13)");
+    }
+}
+
+TEST(FingerprintsWalk, ProjectDirSpelling) {
+    FingerprintProject project;
+    project.file("m/a.sql", "1");
+    const std::string plain = project_fingerprint(project.root());
+    // A trailing separator does not reach the relative paths.
+    EXPECT_EQ(project_fingerprint(project.root() + "/"), plain);
+    EXPECT_EQ(plain, expected_fingerprint({{"m/a.sql", "1"}}));
+}
+
+}  // namespace
+}  // namespace vesk::engine

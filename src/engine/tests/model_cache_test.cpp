@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/digest/sha256.hpp"
+#include "platform/json/record.hpp"
+#include "policy/cache_names.hpp"
+#include "src/engine/model_cache.hpp"
+
+namespace vesk::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CacheProject {
+public:
+    CacheProject() {
+        std::string pattern = (fs::temp_directory_path() / "vesk-cache-XXXXXX").string();
+        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+    }
+    ~CacheProject() {
+        std::error_code ec;
+        ::chmod(folder().c_str(), 0755);
+        fs::remove_all(root_, ec);
+    }
+    const fs::path& root() const { return root_; }
+    fs::path folder() const { return root_ / "target" / "vesk-cache"; }
+    fs::path file_of(std::string_view relative_path) const { return policy::cache_file_path(folder(), relative_path); }
+
+    std::string read(const fs::path& path) const {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void write(const fs::path& path, std::string_view bytes) const {
+        fs::create_directories(path.parent_path());
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    // Everything in the cache folder that is not a finished cache file.
+    std::vector<std::string> leftovers() const {
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder(), ec)) {
+            if (entry.path().extension() != ".json") out.push_back(entry.path().filename().string());
+        }
+        return out;
+    }
+
+private:
+    fs::path root_;
+};
+
+facts::Model model_at(std::string path, std::string name = "m") {
+    facts::Model model;
+    model.relative_path = std::move(path);
+    model.name = std::move(name);
+    return model;
+}
+
+std::vector<facts::Fault> faults_of(std::string_view message, std::size_t count = 1) {
+    std::vector<facts::Fault> out;
+    for (std::size_t i = 0; i < count; ++i)
+        out.push_back(facts::Fault{"QVRTS201", "models/a.sql", 3 + i, 7, std::string(message), "Do \"this\"."});
+    return out;
+}
+
+using CacheRead = Result<std::optional<std::vector<facts::Fault>>>;
+
+bool is_miss(const CacheRead& read) { return read.ok() && !read.value().has_value(); }
+
+const std::string kKey(64, 'a');
+const std::string kOtherKey(64, 'b');
+
+// ---- Key --------------------------------------------------------------------------------
+
+TEST(ModelCacheKey, PinnedIdentityDocument) {
+    const facts::Model model = model_at("models/a.sql", "");
+    const std::string hashed =
+        R"({"cache_identity_schema":2,"identity":{"configuration":"model-local","fact_schema":"velmoric-vesk-model-v1",)"
+        R"("producer":"velmoric-vesk","rule_pack":"RP","runtime":"0.75.1"},"inputs":[{"facts":{"authored_sql":"",)"
+        R"("columns":[],"config":{},"constant_declarations":[],"declared_audit_count":0,"enum_columns":[],)"
+        R"("enum_declarations":[],"name":"","query_sql":"","references":[],"relative_path":"models/a.sql",)"
+        R"("targeting_test_count":0},"fingerprint":"compiled-model-v1","path":"models/a.sql"}],)"
+        R"("required_capabilities":[],"schema_version":1,"supported_capabilities":[]})";
+    auto key = model_cache_key(model, "RP", std::nullopt);
+    ASSERT_TRUE(key.ok()) << key.error();
+    EXPECT_EQ(key.value(), digest::sha256_hex(hashed));
+
+    std::string with_project = hashed;
+    with_project.replace(with_project.find("model-local"), 11, "PF");
+    EXPECT_EQ(model_cache_key(model, "RP", "PF").value(), digest::sha256_hex(with_project));
+}
+
+TEST(ModelCacheKey, EveryInputCounts) {
+    facts::Model model = model_at("models/a.sql");
+    const std::string base = model_cache_key(model, "RP", std::nullopt).value();
+    EXPECT_NE(base, model_cache_key(model, "RQ", std::nullopt).value());
+    EXPECT_NE(base, model_cache_key(model, "RP", "0123").value());
+    facts::Model edited = model;
+    edited.query_sql = "select 1";
+    EXPECT_NE(base, model_cache_key(edited, "RP", std::nullopt).value());
+    facts::Model moved = model;
+    moved.relative_path = "models/b.sql";
+    EXPECT_NE(base, model_cache_key(moved, "RP", std::nullopt).value());
+    EXPECT_EQ(base, model_cache_key(model, "RP", std::nullopt).value());
+}
+
+TEST(ModelCacheKey, RefusesPathsThatAreNotRepositoryPaths) {
+    for (const char* path : {"/models/a.sql", "models\\a.sql", "./a.sql", "a/../b.sql", "a/./b.sql", "a//b.sql",
+                             "", "C:a.sql", "a/"}) {
+        auto key = model_cache_key(model_at(path), "RP", std::nullopt);
+        ASSERT_FALSE(key.ok()) << path;
+        EXPECT_EQ(key.error(), std::string("invalid vesk lifecycle: path must be repository-relative POSIX text: ") + path);
+    }
+    const std::string with_nul("a\0b.sql", 7);
+    EXPECT_FALSE(model_cache_key(model_at(with_nul), "RP", std::nullopt).ok());
+}
+
+TEST(ModelCacheKey, BatchValidationInOrder) {
+    const facts::Model model = model_at("a.sql");
+    auto batch = [&] { return model_identity_document(model, "RP", std::nullopt); };
+    auto message = [](const facts::AnalysisBatchRequest& b, std::vector<std::string> supported = {}) {
+        auto key = prepare_analysis_batch(b, supported);
+        if (auto* failure = std::get_if<policy::PolicyError>(&key)) return failure->message();
+        return std::string("<ok>");
+    };
+
+    facts::AnalysisBatchRequest schema = batch();
+    schema.schema_version = 2;
+    schema.identity.runtime = " ";  // the schema is looked at first
+    EXPECT_EQ(message(schema), "unsupported analysis batch schema 2; expected 1");
+
+    facts::AnalysisBatchRequest blank = batch();
+    blank.identity.configuration = "\u3000\t";
+    blank.required_capabilities = {" "};
+    EXPECT_EQ(message(blank), "analysis batch version identities must be non-empty");
+
+    facts::AnalysisBatchRequest capability = batch();
+    EXPECT_EQ(message(capability, {"x", "\n"}), "analysis capabilities must be non-empty");
+
+    facts::AnalysisBatchRequest duplicate = batch();
+    duplicate.inputs.push_back(duplicate.inputs.front());
+    EXPECT_EQ(message(duplicate), "duplicate analysis input path: a.sql");
+
+    facts::AnalysisBatchRequest missing = batch();
+    missing.required_capabilities = {"zeta", "alpha", "zeta", "have"};
+    EXPECT_EQ(message(missing, {"have"}), "analysis runtime is missing required capabilities: alpha, zeta");
+
+    // Required capabilities are sorted and deduplicated, supported ones sorted first.
+    facts::AnalysisBatchRequest messy = batch();
+    messy.required_capabilities = {"b", "a", "b"};
+    facts::AnalysisBatchRequest tidy = batch();
+    tidy.required_capabilities = {"a", "b"};
+    const std::vector<std::string> unsorted{"c", "b", "a", "b"};
+    const std::vector<std::string> sorted{"a", "b", "c"};
+    auto messy_key = prepare_analysis_batch(messy, unsorted);
+    auto tidy_key = analysis_batch_cache_key(tidy, sorted);
+    ASSERT_TRUE(policy::is_ok(messy_key) && policy::is_ok(tidy_key));
+    EXPECT_EQ(std::get<std::string>(messy_key), std::get<std::string>(tidy_key));
+}
+
+// ---- Reading and writing -------------------------------------------------------------------
+
+TEST(ModelCacheFiles, RoundTripWritesOneCanonicalLine) {
+    CacheProject project;
+    const std::vector<facts::Fault> faults = faults_of("m\u00e9\n", 2);
+    EXPECT_TRUE(is_miss(read_model_cache(project.folder(), "models/a.sql", kKey)));  // no folder yet
+
+    ASSERT_TRUE(write_model_cache(project.folder(), "models/a.sql", kKey, faults).ok());
+    const fs::path file = project.folder() / (digest::sha256_hex("models/a.sql") + ".json");
+    EXPECT_EQ(project.read(file),
+              "{\"identity\":\"" + kKey +
+                  "\",\"schema\":1,\"value\":[{\"code\":\"QVRTS201\",\"column\":7,\"line\":3,\"message\":\"m\u00e9\\n\","
+                  "\"path\":\"models/a.sql\",\"remediation\":\"Do \\\"this\\\".\"},{\"code\":\"QVRTS201\",\"column\":7,"
+                  "\"line\":4,\"message\":\"m\u00e9\\n\",\"path\":\"models/a.sql\",\"remediation\":\"Do \\\"this\\\".\"}]}");
+    EXPECT_TRUE(project.leftovers().empty());
+
+    auto hit = read_model_cache(project.folder(), "models/a.sql", kKey);
+    ASSERT_TRUE(hit.ok() && hit.value().has_value());
+    EXPECT_EQ(*hit.value(), faults);
+
+    // Another key is a miss; the write after it replaces the file.
+    EXPECT_TRUE(is_miss(read_model_cache(project.folder(), "models/a.sql", kOtherKey)));
+    ASSERT_TRUE(write_model_cache(project.folder(), "models/a.sql", kOtherKey, {}).ok());
+    EXPECT_TRUE(is_miss(read_model_cache(project.folder(), "models/a.sql", kKey)));
+    auto empty = read_model_cache(project.folder(), "models/a.sql", kOtherKey);
+    ASSERT_TRUE(empty.ok() && empty.value().has_value());
+    EXPECT_TRUE(empty.value()->empty());
+    EXPECT_TRUE(project.leftovers().empty());
+}
+
+TEST(ModelCacheFiles, AnythingButAnEnvelopeUnderTheKeyIsASilentMiss) {
+    CacheProject project;
+    const std::string good = "{\"identity\":\"" + kKey + "\",\"schema\":1,\"value\":[]}";
+    const std::string fault = R"({"code":"C","path":"p","line":1,"column":2,"message":"m","remediation":"r"})";
+    for (const std::string& content : std::vector<std::string>{
+             "",
+             "not json",
+             good.substr(0, good.size() - 1),                      // truncated
+             good.substr(0, 40),
+             std::string("\0\0\0\0", 4),                           // zeroed blocks
+             "\xff\xfe{",
+             "{\"identity\":\"" + kKey + "\",\"schema\":2,\"value\":[]}",
+             "{\"identity\":\"" + kOtherKey + "\",\"schema\":1,\"value\":[]}",
+             "{\"identity\":\"" + kKey + "\",\"schema\":1}",
+             "{\"identity\":\"" + kKey + "\",\"schema\":1,\"value\":[],\"extra\":0}",
+             "{\"identity\":\"" + kKey + "\",\"schema\":-1,\"value\":[]}",
+             "{\"identity\":\"" + kKey + "\",\"schema\":1,\"value\":[" + fault.substr(0, 30) + "]}",
+             good + good,
+             "[" + std::string(5000, '[') + "]",
+             "{\"identity\":\"" + kKey.substr(1) + "A\",\"schema\":1,\"value\":[]}",
+         }) {
+        project.write(project.file_of("a.sql"), content);
+        EXPECT_TRUE(is_miss(read_model_cache(project.folder(), "a.sql", kKey))) << content;
+    }
+
+    // What does read: the array form, and trailing white space.
+    project.write(project.file_of("a.sql"), "[1,\"" + kKey + "\",[" + fault + "]] \r\n\t");
+    auto hit = read_model_cache(project.folder(), "a.sql", kKey);
+    ASSERT_TRUE(hit.ok() && hit.value().has_value());
+    EXPECT_EQ(*hit.value(), (std::vector<facts::Fault>{facts::Fault{"C", "p", 1, 2, "m", "r"}}));
+}
+
+TEST(ModelCacheFiles, PipeInPlaceOfTheFileIsAMissAndIsReplaced) {
+    CacheProject project;
+    fs::create_directories(project.folder());
+    ASSERT_EQ(::mkfifo(project.file_of("a.sql").c_str(), 0600), 0);
+    EXPECT_TRUE(is_miss(read_model_cache(project.folder(), "a.sql", kKey)));
+    ASSERT_TRUE(write_model_cache(project.folder(), "a.sql", kKey, faults_of("x")).ok());
+    auto hit = read_model_cache(project.folder(), "a.sql", kKey);
+    ASSERT_TRUE(hit.ok() && hit.value().has_value());
+}
+
+TEST(ModelCacheFiles, Failures) {
+    CacheProject project;
+    // A folder in the file's place cannot be read, nor replaced.
+    fs::create_directories(project.file_of("a.sql") / "inside");
+    auto read = read_model_cache(project.folder(), "a.sql", kKey);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error(), "could not read vesk cache: cache operation failed: " + project.file_of("a.sql").string() +
+                                ": Is a directory (os error 21)");
+    auto written = write_model_cache(project.folder(), "a.sql", kKey, {});
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error(), "could not write vesk cache: cache operation failed: " +
+                                   project.file_of("a.sql").string() + ": Is a directory (os error 21)");
+    EXPECT_TRUE(project.leftovers().empty()) << project.leftovers().front();  // the temporary file is gone
+
+    // "target" is a file: the folder cannot be made, and reading is no miss either.
+    CacheProject blocked;
+    blocked.write(blocked.root() / "target", "x");
+    auto unreadable = read_model_cache(blocked.folder(), "a.sql", kKey);
+    ASSERT_FALSE(unreadable.ok());
+    EXPECT_EQ(unreadable.error(), "could not read vesk cache: cache operation failed: " +
+                                      blocked.file_of("a.sql").string() + ": Not a directory (os error 20)");
+    auto unwritable = write_model_cache(blocked.folder(), "a.sql", kKey, {});
+    ASSERT_FALSE(unwritable.ok());
+    EXPECT_EQ(unwritable.error(), "could not write vesk cache: cache operation failed: " + blocked.folder().string() +
+                                      ": Not a directory (os error 20)");
+
+    // A folder path holding NUL never reaches the system.
+    const fs::path nul = fs::path(project.root().string() + std::string("/x\0y", 4));
+    auto nul_write = write_model_cache(nul, "a.sql", kKey, {});
+    ASSERT_FALSE(nul_write.ok());
+    EXPECT_EQ(nul_write.error(), "could not write vesk cache: cache operation failed: " + project.root().string() +
+                                     "/x\\0y: path holds a NUL byte");
+    EXPECT_FALSE(read_model_cache(nul, "a.sql", kKey).ok());
+}
+
+TEST(ModelCacheFiles, UnwritableFolder) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    CacheProject project;
+    fs::create_directories(project.folder());
+    ASSERT_EQ(::chmod(project.folder().c_str(), 0555), 0);
+    auto written = write_model_cache(project.folder(), "a.sql", kKey, {});
+    ASSERT_FALSE(written.ok());
+    const std::string prefix = "could not write vesk cache: cache operation failed: " + project.folder().string() + "/" +
+                               digest::sha256_hex("a.sql") + "." + std::to_string(::getpid()) + "-ThreadId(";
+    EXPECT_EQ(written.error().substr(0, prefix.size()), prefix);
+    EXPECT_TRUE(written.error().ends_with(".tmp: Permission denied (os error 13)")) << written.error();
+}
+
+// ---- Concurrent writers ----------------------------------------------------------------------
+
+// Once one write has finished, every read while others write finds one writer's
+// whole list: never an error, a miss or a mixture.
+bool valid_concurrent_read(const CacheRead& read) {
+    if (!read.ok() || !read.value()) return false;
+    const std::vector<facts::Fault>& faults = *read.value();
+    if (faults.size() != 20) return false;
+    for (const facts::Fault& fault : faults) {
+        if (fault.message != faults.front().message || fault.message.rfind("writer-", 0) != 0) return false;
+    }
+    return true;
+}
+
+TEST(ModelCacheConcurrency, ThreadsWritingOneKeyWhileFoldersAppear) {
+    CacheProject project;
+    for (int round = 0; round < 8; ++round) {
+        // Each round starts without the folder, so the writers also race to create it.
+        const fs::path folder = project.root() / ("r" + std::to_string(round)) / "target" / "vesk-cache";
+        std::atomic<bool> go{false};
+        std::atomic<int> bad_reads{0};
+        std::atomic<int> failed_writes{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 6; ++t) {
+            threads.emplace_back([&, t] {
+                while (!go.load()) std::this_thread::yield();
+                for (int i = 0; i < 15; ++i) {
+                    if (!write_model_cache(folder, "models/a.sql", kKey, faults_of("writer-" + std::to_string(t), 20)).ok())
+                        ++failed_writes;
+                    if (!valid_concurrent_read(read_model_cache(folder, "models/a.sql", kKey))) ++bad_reads;
+                }
+            });
+        }
+        go = true;
+        for (std::thread& thread : threads) thread.join();
+        EXPECT_EQ(failed_writes.load(), 0);
+        EXPECT_EQ(bad_reads.load(), 0);
+        auto last = read_model_cache(folder, "models/a.sql", kKey);
+        EXPECT_TRUE(last.ok() && last.value().has_value() && valid_concurrent_read(last));
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{digest::sha256_hex("models/a.sql") + ".json"});
+    }
+}
+
+TEST(ModelCacheConcurrency, ProcessesWritingOneKey) {
+    CacheProject project;
+    const fs::path folder = project.folder();
+    ASSERT_TRUE(write_model_cache(folder, "models/a.sql", kKey, faults_of("writer-first", 20)).ok());
+    std::vector<pid_t> children;
+    for (int p = 0; p < 4; ++p) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int status = 0;
+            for (int i = 0; i < 25; ++i) {
+                if (!write_model_cache(folder, "models/a.sql", kKey, faults_of("writer-p" + std::to_string(p), 20)).ok())
+                    status = 1;
+                if (!valid_concurrent_read(read_model_cache(folder, "models/a.sql", kKey))) status = 2;
+            }
+            ::_exit(status);
+        }
+        children.push_back(pid);
+    }
+    int bad_reads = 0;
+    for (int i = 0; i < 200; ++i) {
+        if (!valid_concurrent_read(read_model_cache(folder, "models/a.sql", kKey))) ++bad_reads;
+    }
+    for (const pid_t pid : children) {
+        int status = -1;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_EQ(bad_reads, 0);
+    EXPECT_TRUE(project.leftovers().empty());
+    auto last = read_model_cache(folder, "models/a.sql", kKey);
+    EXPECT_TRUE(last.ok() && last.value().has_value() && valid_concurrent_read(last));
+}
+
+}  // namespace
+}  // namespace vesk::engine
