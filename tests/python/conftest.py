@@ -86,3 +86,11 @@ def host(host_program):
 def fault(code, path, line=1, column=1, message="m", remediation="r"):
     return {"code": code, "path": path, "line": line, "column": column, "message": message,
             "remediation": remediation}
+
+
+@pytest.fixture(autouse=True)
+def _inside_a_scratch_folder(tmp_path, monkeypatch):
+    """Requests without project_dir mean ".": let that be an empty folder of the test's own."""
+    work = tmp_path / "cwd"
+    work.mkdir()
+    monkeypatch.chdir(work)

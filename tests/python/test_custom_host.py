@@ -36,7 +36,8 @@ def test_request_line_and_faults(host, tmp_path):
 
 def test_no_custom_rule_selected_starts_no_host():
     # Every custom rule ignored: no host is needed, and QVRTX201 stays selected.
-    result = evaluate(request_with(None, ignore=["XQVRT"], models=[model("models/a.sql")]))
+    request = request_with(None, ignore=["XQVRT"], models=[model("models/a.sql")], cache={"enabled": False})
+    result = evaluate(request)
     assert result["cache_misses"] == 1
     result = evaluate(request_with({"program": "/nonexistent", "arguments": [], "timeout_millis": 1,
                                     "runtime_version": "v", "payload": []}, select=["QVRTS"]))
