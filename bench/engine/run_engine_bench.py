@@ -24,7 +24,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", default=os.path.join(ROOT, "build", "dev", "bench", "vesk_engine_bench"))
+    ap.add_argument("--binary", default=os.path.join(ROOT, "build", "dev", "bench", "engine", "vesk_engine_bench"))
     ap.add_argument("--sizes", default="1000,10000,50000")
     ap.add_argument("--work", default=os.path.join(ROOT, "build", "bench-engine"))
     args = ap.parse_args()
