@@ -1,6 +1,7 @@
 #include "src/engine/selection.hpp"
 
 #include <map>
+#include <optional>
 #include <unordered_set>
 
 #include "platform/json/writer.hpp"
