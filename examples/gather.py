@@ -1,0 +1,111 @@
+"""Gathers the facts of a velmoric project into a vesk evaluation request.
+
+Standard library only. Models are the .sql files under models/; their columns,
+materialization and audits come from models/schema.toml; SQL unit tests are the
+.sql files under tests/unit/. The project's custom rules are judged by its custom
+host, checks/host.py.
+
+    python examples/gather.py examples/shop > request.json
+"""
+import json
+import pathlib
+import re
+import sys
+import tomllib
+
+REFERENCE = re.compile(r"__(ref|source)\(\s*'([^']*)'(?:\s*,\s*'([^']*)')?\s*\)")
+TEST_NAME = re.compile(r'TEST\(\s*name\s+"([^"]*)"\s*\)')
+EXPECTED_MODEL = re.compile(r"__expected__(\w+)")
+
+# The custom rules the project's host implements.
+CUSTOM_RULES = [
+    {
+        "code": "XQVRTA001",
+        "family": "hygiene",
+        "slug": "no-todo-comments",
+        "message": "model SQL must not carry TODO comments",
+        "remediation": "Resolve the TODO, or move it to the team's backlog.",
+        "implementation_fingerprint": "shop-checks-1",
+        "enabled_by_default": True,
+        "source": "checks/host.py",
+        "test_case_count": 2,
+    },
+]
+
+
+def references(sql):
+    found = []
+    for kind, first, second in REFERENCE.findall(sql):
+        found.append({"ref_kind": kind, "ref_name": f"{first}.{second}" if second else first})
+    return found
+
+
+def gather_sql_tests(root):
+    tests = []
+    for path in sorted((root / "tests" / "unit").rglob("*.sql")):
+        text = path.read_text(encoding="utf-8")
+        header = TEST_NAME.search(text)
+        targets = sorted(set(EXPECTED_MODEL.findall(text)))
+        tests.append({
+            "source_path": path.relative_to(root).as_posix(),
+            "ownership_root": "tests/unit",
+            "block_index": 0,
+            "name": header.group(1) if header else path.stem,
+            "explicit_name": header.group(1) if header else None,
+            "mode": "model",
+            "expected_model_names": targets,
+            "assertion_names": [],
+            "assertion_target_model_names": [],
+            "target_model_names": targets,
+            "tested_resources": [],
+        })
+    return tests
+
+
+def gather_models(root, tests):
+    schema = tomllib.loads((root / "models" / "schema.toml").read_text(encoding="utf-8"))
+    models = []
+    for path in sorted((root / "models").rglob("*.sql")):
+        sql = path.read_text(encoding="utf-8")
+        name = path.stem
+        declared = schema.get(name, {})
+        models.append({
+            "name": name,
+            "relative_path": path.relative_to(root).as_posix(),
+            "query_sql": sql,
+            "authored_sql": sql,
+            "config": {"materialized": declared.get("materialized", "view")},
+            "references": references(sql),
+            "columns": declared.get("columns", []),
+            "declared_audit_count": len(declared.get("audits", [])),
+            "targeting_test_count": sum(name in test["target_model_names"] for test in tests),
+        })
+    return models
+
+
+def gather(project_dir, native):
+    """The evaluation request of the project, as a dict ready for json.dumps."""
+    root = pathlib.Path(project_dir).resolve()
+    tests = gather_sql_tests(root)
+    return {
+        "version": 1,
+        "project_dir": str(root),
+        "config": json.loads(native.load_config_json(str(root))),
+        "models": gather_models(root, tests),
+        "sql_tests": tests,
+        "custom_rules": CUSTOM_RULES,
+        "custom_host": {
+            "program": sys.executable,
+            "arguments": [str(root / "checks" / "host.py")],
+            "timeout_millis": 10000,
+            "runtime_version": "shop-checks-1",
+            "payload": {"project_dir": str(root)},
+        },
+    }
+
+
+if __name__ == "__main__":
+    import _vesk_native
+
+    json.dump(gather(sys.argv[1] if len(sys.argv) > 1 else "examples/shop", _vesk_native), sys.stdout, indent=2)
+    print()

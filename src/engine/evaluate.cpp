@@ -1,0 +1,202 @@
+#include "src/engine/evaluate.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "src/config/validate.hpp"
+#include "src/engine/catalogue.hpp"
+#include "src/engine/fingerprints.hpp"
+#include "src/engine/host_step.hpp"
+#include "src/engine/lifecycle.hpp"
+#include "src/engine/model_cache.hpp"
+#include "src/engine/selection.hpp"
+#include "src/facts/request.hpp"
+#include "src/facts/results.hpp"
+#include "src/rules/model_rules.hpp"
+
+namespace vesk::engine {
+namespace {
+
+std::string unsupported_version(std::uint32_t version) {
+    return "unsupported vesk native API version " + std::to_string(version) + "; expected " +
+           std::to_string(facts::kRequestVersion);
+}
+
+bool names_regular_file(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    return !error && std::filesystem::is_regular_file(status);
+}
+
+std::string answer(std::vector<facts::Fault>&& faults, std::uint64_t evaluated_models, std::uint64_t cache_hits,
+                   std::uint64_t cache_misses, std::string&& ruleset_fingerprint) {
+    facts::EvaluationResult result;
+    result.version = facts::kRequestVersion;
+    result.faults = std::move(faults);
+    result.evaluated_models = evaluated_models;
+    result.cache_hits = cache_hits;
+    result.cache_misses = cache_misses;
+    result.ruleset_fingerprint = std::move(ruleset_fingerprint);
+    return facts::evaluation_result_json(result);
+}
+
+void append_faults(std::vector<facts::Fault>& collected, std::vector<facts::Fault>&& faults) {
+    if (collected.empty()) {
+        collected = std::move(faults);
+        return;
+    }
+    collected.insert(collected.end(), std::make_move_iterator(faults.begin()), std::make_move_iterator(faults.end()));
+}
+
+}  // namespace
+
+Status check_exception_targets(const Catalogue& catalogue, const config::VeskConfig& config) {
+    std::vector<std::string_view> unknown;
+    for (const config::RuleException& exception : config.rule_exceptions) {
+        // The catalogue is sorted by code.
+        const auto at = std::lower_bound(catalogue.begin(), catalogue.end(), exception.rule,
+                                         [](const facts::RuleMetadata& entry, const std::string& code) {
+                                             return entry.code < code;
+                                         });
+        if (at == catalogue.end() || at->code != exception.rule) unknown.push_back(exception.rule);
+    }
+    if (unknown.empty()) return {};
+    std::sort(unknown.begin(), unknown.end());
+    unknown.erase(std::unique(unknown.begin(), unknown.end()), unknown.end());
+    std::string message = "vesk exceptions target unknown rules: ";
+    for (std::size_t i = 0; i < unknown.size(); ++i) {
+        if (i > 0) message += ", ";
+        message += unknown[i];
+    }
+    return make_error(std::move(message));
+}
+
+Status check_rule_ignore_selectors(const Catalogue& catalogue, const config::VeskConfig& config) {
+    // Validation already applied the selector grammar; here a selector only has to
+    // begin some catalogue code.
+    for (const config::RuleIgnore& ignore : config.rule_ignores)
+        for (const std::string& selector : ignore.rules) {
+            const bool matches = std::any_of(catalogue.begin(), catalogue.end(), [&](const facts::RuleMetadata& entry) {
+                return std::string_view(entry.code).substr(0, selector.size()) == selector;
+            });
+            if (!matches) return make_error("vesk rule-ignore selector matches no rules: " + selector);
+        }
+    return {};
+}
+
+SelectedRuleMap make_selected_rule_map(const Selection& selection) {
+    SelectedRuleMap map;
+    for (const facts::RuleMetadata* rule : selection) map.emplace(rule->code, rule);
+    return map;
+}
+
+bool cache_switch(const config::CacheConfig& cache, const Selection& selection) {
+    const bool custom_selected =
+        std::any_of(selection.begin(), selection.end(), [](const facts::RuleMetadata* rule) { return rule->custom; });
+    return custom_selected ? cache.enabled && cache.require_cacheable : cache.enabled;
+}
+
+Status check_exception_paths(std::string_view project_dir, const config::VeskConfig& config) {
+    for (const config::RuleException& exception : config.rule_exceptions) {
+        // A path holding NUL names no file, and must never reach a file call, which
+        // would see only the text before the NUL.
+        const bool holds_nul = project_dir.find('\0') != std::string_view::npos ||
+                               exception.path.find('\0') != std::string::npos;
+        if (holds_nul || !names_regular_file(std::filesystem::path(project_dir) / exception.path))
+            return make_error("vesk exception path does not exist: " + exception.path);
+    }
+    return {};
+}
+
+Result<std::string> evaluate_request(std::string_view request_text) {
+    // 1-2. The request and its version.
+    auto parsed = facts::parse_evaluate_request(request_text);
+    if (!parsed.ok()) return make_error("invalid vesk request: " + parsed.error());
+    const facts::EvaluateRequest& request = parsed.value();
+    if (request.version != facts::kRequestVersion) return make_error(unsupported_version(request.version));
+    const config::VeskConfig& config = request.config;
+
+    // 3-7. Configuration, catalogue, selection and the driver's own checks.
+    VESK_TRY_STATUS(config::validate_config(config));
+    VESK_TRY_ASSIGN(const Catalogue catalogue, build_rule_catalogue(request.custom_rules));
+    VESK_TRY_ASSIGN(const Selection selection, select_rules(catalogue, config.select, config.ignore));
+    VESK_TRY_STATUS(check_exception_targets(catalogue, config));
+    VESK_TRY_STATUS(check_rule_ignore_selectors(catalogue, config));
+
+    // 8-11. Ruleset fingerprint, selected map, custom host, threshold overrides.
+    VESK_TRY_ASSIGN(std::string ruleset_fingerprint, compute_ruleset_fingerprint(selection, config));
+    const SelectedRuleMap selected = make_selected_rule_map(selection);
+    VESK_TRY_ASSIGN(std::vector<facts::Fault> host_faults, run_custom_rules(request, selected));
+    VESK_TRY_ASSIGN(const std::vector<rules::ThresholdOverrideMatcher> thresholds,
+                    rules::compile_threshold_overrides(config.threshold_overrides));
+
+    // 12. Nothing selected: no model is read, and no cache file is touched. The
+    // exception paths are still checked and the exceptions and ignores still compiled.
+    if (selection.empty()) {
+        VESK_TRY_STATUS(check_exception_paths(request.project_dir, config));
+        VESK_TRY_STATUS(apply_lifecycle(request, selection, {}));
+        return answer({}, 0, 0, 0, std::move(ruleset_fingerprint));
+    }
+
+    // 13-15. Cache switch, project fingerprint, cache folder.
+    const bool use_cache = cache_switch(config.cache, selection);
+    std::optional<std::string> project_fingerprint;
+    if (needs_project_fingerprint(selection)) {
+        if (request.project_fingerprint) {
+            VESK_TRY_ASSIGN(project_fingerprint, finish_project_fingerprint(*request.project_fingerprint, request));
+        } else {
+            VESK_TRY_ASSIGN(project_fingerprint, fingerprint_project_files(request.project_dir, request));
+        }
+    }
+    std::optional<std::string_view> project_fingerprint_view;
+    if (project_fingerprint) project_fingerprint_view = *project_fingerprint;
+    std::filesystem::path cache_folder;
+    if (use_cache) cache_folder = std::filesystem::path(request.project_dir) / std::string(kCacheFolder);
+
+    // 16. Models by relative_path, stable, without copying them.
+    std::vector<const facts::Model*> models;
+    models.reserve(request.models.size());
+    for (const facts::Model& model : request.models) models.push_back(&model);
+    std::stable_sort(models.begin(), models.end(), [](const facts::Model* a, const facts::Model* b) {
+        return a->relative_path < b->relative_path;
+    });
+
+    // 17. Project-level checks, once.
+    std::vector<facts::Fault> collected = rules::evaluate_project_rules(selected, request);
+
+    // 18. The model walk.
+    std::uint64_t cache_hits = 0;
+    std::uint64_t cache_misses = 0;
+    for (std::size_t index = 0; index < models.size(); ++index) {
+        const facts::Model& model = *models[index];
+        std::string cache_key;
+        if (use_cache) {
+            VESK_TRY_ASSIGN(cache_key, model_cache_key(model, ruleset_fingerprint, project_fingerprint_view));
+            VESK_TRY_ASSIGN(std::optional<std::vector<facts::Fault>> cached,
+                            read_model_cache(cache_folder, model.relative_path, cache_key));
+            if (cached) {
+                append_faults(collected, std::move(*cached));
+                ++cache_hits;
+                continue;
+            }
+        }
+        const rules::ModelRuleContext context{model, config, selected, request, thresholds, index == 0};
+        VESK_TRY_ASSIGN(std::vector<facts::Fault> faults, rules::evaluate_model_rules(context));
+        if (use_cache) VESK_TRY_STATUS(write_model_cache(cache_folder, model.relative_path, cache_key, faults));
+        append_faults(collected, std::move(faults));
+        ++cache_misses;
+    }
+
+    // 19-21. Host faults after every model's, exception paths, lifecycle.
+    append_faults(collected, std::move(host_faults));
+    VESK_TRY_STATUS(check_exception_paths(request.project_dir, config));
+    VESK_TRY_ASSIGN(std::vector<facts::Fault> final_faults, apply_lifecycle(request, selection, std::move(collected)));
+
+    // 22. The answer.
+    return answer(std::move(final_faults), request.models.size(), cache_hits, cache_misses,
+                  std::move(ruleset_fingerprint));
+}
+
+}  // namespace vesk::engine

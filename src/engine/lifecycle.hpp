@@ -1,0 +1,74 @@
+#pragma once
+// The lifecycle of an evaluation's faults: rule exceptions (exact suppressions) remove
+// what they cover, an exception for a selected rule that covered nothing fails the
+// evaluation, rule ignores remove what they cover, and the rest comes out in the
+// finding order. The policy library supplies the records, indexes and order; this
+// step builds the indexes from the configuration and words every failure.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/base/result.hpp"
+#include "policy/errors.hpp"
+#include "policy/findings.hpp"
+#include "policy/rule_codes.hpp"
+#include "policy/src/lifecycle/_helpers/suppressions/exact_suppressions.hpp"
+#include "policy/src/lifecycle/_helpers/suppressions/rule_ignores.hpp"
+#include "src/config/records.hpp"
+#include "src/engine/types.hpp"
+#include "src/facts/fault.hpp"
+#include "src/facts/request.hpp"
+
+namespace vesk::engine {
+
+// A fault as a finding: no symbol, its remediation present, line and column narrowed
+// to 32 bits ("vesk fault line exceeds u32", then "vesk fault column exceeds u32").
+Result<policy::Finding> fault_to_finding(facts::Fault&& fault);
+// Every fault in order; the first failure ends the conversion.
+Result<std::vector<policy::Finding>> faults_to_findings(std::vector<facts::Fault>&& faults);
+// Back to faults: an absent remediation is empty, an absent line or column is 1.
+std::vector<facts::Fault> findings_to_faults(std::vector<policy::Finding>&& findings);
+
+struct SuppressionIndexes {
+    policy::ExactSuppressionIndex exact;
+    policy::RuleIgnoreIndex ignores;
+};
+
+// Checks the findings' codes and paths, the selected codes, every exception and every
+// rule ignore, and indexes them (ignores only for the codes the findings hold).
+policy::PolicyResult<SuppressionIndexes> compile_suppressions(std::span<const policy::Finding> findings,
+                                                              std::span<const std::string> selected_codes,
+                                                              std::span<const policy::ExactSuppression> suppressions,
+                                                              std::span<const config::RuleIgnore> ignores,
+                                                              const policy::RuleNamespaces& namespaces);
+
+struct SuppressionOutcome {
+    std::vector<policy::Finding> findings;  // the survivors, in finding order
+    std::size_t matched_exceptions = 0;     // distinct exceptions that removed something
+    std::uint64_t ignored = 0;              // findings removed by rule ignores
+};
+
+// The exact pass, the stale check (an exception for a selected rule that removed
+// nothing), the ignore pass, and the finding order.
+policy::PolicyResult<SuppressionOutcome> apply_suppressions(std::vector<policy::Finding>&& findings,
+                                                            std::span<const std::string> selected_codes,
+                                                            std::span<const policy::ExactSuppression> suppressions,
+                                                            std::span<const config::RuleIgnore> ignores,
+                                                            const policy::RuleNamespaces& namespaces);
+
+// Keeps, in order, the findings no rule ignore covers; counts the others.
+void drop_ignored_findings(std::vector<policy::Finding>& findings, const policy::RuleIgnoreIndex& index,
+                           std::uint64_t& removed);
+
+// "stale vesk exception suppresses no fault: {code} at {path}" for a stale exception,
+// "invalid vesk lifecycle: {text}" for every other library error.
+std::string lifecycle_error_message(const policy::PolicyError& error);
+
+// The final faults of an evaluation, from its collected faults and its selection.
+Result<std::vector<facts::Fault>> apply_lifecycle(const facts::EvaluateRequest& request, const Selection& selection,
+                                                  std::vector<facts::Fault>&& faults);
+
+}  // namespace vesk::engine

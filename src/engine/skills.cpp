@@ -1,0 +1,17 @@
+#include "policy/src/lifecycle/_helpers/skills/rendering.hpp"
+#include "src/engine/engine.hpp"
+
+namespace vesk::engine {
+
+Result<std::string> render_owned_skill(std::string_view content, std::string_view input_fingerprint) {
+    auto rendered = policy::render_skill_ownership(kSkillOwner, kSkillIdentity, input_fingerprint, content);
+    if (auto* error = std::get_if<policy::PolicyError>(&rendered)) return make_error(error->message());
+    return std::get<std::string>(std::move(rendered));
+}
+
+std::string_view skill_freshness(std::optional<std::string_view> content, std::string_view input_fingerprint) {
+    return policy::skill_freshness_name(
+        policy::classify_skill_freshness(content, kSkillOwner, kSkillIdentity, input_fingerprint));
+}
+
+}  // namespace vesk::engine

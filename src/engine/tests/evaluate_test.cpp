@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "src/engine/catalogue.hpp"
+#include "src/engine/evaluate.hpp"
+#include "src/engine/selection.hpp"
+
+namespace vesk::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string error_of(std::string_view request) {
+    auto r = evaluate_request(request);
+    return r.ok() ? "<ok> " + r.value() : r.error();
+}
+
+TEST(Evaluate, FirstFailingStepWins) {
+    struct Case {
+        std::string request;
+        std::string error;
+    };
+    const std::string bad_rule = R"({"code":"XQVRTa001","family":"f","slug":"s","message":"m","remediation":"r","implementation_fingerprint":"i"})";
+    const std::string custom_rule = R"({"code":"XQVRTA001","family":"f","slug":"s","message":"m","remediation":"r","implementation_fingerprint":"i","enabled_by_default":true})";
+    const std::vector<Case> cases = {
+        {R"({"version":2,"config":{"layout":{"levels":[]}},"models":[{"query_sql":"x"}]})",
+         "unsupported vesk native API version 2; expected 1"},
+        {R"({"config":{"layout":{"levels":[]}},"custom_rules":[)" + bad_rule + "]}",
+         "vesk.layout.levels must contain at least one normalized relative path"},
+        {R"({"config":{"select":["QVRTZ"]},"custom_rules":[)" + bad_rule + "]}", "invalid vesk rule code: XQVRTa001"},
+        {R"({"config":{"select":["QVRTZ"],"rule_exceptions":[{"rule":"QVRTZ001","path":"a","reason":"r"}]}})",
+         "vesk rule selector matches no rules: QVRTZ"},
+        {R"({"config":{"select":["QVRT"],"rule_exceptions":[{"rule":"QVRTZ001","path":"a","reason":"r"}],
+             "rule_ignores":[{"rules":["QVRTZ"],"paths":["a"],"reason":"r"}]}})",
+         "vesk exceptions target unknown rules: QVRTZ001"},
+        {R"({"config":{"select":["X"],"rule_ignores":[{"rules":["QVRTS","QVRTZ"],"paths":["a"],"reason":"r"}]},
+             "custom_rules":[)" + custom_rule + "]}",
+         "vesk rule-ignore selector matches no rules: QVRTZ"},
+        {R"({"config":{"select":["X"],"rule_exceptions":[{"rule":"QVRTS201","path":"missing.sql","reason":"r"}]},
+             "custom_rules":[)" + custom_rule + "]}",
+         "selected custom vesk rules require a custom host"},
+        {R"({"config":{"select":["QVRTS"],"ignore":["QVRTS"],
+             "rule_exceptions":[{"rule":"QVRTS201","path":"missing.sql","reason":"r"}]}})",
+         "vesk exception path does not exist: missing.sql"},
+        {R"({"project_dir":"/nonexistent-vesk-dir","config":{"select":["QVRTX001"]},"models":[{"query_sql":"select 1"}]})",
+         "could not read vesk project directory: No such file or directory (os error 2)"},
+        {R"({"config":{"select":["QVRTS"],"cache":{}},"models":[{"relative_path":"a.sql","query_sql":"select 1"},
+             {"relative_path":"b.sql","query_sql":"select"}]})",
+         "could not parse b.sql for vesk: sql parser error: expected an expression, found end of input at line 1 column 7"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(error_of(c.request), c.error) << c.request;
+}
+
+TEST(Evaluate, EmptySelectionAnswer) {
+    auto r = evaluate_request(R"({"models":[{"relative_path":"a.sql","query_sql":"not sql"}]})");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->rfind(R"({"version":1,"faults":[],"evaluated_models":0,"cache_hits":0,"cache_misses":0,"ruleset_fingerprint":")", 0),
+              0u)
+        << *r;
+}
+
+TEST(Evaluate, ModelsAreCountedWithTheCacheOff) {
+    auto r = evaluate_request(R"({"config":{"select":["QVRTS"],"cache":{"enabled":false}},
+        "models":[{"relative_path":"b.sql","query_sql":"select 1"},{"relative_path":"a.sql","query_sql":"select 1"},
+                  {"relative_path":"a.sql","query_sql":"select 2"}]})");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_NE(r->find(R"("evaluated_models":3,"cache_hits":0,"cache_misses":3)"), std::string::npos) << *r;
+}
+
+TEST(DriverChecks, ExceptionTargets) {
+    const Catalogue catalogue = builtin_rule_catalogue();
+    config::VeskConfig config;
+    config.rule_exceptions = {{"XQVRTB001", "a", "r"}, {"QVRTS999", "a", "r"}, {"XQVRTB001", "b", "r"},
+                              {"QVRTJ001", "a", "r"}};
+    const Status status = check_exception_targets(catalogue, config);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error(), "vesk exceptions target unknown rules: QVRTS999, XQVRTB001");
+    config.rule_exceptions = {{"QVRTJ001", "a", "r"}};
+    EXPECT_TRUE(check_exception_targets(catalogue, config).ok());
+}
+
+TEST(DriverChecks, RuleIgnoreSelectors) {
+    const Catalogue catalogue = builtin_rule_catalogue();
+    config::VeskConfig config;
+    config.rule_ignores = {{{"QVRT", "Q"}, {"a"}, "r"}, {{"QVRTS2", "QVRTS9", "QVRTZ"}, {"a"}, "r"}};
+    const Status status = check_rule_ignore_selectors(catalogue, config);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error(), "vesk rule-ignore selector matches no rules: QVRTS9");
+}
+
+TEST(DriverChecks, CacheSwitch) {
+    const Catalogue catalogue = [] {
+        facts::CustomRule rule;
+        rule.code = "XQVRTA001";
+        rule.enabled_by_default = true;
+        return build_rule_catalogue({rule}).value();
+    }();
+    const Selection builtin_only = {&catalogue[0]};
+    const Selection with_custom = {&catalogue[0], &catalogue.back()};
+    for (bool enabled : {false, true})
+        for (bool cacheable : {false, true}) {
+            const config::CacheConfig cache{enabled, cacheable};
+            EXPECT_EQ(cache_switch(cache, builtin_only), enabled);
+            EXPECT_EQ(cache_switch(cache, with_custom), enabled && cacheable);
+        }
+}
+
+TEST(DriverChecks, SelectedRuleMapIsKeyedByCode) {
+    const Catalogue catalogue = builtin_rule_catalogue();
+    const Selection selection = {&catalogue[3], &catalogue[1]};
+    const SelectedRuleMap map = make_selected_rule_map(selection);
+    ASSERT_EQ(map.size(), 2u);
+    EXPECT_EQ(map.begin()->first, catalogue[1].code);
+    EXPECT_EQ(map.begin()->second, &catalogue[1]);
+    EXPECT_EQ(map.rbegin()->second, &catalogue[3]);
+}
+
+TEST(DriverChecks, ExceptionPathsNameRegularFiles) {
+    const fs::path root = fs::temp_directory_path() / ("vesk-exception-paths-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "models");
+    std::ofstream(root / "models" / "a.sql") << "select 1";
+    fs::create_symlink("a.sql", root / "models" / "link.sql");
+    fs::create_symlink("gone.sql", root / "models" / "dangling.sql");
+
+    auto check = [&](std::string path) {
+        config::VeskConfig config;
+        config.rule_exceptions = {{"QVRTS201", "models/a.sql", "r"}, {"QVRTS201", path, "r"}};
+        const Status status = check_exception_paths(root.string(), config);
+        return status.ok() ? std::string("<ok>") : status.error();
+    };
+    EXPECT_EQ(check("models/a.sql"), "<ok>");
+    EXPECT_EQ(check("models/link.sql"), "<ok>");
+    EXPECT_EQ(check("models"), "vesk exception path does not exist: models");
+    EXPECT_EQ(check("models/dangling.sql"), "vesk exception path does not exist: models/dangling.sql");
+    EXPECT_EQ(check("models/b.sql"), "vesk exception path does not exist: models/b.sql");
+    // A NUL would cut the path short at the system call: the path names nothing.
+    EXPECT_EQ(check(std::string("models/a.sql\0x", 14)),
+              "vesk exception path does not exist: " + std::string("models/a.sql\0x", 14));
+    fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace vesk::engine

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "src/engine/catalogue.hpp"
+#include "src/engine/lifecycle.hpp"
+#include "src/engine/selection.hpp"
+
+namespace vesk::engine {
+namespace {
+
+facts::Fault fault(std::string code, std::string path, std::uint64_t line = 1, std::uint64_t column = 1,
+                   std::string message = "m") {
+    return facts::Fault{std::move(code), std::move(path), line, column, std::move(message), "r"};
+}
+
+struct Scene {
+    facts::EvaluateRequest request;
+    Catalogue catalogue = builtin_rule_catalogue();
+    Selection selection;
+
+    void select(std::vector<std::string> select, std::vector<std::string> ignore = {}) {
+        auto s = select_rules(catalogue, select, ignore);
+        ASSERT_TRUE(s.ok()) << s.error();
+        selection = std::move(s).value();
+    }
+    void except(std::string rule, std::string path, std::string reason = "accepted") {
+        request.config.rule_exceptions.push_back({std::move(rule), std::move(path), std::move(reason)});
+    }
+    void ignore(std::vector<std::string> rules, std::vector<std::string> paths) {
+        request.config.rule_ignores.push_back({std::move(rules), std::move(paths), "noise"});
+    }
+    Result<std::vector<facts::Fault>> run(std::vector<facts::Fault> faults) {
+        return apply_lifecycle(request, selection, std::move(faults));
+    }
+    // "path:line:column:code" of each surviving fault, or the error.
+    std::vector<std::string> outcome(std::vector<facts::Fault> faults) {
+        auto r = run(std::move(faults));
+        if (!r.ok()) return {"error: " + r.error()};
+        std::vector<std::string> out;
+        for (const auto& f : *r)
+            out.push_back(f.path + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ":" + f.code);
+        return out;
+    }
+};
+
+using Lines = std::vector<std::string>;
+
+TEST(Lifecycle, NothingInNothingOut) {
+    Scene s;
+    EXPECT_EQ(s.outcome({}), Lines{});
+}
+
+TEST(Lifecycle, FindingOrder) {
+    Scene s;
+    s.select({"QVRT"});
+    EXPECT_EQ(s.outcome({fault("QVRTS201", "b.sql", 1), fault("QVRTS201", "a.sql", 9), fault("QVRTS201", "a.sql", 2),
+                         fault("QVRTS001", "a.sql", 2), fault("QVRTS201", "a.sql", 2, 1, "a")}),
+              (Lines{"a.sql:2:1:QVRTS001", "a.sql:2:1:QVRTS201", "a.sql:2:1:QVRTS201", "a.sql:9:1:QVRTS201",
+                     "b.sql:1:1:QVRTS201"}));
+    // Same position and code: the message decides.
+    auto r = s.run({fault("QVRTS201", "a.sql", 2, 1, "b"), fault("QVRTS201", "a.sql", 2, 1, "a")});
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ((*r)[0].message, "a");
+    EXPECT_EQ((*r)[0].remediation, "r");
+}
+
+TEST(Lifecycle, ExceptionCoversEveryFaultOfItsRuleAtItsPath) {
+    Scene s;
+    s.select({"QVRT"});
+    s.except("QVRTS201", "models/a.sql");
+    EXPECT_EQ(s.outcome({fault("QVRTS201", "models/a.sql", 3, 4), fault("QVRTS201", "models/a.sql", 9, 1),
+                         fault("QVRTS001", "models/a.sql"), fault("QVRTS201", "models/b.sql")}),
+              (Lines{"models/a.sql:1:1:QVRTS001", "models/b.sql:1:1:QVRTS201"}));
+}
+
+TEST(Lifecycle, StaleException) {
+    Scene s;
+    s.select({"QVRT"});
+    s.except("QVRTS201", "models/a.sql", "reason not shown");
+    EXPECT_EQ(s.outcome({fault("QVRTS201", "models/b.sql")}),
+              Lines{"error: stale vesk exception suppresses no fault: QVRTS201 at models/a.sql"});
+    // The rule taken out of the selection: never stale, suppresses nothing.
+    s.select({"QVRT"}, {"QVRTS201"});
+    EXPECT_EQ(s.outcome({fault("QVRTS001", "models/a.sql")}), Lines{"models/a.sql:1:1:QVRTS001"});
+}
+
+TEST(Lifecycle, ExceptionBeatsIgnoreAndIsNotStale) {
+    Scene s;
+    s.select({"QVRT"});
+    s.except("QVRTS201", "models/a.sql");
+    s.ignore({"QVRTS"}, {"*.sql"});
+    EXPECT_EQ(s.outcome({fault("QVRTS201", "models/a.sql"), fault("QVRTJ001", "models/a.sql")}),
+              Lines{"models/a.sql:1:1:QVRTJ001"});
+}
+
+TEST(Lifecycle, RuleIgnorePatterns) {
+    Scene s;
+    s.select({"QVRT"});
+    s.ignore({"QVRTS"}, {"*.sql"});
+    EXPECT_EQ(s.outcome({fault("QVRTS201", "a.sql"), fault("QVRTS001", "models/a.sql"), fault("QVRTJ001", "a.sql"),
+                         fault("QVRTS201", "a.yml")}),
+              (Lines{"a.sql:1:1:QVRTJ001", "a.yml:1:1:QVRTS201"}));
+    Scene t;
+    t.select({"QVRT"});
+    t.ignore({"QVRTS201"}, {"models/*.sql"});
+    EXPECT_EQ(t.outcome({fault("QVRTS201", "models/a.sql"), fault("QVRTS201", "models/sub/a.sql")}),
+              Lines{"models/sub/a.sql:1:1:QVRTS201"});
+}
+
+TEST(Lifecycle, Failures) {
+    struct Case {
+        std::vector<facts::Fault> faults;
+        std::vector<config::RuleException> exceptions;
+        std::vector<config::RuleIgnore> ignores;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{fault("QVRTS201", "a.sql", 4294967296ull, 4294967296ull)}, {}, {}, "vesk fault line exceeds u32"},
+        {{fault("QVRTS201", "a.sql", 1, 4294967296ull)}, {}, {}, "vesk fault column exceeds u32"},
+        {{fault("QVRTS201", "a.sql"), fault("QVRTS2", "a.sql")}, {}, {},
+         "invalid vesk lifecycle: expected one exact rule code: QVRTS2"},
+        {{fault("QVRTS201", "/abs.sql")}, {}, {},
+         "invalid vesk lifecycle: path must be repository-relative POSIX text: /abs.sql"},
+        {{fault("QVRTS201", "./a.sql")}, {}, {},
+         "invalid vesk lifecycle: path must be repository-relative POSIX text: ./a.sql"},
+        {{}, {{"QVRTS201", "../a.sql", "r"}}, {},
+         "invalid vesk lifecycle: path must be repository-relative POSIX text: ../a.sql"},
+        {{fault("QVRTS201", "a.sql")}, {{"QVRTS201", "a.sql", "one"}, {"QVRTS201", "a.sql", "two"}}, {},
+         "invalid vesk lifecycle: overlapping exact suppressions for QVRTS201 at a.sql"},
+        {{}, {}, {{{"QVRTS"}, {"/abs/*.sql"}, "r"}},
+         "invalid vesk lifecycle: invalid repository path pattern: /abs/*.sql"},
+        {{}, {{"QVRTS201", "a.sql", " \t"}}, {}, "invalid vesk lifecycle: suppression reason must be non-empty"},
+        {{}, {}, {{{}, {"a.sql"}, "r"}},
+         "invalid vesk lifecycle: scoped ignores require selectors, paths, and a non-empty reason"},
+        {{}, {}, {{{"qvrt"}, {"a.sql"}, "r"}}, "invalid vesk lifecycle: expected one exact rule code: qvrt"},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        s.select({"QVRT"});
+        s.request.config.rule_exceptions = c.exceptions;
+        s.request.config.rule_ignores = c.ignores;
+        auto r = s.run(c.faults);
+        ASSERT_FALSE(r.ok()) << c.error;
+        EXPECT_EQ(r.error(), c.error);
+    }
+}
+
+TEST(Lifecycle, LargestPositionsPassUnchanged) {
+    Scene s;
+    s.select({"QVRT"});
+    auto r = s.run({fault("QVRTS201", "a.sql", 4294967295ull, 0)});
+    ASSERT_TRUE(r.ok()) << r.error();
+    ASSERT_EQ(r->size(), 1u);
+    EXPECT_EQ((*r)[0].line, 4294967295ull);
+    EXPECT_EQ((*r)[0].column, 0u);
+}
+
+TEST(Lifecycle, SuppressionCounts) {
+    Scene s;
+    s.select({"QVRT"});
+    const policy::ExactSuppression suppressions[] = {{"QVRTS201", "a.sql", "r", {}}, {"QVRTJ001", "b.sql", "r", {}}};
+    const config::RuleIgnore ignores[] = {{{"QVRTN"}, {"**"}, "r"}};
+    std::vector<policy::Finding> findings;
+    for (auto f : {fault("QVRTS201", "a.sql", 1), fault("QVRTS201", "a.sql", 2), fault("QVRTJ001", "b.sql"),
+                   fault("QVRTN001", "c.sql"), fault("QVRTN002", "d/c.sql"), fault("QVRTL001", "c.sql")})
+        findings.push_back(fault_to_finding(std::move(f)).value());
+    const std::vector<std::string> codes = {"QVRTS201", "QVRTJ001"};
+    auto r = apply_suppressions(std::move(findings), codes, suppressions, ignores, policy::default_rule_namespaces());
+    ASSERT_TRUE(std::holds_alternative<SuppressionOutcome>(r));
+    const auto& outcome = std::get<SuppressionOutcome>(r);
+    EXPECT_EQ(outcome.matched_exceptions, 2u);
+    EXPECT_EQ(outcome.ignored, 2u);
+    ASSERT_EQ(outcome.findings.size(), 1u);
+    EXPECT_EQ(outcome.findings[0].code, "QVRTL001");
+}
+
+}  // namespace
+}  // namespace vesk::engine

@@ -1,0 +1,143 @@
+"""The custom host as a real child process, and the lifecycle of its faults."""
+import json
+import time
+
+import pytest
+
+from conftest import custom_rule, evaluate, evaluate_error, fault, model
+
+CUSTOM = [custom_rule("XQVRTB002"), custom_rule("XQVRTA001")]
+
+
+def request_with(custom_host, select=("XQVRT",), ignore=(), models=(), **settings):
+    request = {"config": {"select": list(select), "ignore": list(ignore), **settings},
+               "custom_rules": CUSTOM, "models": list(models)}
+    if custom_host is not None:
+        request["custom_host"] = custom_host
+    return request
+
+
+def test_request_line_and_faults(host, tmp_path):
+    record = tmp_path / "request.txt"
+    faults = [fault("XQVRTB002", "models/b.sql", 7, 3, "late"), fault("XQVRTA001", "models/a.sql", 2, 9, "early")]
+    result = evaluate(request_with(host(record=str(record), faults=faults, selected_codes=["stale"], note="kept"),
+                                   models=[model("models/a.sql")]))
+    line = record.read_text(encoding="utf-8")
+    assert line.endswith("}\n") and line.count("\n") == 1
+    sent = json.loads(line)
+    assert list(sent) == ["payload", "protocol", "runtime_version"]  # canonical: keys sorted
+    assert sent["protocol"] == 1 and sent["runtime_version"] == "host-1"
+    assert sent["payload"]["selected_codes"] == ["XQVRTA001", "XQVRTB002"]
+    assert sent["payload"]["note"] == "kept"
+    # Faults keep what the host sent, and come out in the finding order.
+    assert result["faults"] == sorted(faults, key=lambda f: f["path"])
+    assert result["evaluated_models"] == 1
+
+
+def test_no_custom_rule_selected_starts_no_host():
+    # Every custom rule ignored: no host is needed, and QVRTX201 stays selected.
+    request = request_with(None, ignore=["XQVRT"], models=[model("models/a.sql")], cache={"enabled": False})
+    result = evaluate(request)
+    assert result["cache_misses"] == 1
+    result = evaluate(request_with({"program": "/nonexistent", "arguments": [], "timeout_millis": 1,
+                                    "runtime_version": "v", "payload": []}, select=["QVRTS"]))
+    assert result["faults"] == []
+
+
+@pytest.mark.parametrize("make_host, message", [
+    (lambda host: None, "selected custom vesk rules require a custom host"),
+    (lambda host: {**host(), "payload": [1]}, "custom vesk host payload must be an object"),
+    (lambda host: host(runtime_version=" \t"),
+     "invalid vesk lifecycle: custom host runtime version must be non-empty"),
+    (lambda host: host(exit=3), "invalid vesk lifecycle: custom host failed: process exited with exit code: 3"),
+    (lambda host: host(exit=1, stderr="  boom\n"), "invalid vesk lifecycle: custom host failed: boom"),
+    (lambda host: host(stdout=""),
+     "invalid vesk lifecycle: invalid custom-host response: EOF while parsing a value at line 1 column 0"),
+    (lambda host: {**host(), "payload": {"runtime_version": " host-1"}},
+     "invalid vesk lifecycle: custom-host runtime version  host-1 does not match host-1"),
+    (lambda host: {**host(), "payload": {"runtime_version": "   "}},
+     "invalid vesk lifecycle: invalid custom-host response: runtime_version must be non-empty"),
+    (lambda host: host(error="the rules could not load"),
+     "invalid vesk lifecycle: custom host failed: the rules could not load"),
+    (lambda host: host(error="  "),
+     "invalid vesk lifecycle: invalid custom-host response: response must contain exactly one non-empty error or payload"),
+    (lambda host: host(error="x", faults=[]),
+     "invalid vesk lifecycle: invalid custom-host response: response must contain exactly one non-empty error or payload"),
+    (lambda host: host(stdout='{"protocol":2,"runtime_version":"host-1","messages":[],"payload":[]}'),
+     "invalid vesk lifecycle: incompatible custom-host protocol 2; expected 1"),
+    (lambda host: host(faults=[{"code": "XQVRTA001"}]),
+     "invalid vesk lifecycle: invalid custom-host response: missing field `path`"),
+    (lambda host: host(faults=[fault("QVRTX201", "a.sql")]),
+     "custom vesk host returned a fault for unselected rule QVRTX201"),
+    (lambda host: host(faults=[fault("XQVRTC003", "a.sql")]),
+     "custom vesk host returned a fault for unselected rule XQVRTC003"),
+])
+def test_host_failures(host, make_host, message):
+    assert evaluate_error(request_with(make_host(host))) == message
+
+
+def test_fault_for_a_custom_rule_that_is_not_selected(host):
+    request = request_with(host(faults=[fault("XQVRTB002", "a.sql")]), select=["XQVRTA001"])
+    assert evaluate_error(request) == "custom vesk host returned a fault for unselected rule XQVRTB002"
+
+
+def test_empty_payload_succeeds_whatever_the_standard_error(host):
+    assert evaluate(request_with(host(faults=[], stderr="warning: slow disk\n")))["faults"] == []
+
+
+def test_launch_failure(host):
+    message = evaluate_error(request_with({**host(), "program": "/nonexistent/host"}))
+    assert message.startswith("invalid vesk lifecycle: ")
+
+
+def test_timeout_ends_the_host(host):
+    started = time.monotonic()
+    message = evaluate_error(request_with(host(timeout_millis=300, sleep=30)))
+    assert message == "invalid vesk lifecycle: custom host exceeded its 300ms execution timeout"
+    assert time.monotonic() - started < 10
+
+
+def test_host_runs_before_any_model_is_read(host):
+    # A host failure ends the evaluation before an unparsable model is looked at.
+    request = request_with(host(exit=2), models=[model("models/a.sql", "not sql")])
+    assert evaluate_error(request) == "invalid vesk lifecycle: custom host failed: process exited with exit code: 2"
+
+
+class TestLifecycleOfHostFaults:
+    def test_exceptions_and_ignores(self, host, tmp_path):
+        (tmp_path / "models").mkdir()
+        (tmp_path / "models" / "a.sql").write_text("select 1")
+        faults = [fault("XQVRTA001", "models/a.sql", 1), fault("XQVRTA001", "models/a.sql", 5),
+                  fault("XQVRTB002", "models/a.sql"), fault("XQVRTB002", "b.sql"), fault("XQVRTB002", "models/c/d.sql")]
+        request = request_with(
+            host(faults=faults),
+            rule_exceptions=[{"rule": "XQVRTA001", "path": "models/a.sql", "reason": "legacy"}],
+            rule_ignores=[{"rules": ["XQVRTB"], "paths": ["b.sql"], "reason": "noise"},
+                          {"rules": ["XQVRTB002"], "paths": ["models/*.sql"], "reason": "noise"}])
+        request["project_dir"] = str(tmp_path)
+        result = evaluate(request)
+        assert [(f["path"], f["code"]) for f in result["faults"]] == [("models/c/d.sql", "XQVRTB002")]
+
+    def test_stale_exception(self, host, tmp_path):
+        (tmp_path / "a.sql").write_text("select 1")
+        request = request_with(host(faults=[fault("XQVRTA001", "b.sql")]),
+                               rule_exceptions=[{"rule": "XQVRTA001", "path": "a.sql", "reason": "hidden"}])
+        request["project_dir"] = str(tmp_path)
+        assert evaluate_error(request) == "stale vesk exception suppresses no fault: XQVRTA001 at a.sql"
+        # Not stale once its rule is not selected.
+        request["config"]["select"] = ["XQVRTB002"]
+        request["custom_host"]["payload"]["faults"] = []
+        assert evaluate(request)["faults"] == []
+
+    @pytest.mark.parametrize("bad, message", [
+        (fault("XQVRTA001", "/abs.sql"), "invalid vesk lifecycle: path must be repository-relative POSIX text: /abs.sql"),
+        (fault("XQVRTA001", "a\\b.sql"), "invalid vesk lifecycle: path must be repository-relative POSIX text: a\\b.sql"),
+        (fault("XQVRTA001", "a.sql", line=2**32), "vesk fault line exceeds u32"),
+        (fault("XQVRTA001", "a.sql", column=2**32), "vesk fault column exceeds u32"),
+    ])
+    def test_fault_checks(self, host, bad, message):
+        assert evaluate_error(request_with(host(faults=[fault("XQVRTB002", "ok.sql"), bad]))) == message
+
+    def test_largest_positions_pass(self, host):
+        result = evaluate(request_with(host(faults=[fault("XQVRTA001", "a.sql", 2**32 - 1, 0)])))
+        assert (result["faults"][0]["line"], result["faults"][0]["column"]) == (2**32 - 1, 0)

@@ -1,0 +1,30 @@
+"""The README's main job: the example project evaluates, and a second run hits the cache."""
+import json
+import pathlib
+import shutil
+import sys
+
+import _vesk_native as native
+
+EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples"
+sys.path.insert(0, str(EXAMPLES))
+from gather import gather  # noqa: E402
+
+
+def test_example_project(tmp_path):
+    project = tmp_path / "shop"
+    shutil.copytree(EXAMPLES / "shop", project, ignore=shutil.ignore_patterns("target"))
+    request = json.dumps(gather(project, native))
+    first = json.loads(native.evaluate_json(request))
+    assert (first["evaluated_models"], first["cache_hits"], first["cache_misses"]) == (4, 0, 4)
+    # The custom host's TODO finding; the customers' one is ignored by the configuration.
+    assert [(f["code"], f["path"], f["line"]) for f in first["faults"]] == [
+        ("XQVRTA001", "models/sales/intermediate/clean/int_clean_sales__orders.sql", 4)]
+    second = json.loads(native.evaluate_json(request))
+    assert (second["cache_hits"], second["cache_misses"]) == (4, 0)
+    assert second["faults"] == first["faults"]
+    # Editing a project file changes the project fingerprint: every model misses once.
+    (project / "models" / "schema.toml").write_text(
+        (project / "models" / "schema.toml").read_text() + "\n# reviewed\n")
+    third = json.loads(native.evaluate_json(json.dumps(gather(project, native))))
+    assert (third["cache_hits"], third["cache_misses"]) == (0, 4)
