@@ -1,6 +1,7 @@
 #include "platform/json/reader.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -8,10 +9,6 @@
 #include <vector>
 
 #include "platform/json/detail/scan.hpp"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace vesk::json {
 
@@ -701,10 +698,20 @@ bool Reader::skip_non_ascii() {
 }
 
 // Decodes from p_ (inside a string) to its closing quote, appending at decoded_ + len,
-// and consumes the quote. Keeps at least 32 bytes of room ahead of the write position,
-// so that whole 16-byte blocks can be copied before looking at them. The hot loop works
-// on locals: stores through char pointers could alias the members.
+// and consumes the quote.
+//
+// While at least 128 bytes of text remain, it works on 64-byte blocks: a block is
+// copied whole, then its one-letter escapes and well-formed UTF-8 sequences are settled
+// inside the block, in order. Each escape shortens the output by one byte, so the rest
+// of the block is copied again one byte further left (a fixed 64-byte copy that may
+// run past the block; the room for it is reserved). Anything else (the closing quote,
+// a control character, a \u escape, a bad escape, an escape or sequence that crosses
+// the block's end) ends the block's fast handling at that byte and goes through the
+// byte-wise code below, which also handles the last bytes of the text. The hot loop
+// works on locals: stores through char pointers could alias the members.
 bool Reader::decode_escaped(std::size_t& len, bool& ill_formed) {
+    constexpr std::size_t kBlock = 64;
+    constexpr std::size_t kRoom = 2 * kBlock;  // write room ahead of the output, and read room in the text
     const char* p = p_;
     const char* const end = end_;
     char* base = decoded_.get();
@@ -720,26 +727,50 @@ bool Reader::decode_escaped(std::size_t& len, bool& ill_formed) {
         cap = decode_capacity_;
     };
     for (;;) {
-        if (n + 32 > cap) grow(n + 32);
-#if defined(__SSE2__)
-        if (end - p >= 16) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(base + n), x);
-            const int mask = detail::string_special_mask(x);
-            if (mask == 0) {
-                p += 16;
-                n += 16;
-                continue;
+        if (n + kRoom > cap) grow(n + kRoom);
+        if (static_cast<std::size_t>(end - p) >= kRoom) {
+            char* const w = base + n;
+            std::memcpy(w, p, kBlock);
+            const detail::BlockMasks m = detail::block_masks(p);
+            std::uint64_t pending = m.backslash | m.other;
+            std::size_t shift = 0;      // output bytes this block's escapes have saved so far
+            std::size_t stop = kBlock;  // where the block's fast handling ends
+            while (pending != 0) {
+                const auto i = static_cast<std::size_t>(std::countr_zero(pending));
+                if ((m.backslash >> i) & 1) {
+                    const char simple =
+                        i + 1 < kBlock ? kSimpleEscapes.decoded[static_cast<unsigned char>(p[i + 1])] : char(0);
+                    if (simple == 0) {
+                        stop = i;
+                        break;
+                    }
+                    w[i - shift] = simple;
+                    ++shift;
+                    std::memcpy(w + i + 2 - shift, p + i + 2, kBlock);
+                    pending &= ~(std::uint64_t{3} << i);  // the backslash and its letter
+                    continue;
+                }
+                if (static_cast<unsigned char>(p[i]) < 0x80) {  // the quote or a control character
+                    stop = i;
+                    break;
+                }
+                std::size_t seq = utf8_sequence(p + i, end);
+                if (seq == 0) {
+                    ill_formed = true;  // reported at the closing quote, unless an error comes first
+                    seq = 1;
+                } else if (i + seq > kBlock) {
+                    stop = i;
+                    break;
+                }
+                pending &= ~(((std::uint64_t{1} << seq) - 1) << i);
             }
-            const auto skip = static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-            p += skip;
-            n += skip;
-        } else
-#endif
-        {
+            p += stop;
+            n += stop - shift;
+            if (stop == kBlock) continue;
+        } else {
             const char* q = detail::find_string_special(p, end);
             const auto run = static_cast<std::size_t>(q - p);
-            if (n + run + 32 > cap) grow(n + run + 32);
+            if (n + run + kRoom > cap) grow(n + run + kRoom);
             std::memcpy(base + n, p, run);
             n += run;
             p = q;
@@ -748,6 +779,7 @@ bool Reader::decode_escaped(std::size_t& len, bool& ill_formed) {
                 return fail_at_current(msg::eof_string);
             }
         }
+        // One special byte at p, byte-wise.
         const auto c = static_cast<unsigned char>(*p);
         if (c == '"') {
             ++p;
@@ -781,7 +813,7 @@ bool Reader::decode_escaped(std::size_t& len, bool& ill_formed) {
         if (!skip_non_ascii()) ill_formed = true;
         p = p_;
         const auto run = static_cast<std::size_t>(p - from);
-        if (n + run + 32 > cap) grow(n + run + 32);
+        if (n + run + kRoom > cap) grow(n + run + kRoom);
         std::memcpy(base + n, from, run);
         n += run;
     }

@@ -12,14 +12,42 @@
 
 namespace vesk::json::detail {
 
+// The bytes of a 64-byte block of string text that need a look, one bit per byte (bit i
+// for byte i): backslashes apart from the rest, since most of them start a one-letter
+// escape that the decoder handles without leaving the block.
+struct BlockMasks {
+    std::uint64_t backslash;  // '\\'
+    std::uint64_t other;      // '"', a control character below 0x20, or 0x80 and above
+};
+
+inline BlockMasks block_masks(const char* p) noexcept {
+    BlockMasks m{0, 0};
 #if defined(__SSE2__)
-// Bit i set when byte i of x is a double quote, a backslash, below 0x20 or 0x80 and above.
-inline int string_special_mask(__m128i x) noexcept {
-    const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))),
-                                   _mm_cmplt_epi8(x, _mm_set1_epi8(0x20)));
-    return _mm_movemask_epi8(m);
-}
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    auto lane = [&](int k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        // Signed compare: bytes below 0x20 and bytes of 0x80 and above are both "less".
+        const __m128i other = _mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmplt_epi8(x, space));
+        const auto bs = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, backslash)));
+        const auto ot = static_cast<std::uint32_t>(_mm_movemask_epi8(other));
+        m.backslash |= std::uint64_t{bs} << (16 * k);
+        m.other |= std::uint64_t{ot} << (16 * k);
+    };
+    lane(0);
+    lane(1);
+    lane(2);
+    lane(3);
+#else
+    for (int i = 0; i < 64; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        if (c == '\\') m.backslash |= std::uint64_t{1} << i;
+        else if (c == '"' || c < 0x20 || c >= 0x80) m.other |= std::uint64_t{1} << i;
+    }
 #endif
+    return m;
+}
 
 // First byte in [p, end) that ends the plain run of a JSON string being read: a double
 // quote, a backslash, a control character below 0x20, or any byte of 0x80 and above
