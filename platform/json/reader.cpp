@@ -824,100 +824,129 @@ bool Reader::decode_escaped(std::size_t& len, bool& ill_formed) {
 bool Reader::read_value(Value& out) {
     skip_ws();
     if (at_end()) return fail_at_peek(msg::eof_value);
+    out = Value();
     return read_value_at(out);
 }
 
+// The value at p_ (not at the end, white space skipped) into `out`, which holds null.
+// Values are built in place: scalars straight into their final slot, and containers
+// from elements gathered on stacks shared by all levels, so that each array and
+// object is allocated once at its final size.
 bool Reader::read_value_at(Value& out) {
+    switch (*p_) {
+        case '[': return read_array_at(out);
+        case '{': return read_object_at(out);
+        default: return read_scalar_at(out);
+    }
+}
+
+bool Reader::read_scalar_at(Value& out) {
     switch (*p_) {
         case 'n':
             ++p_;
-            out = Value();
             return parse_ident("ull");
         case 't':
             ++p_;
-            out = Value::boolean(true);
+            out.kind_ = Value::Kind::Bool;
+            out.b_ = true;
             return parse_ident("rue");
         case 'f':
             ++p_;
-            out = Value::boolean(false);
+            out.kind_ = Value::Kind::Bool;
+            out.b_ = false;
             return parse_ident("alse");
         case '-':
         case '0': case '1': case '2': case '3': case '4':
         case '5': case '6': case '7': case '8': case '9': {
             Number n;
             if (!parse_number(n)) return false;
-            out = Value(n);
+            Value number(n);
+            out.take_scalar(number);
             return true;
         }
         case '"': {
             ++p_;
-            out = Value(std::string());
             std::string_view unused;
-            return parse_string(out.as_string(), unused, false);
-        }
-        case '[': {
-            if (!enter()) return false;
-            // Elements gather on a stack shared by all levels, so that each array is
-            // allocated once at its final size.
-            const std::size_t base = value_stack_.size();
-            bool ok = true;
-            for (;;) {
-                bool more = false;
-                if (!next_element(more)) { ok = false; break; }
-                if (!more) break;
-                Value element;
-                if (!read_value_at(element)) { ok = false; break; }
-                value_stack_.push_back(std::move(element));
-            }
-            if (ok) {
-                Array a;
-                a.reserve(value_stack_.size() - base);
-                for (std::size_t i = base; i < value_stack_.size(); ++i) a.push_back(std::move(value_stack_[i]));
-                out = Value(std::move(a));
-            }
-            value_stack_.resize(base);
-            return end_array(ok);
-        }
-        case '{': {
-            if (!enter()) return false;
-            const std::size_t base = member_stack_.size();
-            KeyIndex index;
-            bool ok = true;
-            for (;;) {
-                bool more = false;
-                std::string_view key_view;
-                if (!next_key(key_view, more)) { ok = false; break; }
-                if (!more) break;
-                // The key must be owned before the value is read: nested strings reuse
-                // the decode buffer.
-                std::string key(key_view);
-                if (!begin_member()) { ok = false; break; }
-                Value v;
-                skip_ws();
-                if (at_end()) { ok = fail_at_peek(msg::eof_value); break; }
-                if (!read_value_at(v)) { ok = false; break; }
-                Member* members = member_stack_.data() + base;
-                const std::size_t count = member_stack_.size() - base;
-                const std::size_t at = index.find(members, count, key);
-                if (at != KeyIndex::npos) {
-                    members[at].value = std::move(v);
-                } else {
-                    member_stack_.push_back(Member{std::move(key), std::move(v)});
-                    index.added(member_stack_.data() + base, count + 1);
-                }
-            }
-            if (ok) {
-                Object o;
-                o.reserve(member_stack_.size() - base);
-                for (std::size_t i = base; i < member_stack_.size(); ++i) o.members().push_back(std::move(member_stack_[i]));
-                out = Value(std::move(o));
-            }
-            member_stack_.resize(base);
-            return end_object(ok);
+            return parse_string(out.emplace_string(), unused, false);
         }
         default:
             return fail_at_peek(msg::expected_value);
     }
+}
+
+// One element or member value at p_ into slot `index` of `stack` (which holds null
+// there). A nested container pushes onto the same stacks, which may move the slot, so
+// it is built apart and moved in.
+template <class Stack, class Slot>
+bool Reader::read_into_slot(Stack& stack, std::size_t index, Slot slot) {
+    if (*p_ == '[' || *p_ == '{') {
+        Value nested;
+        if (!read_value_at(nested)) return false;
+        slot(stack[index]) = std::move(nested);
+        return true;
+    }
+    return read_scalar_at(slot(stack[index]));
+}
+
+bool Reader::read_array_at(Value& out) {
+    if (!enter()) return false;
+    const std::size_t base = value_stack_.size();
+    bool ok = true;
+    for (;;) {
+        bool more = false;
+        if (!next_element(more)) { ok = false; break; }
+        if (!more) break;
+        const std::size_t index = value_stack_.size();
+        value_stack_.emplace_back();
+        if (!read_into_slot(value_stack_, index, [](Value& v) -> Value& { return v; })) { ok = false; break; }
+    }
+    if (ok) {
+        Array a;
+        a.reserve(value_stack_.size() - base);
+        for (std::size_t i = base; i < value_stack_.size(); ++i) a.push_back(std::move(value_stack_[i]));
+        out = Value(std::move(a));
+    }
+    value_stack_.resize(base);
+    return end_array(ok);
+}
+
+bool Reader::read_object_at(Value& out) {
+    if (!enter()) return false;
+    const std::size_t base = member_stack_.size();
+    KeyIndex index;
+    bool ok = true;
+    for (;;) {
+        bool more = false;
+        std::string_view key;
+        if (!next_key(key, more)) { ok = false; break; }
+        if (!more) break;
+        // The key is owned before the value is read: nested strings reuse the decode
+        // buffer.
+        const std::size_t at = member_stack_.size();
+        member_stack_.emplace_back().key.assign(key);
+        if (!begin_member()) { ok = false; break; }
+        skip_ws();
+        if (at_end()) { ok = fail_at_peek(msg::eof_value); break; }
+        if (!read_into_slot(member_stack_, at, [](Member& m) -> Value& { return m.value; })) { ok = false; break; }
+        // A repeated key keeps its first place and takes the new value.
+        Member* members = member_stack_.data() + base;
+        const std::size_t count = at - base;
+        const std::size_t found = index.find(members, count, members[count].key);
+        if (found != KeyIndex::npos) {
+            members[found].value = std::move(members[count].value);
+            member_stack_.pop_back();
+        } else {
+            index.added(members, count + 1);
+        }
+    }
+    if (ok) {
+        Object o;
+        o.reserve(member_stack_.size() - base);
+        for (std::size_t i = base; i < member_stack_.size(); ++i) o.members().push_back(std::move(member_stack_[i]));
+        out = Value(std::move(o));
+    }
+    member_stack_.resize(base);
+    return end_object(ok);
 }
 
 bool Reader::read_variant(std::span<const std::string_view> names, std::size_t& index) {

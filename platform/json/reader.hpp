@@ -154,6 +154,11 @@ private:
     bool parse_hex4(std::uint32_t& v);
     bool parse_key(std::string_view& key);
     bool read_value_at(Value& out);
+    bool read_scalar_at(Value& out);
+    bool read_array_at(Value& out);
+    bool read_object_at(Value& out);
+    template <class Stack, class Slot>
+    bool read_into_slot(Stack& stack, std::size_t index, Slot slot);
 
     const char* begin_;
     const char* p_;
