@@ -1,8 +1,15 @@
 // Reads a request-shaped JSON document into records and into a value tree, and writes
-// its canonical JSON with fingerprint; prints the best time of each as one JSON line.
+// its canonical JSON with fingerprint; prints the figures as one JSON line.
 //
-// usage: vesk_json_bench DOCUMENT [REPEATS]
+// Each figure is taken over REPEATS timed runs after one untimed warm-up run, and is
+// given as the best and the median run. A timed read includes destroying what it
+// built, as a Python caller's json.loads timing includes freeing its result.
+//
+// usage: vesk_json_bench DOCUMENT [REPEATS [records|value]]
+//   With a third argument, runs that read alone REPEATS times and prints nothing
+//   (for profilers).
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -86,16 +93,23 @@ constexpr auto json_record(json::Tag<Request>) {
 
 namespace {
 
+struct Timing {
+    double best = 0;
+    double median = 0;
+};
+
 template <class F>
-double best_seconds(int repeats, F&& f) {
-    double best = 1e9;
+Timing measure(int repeats, F&& f) {
+    f();  // warm-up: first-touch page faults and allocator growth are not timed
+    std::vector<double> runs;
     for (int i = 0; i < repeats; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
         f();
         const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+        runs.push_back(std::chrono::duration<double>(t1 - t0).count());
     }
-    return best;
+    std::sort(runs.begin(), runs.end());
+    return Timing{runs.front(), runs[runs.size() / 2]};
 }
 
 }  // namespace
@@ -122,37 +136,40 @@ int main(int argc, char** argv) {
         for (int i = 0; i < repeats; ++i) (void)vesk::json::parse<bench::Request>(text);
         return 0;
     }
-    const double records = best_seconds(repeats, [&] {
+    const Timing records = measure(repeats, [&] {
         auto r = vesk::json::parse<bench::Request>(text);
         if (!r.ok()) {
             std::fprintf(stderr, "record read failed: %s\n", r.error().c_str());
             std::exit(1);
         }
         models = r->models.size();
-    });
-    std::optional<vesk::json::Value> tree;
-    const double value = best_seconds(repeats, [&] {
-        tree.reset();
+    });  // the records are destroyed here, inside the timed run
+    const Timing value = measure(repeats, [&] {
         auto r = vesk::json::parse_value(text);
         if (!r.ok()) {
             std::fprintf(stderr, "value read failed: %s\n", r.error().c_str());
             std::exit(1);
         }
-        tree.emplace(std::move(r).value());
-    });
+    });  // and so is the tree
+    const vesk::json::Value tree = std::move(vesk::json::parse_value(text)).value();
     std::string fingerprint;
-    const double canonical = best_seconds(repeats, [&] {
-        auto fp = vesk::policy::fingerprint_json(*tree);
+    const Timing canonical = measure(repeats, [&] {
+        auto fp = vesk::policy::fingerprint_json(tree);
         fingerprint = std::get<std::string>(fp);
     });
     std::string canonical_text;
-    const double canonical_text_only = best_seconds(repeats, [&] {
-        auto c = vesk::policy::canonical_json(*tree);
+    const Timing canonical_text_only = measure(repeats, [&] {
+        auto c = vesk::policy::canonical_json(tree);
         canonical_text = std::move(std::get<std::string>(c));
     });
-    std::printf(
-        "{\"bytes\":%zu,\"models\":%zu,\"read_records\":%.6f,\"read_value\":%.6f,\"canonical_fingerprint\":%.6f,"
-        "\"canonical_text\":%.6f,\"canonical_bytes\":%zu,\"fingerprint\":\"%s\"}\n",
-        text.size(), models, records, value, canonical, canonical_text_only, canonical_text.size(), fingerprint.c_str());
+    auto field = [](const char* name, const Timing& t) {
+        std::printf("\"%s\":{\"best\":%.6f,\"median\":%.6f},", name, t.best, t.median);
+    };
+    std::printf("{\"bytes\":%zu,\"models\":%zu,\"repeats\":%d,", text.size(), models, repeats);
+    field("read_records", records);
+    field("read_value", value);
+    field("canonical_fingerprint", canonical);
+    field("canonical_text", canonical_text_only);
+    std::printf("\"canonical_bytes\":%zu,\"fingerprint\":\"%s\"}\n", canonical_text.size(), fingerprint.c_str());
     return 0;
 }
