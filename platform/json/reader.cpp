@@ -697,21 +697,98 @@ bool Reader::skip_non_ascii() {
     return ok;
 }
 
+// ---- Escaped strings, in blocks ---------------------------------------------------
+
+namespace {
+
+constexpr std::size_t kBlock = 64;
+// The block loop copies up to two blocks ahead of where it writes and reads up to two
+// blocks ahead of where it reads: it runs while this much text and output room remain.
+constexpr std::size_t kBlockRoom = 2 * kBlock;
+
+// Where the block loop stopped: at p, writing at w. `at_special` when the byte at p
+// needs the byte-wise code; otherwise the text or the output room ran short.
+struct BlockRun {
+    const char* p;
+    char* w;
+    bool at_special;
+};
+
+// Decodes whole 64-byte blocks from p (inside a string) to w. A block is copied whole,
+// then its one-letter escapes and well-formed UTF-8 sequences are settled inside the
+// block, in order. Each escape shortens the output by one byte, so the rest of the
+// block is copied again one byte further left (a fixed 64-byte copy that may run past
+// the block, within the room). Anything else (the closing quote, a control character,
+// a \u escape, a bad escape, an escape or sequence that crosses the block's end) stops
+// the loop at that byte. Ill-formed UTF-8 sets `ill_formed` and is stepped over byte
+// by byte, as skip_non_ascii does.
+template <class Blocks>
+inline BlockRun decode_blocks(const char* p, const char* end, char* w, const char* w_end, bool& ill_formed) noexcept {
+    while (static_cast<std::size_t>(end - p) >= kBlockRoom && static_cast<std::size_t>(w_end - w) >= kBlockRoom) {
+        std::memcpy(w, p, kBlock);
+        std::uint64_t pending = Blocks::special_mask(p);
+        std::size_t shift = 0;  // output bytes this block's escapes have saved so far
+        while (pending != 0) {
+            const auto i = static_cast<std::size_t>(std::countr_zero(pending));
+            const auto c = static_cast<unsigned char>(p[i]);
+            if (c == '\\') {
+                const char simple = i + 1 < kBlock ? kSimpleEscapes.decoded[static_cast<unsigned char>(p[i + 1])] : 0;
+                if (simple == 0) return BlockRun{p + i, w + i - shift, true};
+                w[i - shift] = simple;
+                ++shift;
+                std::memcpy(w + i + 2 - shift, p + i + 2, kBlock);
+                pending &= ~(std::uint64_t{3} << i);  // the backslash and its letter
+                continue;
+            }
+            if (c < 0x80) return BlockRun{p + i, w + i - shift, true};  // the quote or a control character
+            std::size_t seq = utf8_sequence(p + i, end);
+            if (seq == 0) {
+                ill_formed = true;
+                seq = 1;
+            } else if (i + seq > kBlock) {
+                return BlockRun{p + i, w + i - shift, true};
+            }
+            pending &= ~(((std::uint64_t{1} << seq) - 1) << i);
+        }
+        p += kBlock;
+        w += kBlock - shift;
+    }
+    return BlockRun{p, w, false};
+}
+
+using DecodeBlocks = BlockRun (*)(const char*, const char*, char*, const char*, bool&);
+
+[[gnu::flatten]] BlockRun decode_blocks_baseline(const char* p, const char* end, char* w, const char* w_end,
+                                                 bool& ill_formed) noexcept {
+    return decode_blocks<detail::BaselineBlocks>(p, end, w, w_end, ill_formed);
+}
+
+#if defined(VESK_JSON_AVX2_BLOCKS)
+// The same loop compiled for AVX2: everything it calls is inlined into it (flatten),
+// so all of it is compiled for AVX2.
+[[gnu::target("avx2"), gnu::flatten]] BlockRun decode_blocks_avx2(const char* p, const char* end, char* w,
+                                                                  const char* w_end, bool& ill_formed) noexcept {
+    return decode_blocks<detail::Avx2Blocks>(p, end, w, w_end, ill_formed);
+}
+#endif
+
+// The block loop for this processor, chosen once.
+DecodeBlocks pick_decode_blocks() noexcept {
+#if defined(VESK_JSON_AVX2_BLOCKS)
+    if (__builtin_cpu_supports("avx2")) return &decode_blocks_avx2;
+#endif
+    return &decode_blocks_baseline;
+}
+
+}  // namespace
+
 // Decodes from p_ (inside a string) to its closing quote, appending at decoded_ + len,
-// and consumes the quote.
-//
-// While at least 128 bytes of text remain, it works on 64-byte blocks: a block is
-// copied whole, then its one-letter escapes and well-formed UTF-8 sequences are settled
-// inside the block, in order. Each escape shortens the output by one byte, so the rest
-// of the block is copied again one byte further left (a fixed 64-byte copy that may
-// run past the block; the room for it is reserved). Anything else (the closing quote,
-// a control character, a \u escape, a bad escape, an escape or sequence that crosses
-// the block's end) ends the block's fast handling at that byte and goes through the
-// byte-wise code below, which also handles the last bytes of the text. The hot loop
-// works on locals: stores through char pointers could alias the members.
+// and consumes the quote. Whole blocks go through the block loop while enough text
+// remains; the bytes it stops at, and the last bytes of the text, are handled here
+// byte-wise. The hot loop works on locals: stores through char pointers could alias
+// the members.
 bool Reader::decode_escaped(std::size_t& len, bool& ill_formed) {
-    constexpr std::size_t kBlock = 64;
-    constexpr std::size_t kRoom = 2 * kBlock;  // write room ahead of the output, and read room in the text
+    static const DecodeBlocks decode_blocks_here = pick_decode_blocks();
     const char* p = p_;
     const char* const end = end_;
     char* base = decoded_.get();
@@ -727,50 +804,16 @@ bool Reader::decode_escaped(std::size_t& len, bool& ill_formed) {
         cap = decode_capacity_;
     };
     for (;;) {
-        if (n + kRoom > cap) grow(n + kRoom);
-        if (static_cast<std::size_t>(end - p) >= kRoom) {
-            char* const w = base + n;
-            std::memcpy(w, p, kBlock);
-            const detail::BlockMasks m = detail::block_masks(p);
-            std::uint64_t pending = m.backslash | m.other;
-            std::size_t shift = 0;      // output bytes this block's escapes have saved so far
-            std::size_t stop = kBlock;  // where the block's fast handling ends
-            while (pending != 0) {
-                const auto i = static_cast<std::size_t>(std::countr_zero(pending));
-                if ((m.backslash >> i) & 1) {
-                    const char simple =
-                        i + 1 < kBlock ? kSimpleEscapes.decoded[static_cast<unsigned char>(p[i + 1])] : char(0);
-                    if (simple == 0) {
-                        stop = i;
-                        break;
-                    }
-                    w[i - shift] = simple;
-                    ++shift;
-                    std::memcpy(w + i + 2 - shift, p + i + 2, kBlock);
-                    pending &= ~(std::uint64_t{3} << i);  // the backslash and its letter
-                    continue;
-                }
-                if (static_cast<unsigned char>(p[i]) < 0x80) {  // the quote or a control character
-                    stop = i;
-                    break;
-                }
-                std::size_t seq = utf8_sequence(p + i, end);
-                if (seq == 0) {
-                    ill_formed = true;  // reported at the closing quote, unless an error comes first
-                    seq = 1;
-                } else if (i + seq > kBlock) {
-                    stop = i;
-                    break;
-                }
-                pending &= ~(((std::uint64_t{1} << seq) - 1) << i);
-            }
-            p += stop;
-            n += stop - shift;
-            if (stop == kBlock) continue;
+        if (n + kBlockRoom > cap) grow(n + kBlockRoom);
+        if (static_cast<std::size_t>(end - p) >= kBlockRoom) {
+            const BlockRun run = decode_blocks_here(p, end, base + n, base + cap, ill_formed);
+            p = run.p;
+            n = static_cast<std::size_t>(run.w - base);
+            if (!run.at_special) continue;
         } else {
             const char* q = detail::find_string_special(p, end);
             const auto run = static_cast<std::size_t>(q - p);
-            if (n + run + kRoom > cap) grow(n + run + kRoom);
+            if (n + run + kBlockRoom > cap) grow(n + run + kBlockRoom);
             std::memcpy(base + n, p, run);
             n += run;
             p = q;
@@ -813,7 +856,7 @@ bool Reader::decode_escaped(std::size_t& len, bool& ill_formed) {
         if (!skip_non_ascii()) ill_formed = true;
         p = p_;
         const auto run = static_cast<std::size_t>(p - from);
-        if (n + run + kRoom > cap) grow(n + run + kRoom);
+        if (n + run + kBlockRoom > cap) grow(n + run + kBlockRoom);
         std::memcpy(base + n, from, run);
         n += run;
     }

@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/json/detail/scan.hpp"
 #include "platform/json/reader.hpp"
 
 namespace vesk::json {
@@ -311,6 +313,36 @@ TEST(StringDecode, RandomStringsMatchTheModel) {
         if (rng() % 8 != 0) body += "\"";
         expect_like_model(body);
         if (HasFatalFailure()) return;
+    }
+}
+
+TEST(StringDecode, BlockMasksAgreeWithTheByteRule) {
+    // The decoder runs the AVX2 masks where the processor has them and the baseline
+    // ones elsewhere; the tests above go through one of them, so both are checked
+    // here against the rule, with every byte value at every position.
+    auto rule = [](const unsigned char* b) {
+        std::uint64_t m = 0;
+        for (int i = 0; i < 64; ++i)
+            if (b[i] == '"' || b[i] == '\\' || b[i] < 0x20 || b[i] >= 0x80) m |= std::uint64_t{1} << i;
+        return m;
+    };
+#if defined(VESK_JSON_AVX2_BLOCKS)
+    const bool avx2 = __builtin_cpu_supports("avx2");
+#endif
+    std::mt19937 rng(99);
+    unsigned char block[64];
+    for (int round = 0; round < 64 * 256 + 2000; ++round) {
+        if (round < 64 * 256) {
+            std::memset(block, 'a', sizeof block);
+            block[round / 256] = static_cast<unsigned char>(round % 256);
+        } else {
+            for (unsigned char& b : block) b = static_cast<unsigned char>(rng() % 4 == 0 ? rng() % 256 : 'a' + rng() % 26);
+        }
+        const char* p = reinterpret_cast<const char*>(block);
+        ASSERT_EQ(detail::BaselineBlocks::special_mask(p), rule(block)) << round;
+#if defined(VESK_JSON_AVX2_BLOCKS)
+        if (avx2) ASSERT_EQ(detail::Avx2Blocks::special_mask(p), rule(block)) << round;
+#endif
     }
 }
 
