@@ -341,7 +341,9 @@ TEST(StringDecode, BlockMasksAgreeWithTheByteRule) {
         const char* p = reinterpret_cast<const char*>(block);
         ASSERT_EQ(detail::BaselineBlocks::special_mask(p), rule(block)) << round;
 #if defined(VESK_JSON_AVX2_BLOCKS)
-        if (avx2) ASSERT_EQ(detail::Avx2Blocks::special_mask(p), rule(block)) << round;
+        if (avx2) {
+            ASSERT_EQ(detail::Avx2Blocks::special_mask(p), rule(block)) << round;
+        }
 #endif
     }
 }

@@ -88,8 +88,11 @@ Value random_tree(std::mt19937& rng, int depth) {
         default: {
             Object o;
             const unsigned n = rng() % (depth < 2 ? 40 : 10);
-            for (unsigned i = 0; i < n; ++i)
-                o.insert_or_assign("k" + std::to_string(rng() % 50), random_tree(rng, depth + 1));
+            for (unsigned i = 0; i < n; ++i) {
+                std::string key = "k";
+                key += std::to_string(rng() % 50);
+                o.insert_or_assign(std::move(key), random_tree(rng, depth + 1));
+            }
             return Value(std::move(o));
         }
     }
