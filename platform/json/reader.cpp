@@ -725,7 +725,7 @@ struct BlockRun {
 template <class Blocks>
 inline BlockRun decode_blocks(const char* p, const char* end, char* w, const char* w_end, bool& ill_formed) noexcept {
     while (static_cast<std::size_t>(end - p) >= kBlockRoom && static_cast<std::size_t>(w_end - w) >= kBlockRoom) {
-        std::memcpy(w, p, kBlock);
+        Blocks::copy(w, p);
         std::uint64_t pending = Blocks::special_mask(p);
         std::size_t shift = 0;  // output bytes this block's escapes have saved so far
         while (pending != 0) {
@@ -736,7 +736,7 @@ inline BlockRun decode_blocks(const char* p, const char* end, char* w, const cha
                 if (simple == 0) return BlockRun{p + i, w + i - shift, true};
                 w[i - shift] = simple;
                 ++shift;
-                std::memcpy(w + i + 2 - shift, p + i + 2, kBlock);
+                Blocks::copy(w + i + 2 - shift, p + i + 2);
                 pending &= ~(std::uint64_t{3} << i);  // the backslash and its letter
                 continue;
             }

@@ -24,6 +24,7 @@ namespace vesk::json::detail {
 // x86-64, a byte loop elsewhere) and, on x86-64, one for processors with AVX2, which
 // the decoder picks at run time.
 struct BaselineBlocks {
+    static void copy(char* to, const char* from) noexcept { std::memcpy(to, from, 64); }
     static std::uint64_t special_mask(const char* p) noexcept {
         std::uint64_t m = 0;
 #if defined(__SSE2__)
@@ -49,6 +50,13 @@ struct BaselineBlocks {
 
 #if defined(VESK_JSON_AVX2_BLOCKS)
 struct Avx2Blocks {
+    // Two 32-byte moves (the compiler copies 64 bytes in 16-byte pieces by default).
+    [[gnu::target("avx2")]] static void copy(char* to, const char* from) noexcept {
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), lo);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), hi);
+    }
     [[gnu::target("avx2")]] static std::uint64_t special_mask(const char* p) noexcept {
         const __m256i quote = _mm256_set1_epi8('"');
         const __m256i backslash = _mm256_set1_epi8('\\');
