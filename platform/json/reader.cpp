@@ -872,9 +872,14 @@ bool Reader::read_value(Value& out) {
 }
 
 // The value at p_ (not at the end, white space skipped) into `out`, which holds null.
-// Values are built in place: scalars straight into their final slot, and containers
-// from elements gathered on stacks shared by all levels, so that each array and
-// object is allocated once at its final size.
+//
+// Values are built in place: every element and member is read straight into its
+// final slot in its container. A container is given room, on its first element, for
+// as many elements as the last container completed at its depth had (repeated
+// shapes, such as the entries of a list of records, then take one allocation each),
+// and grows by doubling past that. A container thus holds at most twice the room it
+// needs, or the room of the container completed before it at its depth, capped at
+// kMaxExpected elements: the spare room stays within a small multiple of the tree.
 bool Reader::read_value_at(Value& out) {
     switch (*p_) {
         case '[': return read_array_at(out);
@@ -917,45 +922,41 @@ bool Reader::read_scalar_at(Value& out) {
     }
 }
 
-// One element or member value at p_ into slot `index` of `stack` (which holds null
-// there). A nested container pushes onto the same stacks, which may move the slot, so
-// it is built apart and moved in.
-template <class Stack, class Slot>
-bool Reader::read_into_slot(Stack& stack, std::size_t index, Slot slot) {
-    if (*p_ == '[' || *p_ == '{') {
-        Value nested;
-        if (!read_value_at(nested)) return false;
-        slot(stack[index]) = std::move(nested);
-        return true;
-    }
-    return read_scalar_at(slot(stack[index]));
+namespace {
+
+// Room for one more element: on the first, as many as `expected`.
+template <class Vector>
+void make_room(Vector& v, std::size_t expected) {
+    if (v.size() < v.capacity()) return;
+    v.reserve(v.empty() ? std::max<std::size_t>(expected, 1) : 2 * v.size());
 }
+
+}  // namespace
 
 bool Reader::read_array_at(Value& out) {
     if (!enter()) return false;
-    const std::size_t base = value_stack_.size();
+    const int depth = level_;
+    Array a;
     bool ok = true;
     for (;;) {
         bool more = false;
         if (!next_element(more)) { ok = false; break; }
         if (!more) break;
-        const std::size_t index = value_stack_.size();
-        value_stack_.emplace_back();
-        if (!read_into_slot(value_stack_, index, [](Value& v) -> Value& { return v; })) { ok = false; break; }
+        make_room(a, expected_elements_[depth]);
+        if (!read_value_at(a.emplace_back())) { ok = false; break; }
     }
     if (ok) {
-        Array a;
-        a.reserve(value_stack_.size() - base);
-        for (std::size_t i = base; i < value_stack_.size(); ++i) a.push_back(std::move(value_stack_[i]));
+        expected_elements_[depth] = static_cast<std::uint32_t>(std::min<std::size_t>(a.size(), kMaxExpected));
         out = Value(std::move(a));
     }
-    value_stack_.resize(base);
     return end_array(ok);
 }
 
 bool Reader::read_object_at(Value& out) {
     if (!enter()) return false;
-    const std::size_t base = member_stack_.size();
+    const int depth = level_;
+    Object o;
+    std::vector<Member>& members = o.members();
     KeyIndex index;
     bool ok = true;
     for (;;) {
@@ -963,32 +964,29 @@ bool Reader::read_object_at(Value& out) {
         std::string_view key;
         if (!next_key(key, more)) { ok = false; break; }
         if (!more) break;
+        make_room(members, expected_members_[depth]);
         // The key is owned before the value is read: nested strings reuse the decode
         // buffer.
-        const std::size_t at = member_stack_.size();
-        member_stack_.emplace_back().key.assign(key);
+        Member& member = members.emplace_back();
+        member.key.assign(key);
         if (!begin_member()) { ok = false; break; }
         skip_ws();
         if (at_end()) { ok = fail_at_peek(msg::eof_value); break; }
-        if (!read_into_slot(member_stack_, at, [](Member& m) -> Value& { return m.value; })) { ok = false; break; }
+        if (!read_value_at(member.value)) { ok = false; break; }
         // A repeated key keeps its first place and takes the new value.
-        Member* members = member_stack_.data() + base;
-        const std::size_t count = at - base;
-        const std::size_t found = index.find(members, count, members[count].key);
+        const std::size_t count = members.size() - 1;
+        const std::size_t found = index.find(members.data(), count, member.key);
         if (found != KeyIndex::npos) {
-            members[found].value = std::move(members[count].value);
-            member_stack_.pop_back();
+            members[found].value = std::move(member.value);
+            members.pop_back();
         } else {
-            index.added(members, count + 1);
+            index.added(members.data(), count + 1);
         }
     }
     if (ok) {
-        Object o;
-        o.reserve(member_stack_.size() - base);
-        for (std::size_t i = base; i < member_stack_.size(); ++i) o.members().push_back(std::move(member_stack_[i]));
+        expected_members_[depth] = static_cast<std::uint32_t>(std::min<std::size_t>(members.size(), kMaxExpected));
         out = Value(std::move(o));
     }
-    member_stack_.resize(base);
     return end_object(ok);
 }
 

@@ -157,8 +157,6 @@ private:
     bool read_scalar_at(Value& out);
     bool read_array_at(Value& out);
     bool read_object_at(Value& out);
-    template <class Stack, class Slot>
-    bool read_into_slot(Stack& stack, std::size_t index, Slot slot);
 
     const char* begin_;
     const char* p_;
@@ -166,8 +164,11 @@ private:
     int level_ = 0;
     bool first_[kNestingLimit + 1] = {};
     std::unique_ptr<char[]> decoded_;  // strings with escapes are decoded here
-    std::vector<Value> value_stack_;    // elements of the arrays being built
-    std::vector<Member> member_stack_;  // members of the objects being built
+    // The sizes of the last array and object completed at each depth: the room a
+    // container at that depth is first given (no more than kMaxExpected).
+    static constexpr std::uint32_t kMaxExpected = 1024;
+    std::uint32_t expected_elements_[kNestingLimit + 1] = {};
+    std::uint32_t expected_members_[kNestingLimit + 1] = {};
     std::size_t decode_capacity_ = 0;
 
     bool failed_ = false;
