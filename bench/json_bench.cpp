@@ -5,9 +5,10 @@
 // given as the best and the median run. A timed read includes destroying what it
 // built, as a Python caller's json.loads timing includes freeing its result.
 //
-// usage: vesk_json_bench DOCUMENT [REPEATS [records|value]]
-//   With a third argument, runs that read alone REPEATS times and prints nothing
-//   (for profilers).
+// usage: vesk_json_bench DOCUMENT [REPEATS [FIGURE]]
+//   FIGURE: records, value, canonical, or all (the default). The runner takes each
+//   figure in a process of its own, so that no figure runs on a heap another one
+//   left behind.
 
 #include <algorithm>
 #include <chrono>
@@ -116,60 +117,64 @@ Timing measure(int repeats, F&& f) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s DOCUMENT [REPEATS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s DOCUMENT [REPEATS [FIGURE]]\n", argv[0]);
         return 2;
     }
-    const int repeats = argc > 2 ? std::atoi(argv[2]) : 5;
-    // An optional third argument runs one part alone (for profiling): records, value.
-    const std::string only = argc > 3 ? argv[3] : "";
+    const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const std::string figure = argc > 3 ? argv[3] : "all";
+    if (figure != "all" && figure != "records" && figure != "value" && figure != "canonical") {
+        std::fprintf(stderr, "unknown figure %s: all, records, value or canonical\n", figure.c_str());
+        return 2;
+    }
+    const bool all = figure == "all";
     std::ifstream in(argv[1], std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     const std::string text = ss.str();
 
-    std::size_t models = 0;
-    if (only == "value") {
-        for (int i = 0; i < repeats; ++i) (void)vesk::json::parse_value(text);
-        return 0;
-    }
-    if (only == "records") {
-        for (int i = 0; i < repeats; ++i) (void)vesk::json::parse<bench::Request>(text);
-        return 0;
-    }
-    const Timing records = measure(repeats, [&] {
-        auto r = vesk::json::parse<bench::Request>(text);
-        if (!r.ok()) {
-            std::fprintf(stderr, "record read failed: %s\n", r.error().c_str());
-            std::exit(1);
-        }
-        models = r->models.size();
-    });  // the records are destroyed here, inside the timed run
-    const Timing value = measure(repeats, [&] {
-        auto r = vesk::json::parse_value(text);
-        if (!r.ok()) {
-            std::fprintf(stderr, "value read failed: %s\n", r.error().c_str());
-            std::exit(1);
-        }
-    });  // and so is the tree
-    const vesk::json::Value tree = std::move(vesk::json::parse_value(text)).value();
-    std::string fingerprint;
-    const Timing canonical = measure(repeats, [&] {
-        auto fp = vesk::policy::fingerprint_json(tree);
-        fingerprint = std::get<std::string>(fp);
-    });
-    std::string canonical_text;
-    const Timing canonical_text_only = measure(repeats, [&] {
-        auto c = vesk::policy::canonical_json(tree);
-        canonical_text = std::move(std::get<std::string>(c));
-    });
-    auto field = [](const char* name, const Timing& t) {
-        std::printf("\"%s\":{\"best\":%.6f,\"median\":%.6f},", name, t.best, t.median);
+    auto print = [](const char* name, const Timing& t) {
+        std::printf(",\"%s\":{\"best\":%.6f,\"median\":%.6f}", name, t.best, t.median);
     };
-    std::printf("{\"bytes\":%zu,\"models\":%zu,\"repeats\":%d,", text.size(), models, repeats);
-    field("read_records", records);
-    field("read_value", value);
-    field("canonical_fingerprint", canonical);
-    field("canonical_text", canonical_text_only);
-    std::printf("\"canonical_bytes\":%zu,\"fingerprint\":\"%s\"}\n", canonical_text.size(), fingerprint.c_str());
+    std::size_t models = 0;
+    std::printf("{\"bytes\":%zu,\"repeats\":%d", text.size(), repeats);
+    if (all || figure == "records") {
+        const Timing records = measure(repeats, [&] {
+            auto r = vesk::json::parse<bench::Request>(text);
+            if (!r.ok()) {
+                std::fprintf(stderr, "record read failed: %s\n", r.error().c_str());
+                std::exit(1);
+            }
+            models = r->models.size();
+        });  // the records are destroyed here, inside the timed run
+        print("read_records", records);
+        std::printf(",\"models\":%zu", models);
+    }
+    if (all || figure == "value") {
+        const Timing value = measure(repeats, [&] {
+            auto r = vesk::json::parse_value(text);
+            if (!r.ok()) {
+                std::fprintf(stderr, "value read failed: %s\n", r.error().c_str());
+                std::exit(1);
+            }
+        });  // and so is the tree
+        print("read_value", value);
+    }
+    if (all || figure == "canonical") {
+        const vesk::json::Value tree = std::move(vesk::json::parse_value(text)).value();
+        std::string fingerprint;
+        const Timing canonical = measure(repeats, [&] {
+            auto fp = vesk::policy::fingerprint_json(tree);
+            fingerprint = std::get<std::string>(fp);
+        });
+        std::string canonical_text;
+        const Timing canonical_text_only = measure(repeats, [&] {
+            auto c = vesk::policy::canonical_json(tree);
+            canonical_text = std::move(std::get<std::string>(c));
+        });
+        print("canonical_fingerprint", canonical);
+        print("canonical_text", canonical_text_only);
+        std::printf(",\"canonical_bytes\":%zu,\"fingerprint\":\"%s\"", canonical_text.size(), fingerprint.c_str());
+    }
+    std::printf("}\n");
     return 0;
 }
