@@ -92,7 +92,7 @@ public:
     std::size_t find(const Member* members, std::size_t count, std::string_view key) {
         if (count <= kLinearLimit && slots_.empty()) {
             for (std::size_t i = 0; i < count; ++i)
-                if (members[i].key == key) return i;
+                if (same_key(members[i].key, key)) return i;
             return npos;
         }
         if (slots_.empty()) rebuild(members, count, 64);
@@ -100,7 +100,7 @@ public:
         for (std::size_t s = hash(key) & mask;; s = (s + 1) & mask) {
             const std::uint32_t v = slots_[s];
             if (v == 0) return npos;
-            if (members[v - 1].key == key) return v - 1;
+            if (same_key(members[v - 1].key, key)) return v - 1;
         }
     }
 
@@ -115,6 +115,11 @@ public:
     }
 
 private:
+    // The lengths and the first bytes first: the keys of one object mostly differ
+    // there, and then no call to memcmp is needed.
+    static bool same_key(std::string_view a, std::string_view b) noexcept {
+        return a.size() == b.size() && (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
+    }
     static std::size_t hash(std::string_view s) noexcept {
         std::uint64_t h = 1469598103934665603ull;
         for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
@@ -278,6 +283,14 @@ bool Reader::next_element(bool& more) {
     return true;
 }
 
+inline bool Reader::plain_string(std::string_view& text) noexcept {
+    const char* q = detail::find_string_special(p_, end_);
+    if (q == end_ || *q != '"') return false;
+    text = std::string_view(p_, static_cast<std::size_t>(q - p_));
+    p_ = q + 1;
+    return true;
+}
+
 bool Reader::parse_key(std::string_view& key) {
     ++p_;  // the opening quote
     std::string unused;
@@ -301,7 +314,10 @@ bool Reader::next_key(std::string_view& key, bool& more) {
     }
     if (*p_ == '"') {
         more = true;
-        return parse_key(key);
+        ++p_;
+        if (plain_string(key)) return true;
+        std::string unused;
+        return parse_string(unused, key, true);
     }
     if (*p_ == '}') return fail_at_peek(msg::trailing_comma);
     return fail_at_peek(msg::key_must_be_string);
@@ -421,8 +437,12 @@ bool Reader::read_string(std::string& out) {
     if (at_end()) return fail_at_peek(msg::eof_value);
     if (*p_ != '"') return invalid_type_here(expect::string);
     ++p_;
-    std::string_view unused;
-    return parse_string(out, unused, false);
+    std::string_view text;
+    if (plain_string(text)) {
+        out.assign(text);
+        return true;
+    }
+    return parse_string(out, text, false);
 }
 
 bool Reader::read_bool(bool& out) {
@@ -914,8 +934,12 @@ bool Reader::read_scalar_at(Value& out) {
         }
         case '"': {
             ++p_;
-            std::string_view unused;
-            return parse_string(out.emplace_string(), unused, false);
+            std::string_view text;
+            if (plain_string(text)) {
+                out.emplace_string().assign(text);
+                return true;
+            }
+            return parse_string(out.emplace_string(), text, false);
         }
         default:
             return fail_at_peek(msg::expected_value);
@@ -936,7 +960,7 @@ void make_room(Vector& v, std::size_t expected) {
 bool Reader::read_array_at(Value& out) {
     if (!enter()) return false;
     const int depth = level_;
-    Array a;
+    Array& a = out.emplace_array();
     bool ok = true;
     for (;;) {
         bool more = false;
@@ -945,18 +969,14 @@ bool Reader::read_array_at(Value& out) {
         make_room(a, expected_elements_[depth]);
         if (!read_value_at(a.emplace_back())) { ok = false; break; }
     }
-    if (ok) {
-        expected_elements_[depth] = static_cast<std::uint32_t>(std::min<std::size_t>(a.size(), kMaxExpected));
-        out = Value(std::move(a));
-    }
+    if (ok) expected_elements_[depth] = static_cast<std::uint32_t>(std::min<std::size_t>(a.size(), kMaxExpected));
     return end_array(ok);
 }
 
 bool Reader::read_object_at(Value& out) {
     if (!enter()) return false;
     const int depth = level_;
-    Object o;
-    std::vector<Member>& members = o.members();
+    std::vector<Member>& members = out.emplace_object().members();
     KeyIndex index;
     bool ok = true;
     for (;;) {
@@ -983,10 +1003,7 @@ bool Reader::read_object_at(Value& out) {
             index.added(members.data(), count + 1);
         }
     }
-    if (ok) {
-        expected_members_[depth] = static_cast<std::uint32_t>(std::min<std::size_t>(members.size(), kMaxExpected));
-        out = Value(std::move(o));
-    }
+    if (ok) expected_members_[depth] = static_cast<std::uint32_t>(std::min<std::size_t>(members.size(), kMaxExpected));
     return end_object(ok);
 }
 

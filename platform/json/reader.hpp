@@ -147,6 +147,11 @@ private:
     // `view` shows the text (in the input, or in the decode buffer when it had escapes;
     // valid until the next string is read) and `out` is untouched.
     bool parse_string(std::string& out, std::string_view& view, bool as_view);
+    // After the opening quote: most strings are plain text up to their closing quote
+    // (no escape, control character or byte of 0x80 and above). Such a string is
+    // consumed and shown as a view of the text; for any other nothing is consumed
+    // and parse_string reads it.
+    bool plain_string(std::string_view& text) noexcept;
     bool parse_escape(std::size_t& len);
     bool skip_non_ascii();
     bool decode_escaped(std::size_t& len, bool& ill_formed);

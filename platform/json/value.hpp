@@ -149,6 +149,17 @@ private:
         kind_ = Kind::String;
         return s_;
     }
+    // Makes this value (which must hold null) an empty array or object and returns it.
+    json::Array& emplace_array() noexcept {
+        new (&a_) json::Array();
+        kind_ = Kind::Array;
+        return a_;
+    }
+    json::Object& emplace_object() noexcept {
+        new (&o_) json::Object();
+        kind_ = Kind::Object;
+        return o_;
+    }
     // Takes the content of `other` (which must hold null) and leaves it null.
     void take_scalar(Value& other) noexcept {
         kind_ = other.kind_;
