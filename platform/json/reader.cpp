@@ -1,6 +1,7 @@
 #include "platform/json/reader.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -792,15 +793,55 @@ using DecodeBlocks = BlockRun (*)(const char*, const char*, char*, const char*, 
 }
 #endif
 
-// The block loop for this processor, chosen once.
-DecodeBlocks pick_decode_blocks() noexcept {
+bool blocks_supported(detail::StringBlocks blocks) noexcept {
+    switch (blocks) {
+        case detail::StringBlocks::Baseline: return true;
+        case detail::StringBlocks::Avx2:
 #if defined(VESK_JSON_AVX2_BLOCKS)
-    if (__builtin_cpu_supports("avx2")) return &decode_blocks_avx2;
+            return __builtin_cpu_supports("avx2");
+#else
+            return false;
 #endif
+    }
+    return false;
+}
+
+DecodeBlocks blocks_function(detail::StringBlocks blocks) noexcept {
+#if defined(VESK_JSON_AVX2_BLOCKS)
+    if (blocks == detail::StringBlocks::Avx2) return &decode_blocks_avx2;
+#endif
+    (void)blocks;
     return &decode_blocks_baseline;
 }
 
+// The block loop in use: the processor's best, chosen on first use.
+struct BlocksChoice {
+    std::atomic<detail::StringBlocks> blocks{blocks_supported(detail::StringBlocks::Avx2) ? detail::StringBlocks::Avx2
+                                                                                          : detail::StringBlocks::Baseline};
+    std::atomic<DecodeBlocks> function{blocks_function(blocks.load())};
+};
+
+BlocksChoice& blocks_choice() noexcept {
+    static BlocksChoice choice;
+    return choice;
+}
+
 }  // namespace
+
+namespace detail {
+
+bool string_blocks_supported(StringBlocks blocks) noexcept { return blocks_supported(blocks); }
+
+StringBlocks string_blocks() noexcept { return blocks_choice().blocks.load(std::memory_order_relaxed); }
+
+bool use_string_blocks(StringBlocks blocks) noexcept {
+    if (!blocks_supported(blocks)) return false;
+    blocks_choice().blocks.store(blocks, std::memory_order_relaxed);
+    blocks_choice().function.store(blocks_function(blocks), std::memory_order_relaxed);
+    return true;
+}
+
+}  // namespace detail
 
 // Decodes from p_ (inside a string) to its closing quote, appending at decoded_ + len,
 // and consumes the quote. Whole blocks go through the block loop while enough text
@@ -808,7 +849,7 @@ DecodeBlocks pick_decode_blocks() noexcept {
 // byte-wise. The hot loop works on locals: stores through char pointers could alias
 // the members.
 bool Reader::decode_escaped(std::size_t& len, bool& ill_formed) {
-    static const DecodeBlocks decode_blocks_here = pick_decode_blocks();
+    const DecodeBlocks decode_blocks_here = blocks_choice().function.load(std::memory_order_relaxed);
     const char* p = p_;
     const char* const end = end_;
     char* base = decoded_.get();

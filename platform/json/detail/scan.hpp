@@ -18,6 +18,15 @@
 
 namespace vesk::json::detail {
 
+// The block loops the reader can decode escaped strings with: the baseline one and one
+// for AVX2. The processor's best is chosen on first use; tests switch between those
+// the processor has.
+enum class StringBlocks : std::uint8_t { Baseline, Avx2 };
+bool string_blocks_supported(StringBlocks blocks) noexcept;
+StringBlocks string_blocks() noexcept;
+// Switches to `blocks` when the processor has it; only while no string is being read.
+bool use_string_blocks(StringBlocks blocks) noexcept;
+
 // The bytes of a 64-byte block of string text that need a look from the decoder, one
 // bit per byte (bit i for byte i): a double quote, a backslash, a control character
 // below 0x20, or a byte of 0x80 and above. Two versions: the baseline one (SSE2 on

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iostream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -195,9 +196,44 @@ Outcome model_document(std::string_view text) {
 
 // ---- Checks ----------------------------------------------------------------------
 
-// Reads `body` as a string value and as an object key, with and without room for
-// the block path, and compares both with the model.
+const char* blocks_name(detail::StringBlocks blocks) {
+    switch (blocks) {
+        case detail::StringBlocks::Baseline: return "baseline blocks";
+        case detail::StringBlocks::Avx2: return "AVX2 blocks";
+    }
+    return "?";
+}
+
+// The block loops this processor has (the baseline one always).
+std::vector<detail::StringBlocks> available_blocks() {
+    std::vector<detail::StringBlocks> out;
+    for (auto b : {detail::StringBlocks::Baseline, detail::StringBlocks::Avx2})
+        if (detail::string_blocks_supported(b)) out.push_back(b);
+    return out;
+}
+
+// Puts back the block loop the reader chose when a test switched it.
+class StringDecode : public ::testing::Test {
+protected:
+    void TearDown() override { detail::use_string_blocks(chosen_); }
+    detail::StringBlocks chosen_ = detail::string_blocks();
+};
+
+void expect_like_model_once(const std::string& body);
+
+// Reads `body` as a string value and as an object key, with each block loop this
+// processor has, with and without room for the block path, and compares all with the
+// model.
 void expect_like_model(const std::string& body) {
+    for (const detail::StringBlocks blocks : available_blocks()) {
+        ASSERT_TRUE(detail::use_string_blocks(blocks));
+        SCOPED_TRACE(blocks_name(blocks));
+        expect_like_model_once(body);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+void expect_like_model_once(const std::string& body) {
     for (const std::size_t padding : {std::size_t{0}, std::size_t{200}}) {
         const std::string text = "\"" + body + std::string(padding, ' ');
         const Outcome want = model_document(text);
@@ -239,6 +275,7 @@ const std::vector<std::string>& interesting_pieces() {
         "\\u0000", "\\\\\\\\", "\\\\n",
         // escapes, invalid
         "\\q", "\\u12G4", "\\uDC00", "\\uD800x", "\\uD800\\n", "\\uD800\\u0041", "\\U0041", "\\ ",
+        "\\\xC3\xA9", "\\\x01", "\\\x7F", "\\\xEE", "\\\xDC",  // a letter of 0x80 and above ("n" and "\\" + 0x80)
         // UTF-8, well-formed
         "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF", "\xED\x9F\xBF",
         // UTF-8, ill-formed: lone continuation, cut short, overlong, surrogate, too high, bad lead
@@ -250,7 +287,7 @@ const std::vector<std::string>& interesting_pieces() {
     return pieces;
 }
 
-TEST(StringDecode, EveryLengthWithAnEscapeAtEveryPosition) {
+TEST_F(StringDecode, EveryLengthWithAnEscapeAtEveryPosition) {
     for (std::size_t len = 0; len <= 70; ++len) {
         expect_like_model(plain(len) + "\"");
         for (std::size_t at = 0; at < len; ++at)
@@ -262,7 +299,7 @@ TEST(StringDecode, EveryLengthWithAnEscapeAtEveryPosition) {
     }
 }
 
-TEST(StringDecode, EveryPieceAtEveryOffsetOfTheFirstBlocks) {
+TEST_F(StringDecode, EveryPieceAtEveryOffsetOfTheFirstBlocks) {
     // The decoder's blocks start at the first byte that needs a look: here the
     // leading escape. The piece then lands at every offset of the first two blocks,
     // including a backslash in a block's last byte with its letter in the next block.
@@ -274,7 +311,34 @@ TEST(StringDecode, EveryPieceAtEveryOffsetOfTheFirstBlocks) {
         }
 }
 
-TEST(StringDecode, ManyEscapesInOneBlock) {
+TEST_F(StringDecode, BackslashRunsOfEveryLengthAtEveryOffset) {
+    // In a run of backslashes every second one starts an escape; an odd run escapes
+    // the byte after it.
+    for (std::size_t run = 1; run <= 9; ++run)
+        for (const char* after : {"n", "\"", "x", "u0041"})
+            for (std::size_t gap = 0; gap <= 130; gap += (gap < 70 ? 1 : 7)) {
+                const std::string body = "\\t" + plain(gap) + std::string(run, '\\') + after + plain(5) + "\"";
+                expect_like_model(body);
+                if (HasFatalFailure()) return;
+            }
+}
+
+TEST_F(StringDecode, EveryBlockLoopThisProcessorHasIsUsed) {
+    // The baseline loop is always there; which others run depends on the processor.
+    const std::vector<detail::StringBlocks> blocks = available_blocks();
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_EQ(blocks.front(), detail::StringBlocks::Baseline);
+    EXPECT_EQ(chosen_, blocks.back());  // the best is chosen
+    for (const detail::StringBlocks b : blocks) {
+        ASSERT_TRUE(detail::use_string_blocks(b));
+        EXPECT_EQ(detail::string_blocks(), b);
+    }
+    std::cout << "[          ] block loops tested:";
+    for (const detail::StringBlocks b : blocks) std::cout << " " << blocks_name(b) << ";";
+    std::cout << "\n";
+}
+
+TEST_F(StringDecode, ManyEscapesInOneBlock) {
     // Consecutive escapes shift the rest of a block once each; runs of every length
     // across the block boundary.
     for (std::size_t run = 1; run <= 80; ++run)
@@ -286,7 +350,7 @@ TEST(StringDecode, ManyEscapesInOneBlock) {
         }
 }
 
-TEST(StringDecode, InvalidUtf8AtEveryPositionOfABlock) {
+TEST_F(StringDecode, InvalidUtf8AtEveryPositionOfABlock) {
     for (const char* bad : {"\xFF", "\x80", "\xC3", "\xE2\x82", "\xED\xA0\x80"})
         for (std::size_t at = 0; at < 140; ++at) {
             std::string body = "\\n" + plain(150);
@@ -298,7 +362,7 @@ TEST(StringDecode, InvalidUtf8AtEveryPositionOfABlock) {
         }
 }
 
-TEST(StringDecode, RandomStringsMatchTheModel) {
+TEST_F(StringDecode, RandomStringsMatchTheModel) {
     std::mt19937 rng(20240611);
     const auto& pieces = interesting_pieces();
     for (int round = 0; round < 4000; ++round) {
@@ -316,7 +380,7 @@ TEST(StringDecode, RandomStringsMatchTheModel) {
     }
 }
 
-TEST(StringDecode, BlockMasksAgreeWithTheByteRule) {
+TEST_F(StringDecode, BlockMasksAgreeWithTheByteRule) {
     // The decoder runs the AVX2 masks where the processor has them and the baseline
     // ones elsewhere; the tests above go through one of them, so both are checked
     // here against the rule, with every byte value at every position.
@@ -348,7 +412,7 @@ TEST(StringDecode, BlockMasksAgreeWithTheByteRule) {
     }
 }
 
-TEST(StringDecode, LongStringsWithFrequentEscapes) {
+TEST_F(StringDecode, LongStringsWithFrequentEscapes) {
     // Request-shaped text: lines of SQL with quotes and accents, long enough that the
     // decode buffer grows several times.
     std::string sql;
@@ -360,9 +424,12 @@ TEST(StringDecode, LongStringsWithFrequentEscapes) {
         else text += c;
     }
     text += "\"";
-    auto got = parse_value(text + std::string(300, ' '));
-    ASSERT_TRUE(got.ok()) << got.error();
-    EXPECT_EQ(got->as_string(), sql);
+    for (const detail::StringBlocks blocks : available_blocks()) {
+        ASSERT_TRUE(detail::use_string_blocks(blocks));
+        auto got = parse_value(text + std::string(300, ' '));
+        ASSERT_TRUE(got.ok()) << got.error();
+        EXPECT_EQ(got->as_string(), sql) << blocks_name(blocks);
+    }
 }
 
 }  // namespace
