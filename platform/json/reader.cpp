@@ -977,7 +977,7 @@ bool Reader::read_scalar_at(Value& out) {
             ++p_;
             std::string_view text;
             if (plain_string(text)) {
-                out.emplace_string().assign(text);
+                out.emplace_string(text);
                 return true;
             }
             return parse_string(out.emplace_string(), text, false);
@@ -1029,7 +1029,7 @@ bool Reader::read_object_at(Value& out) {
         // The key is owned before the value is read: nested strings reuse the decode
         // buffer.
         Member& member = members.emplace_back();
-        member.key.assign(key);
+        member.key.append(key);
         if (!begin_member()) { ok = false; break; }
         skip_ws();
         if (at_end()) { ok = fail_at_peek(msg::eof_value); break; }

@@ -125,7 +125,12 @@ public:
     std::size_t offset() const noexcept { return static_cast<std::size_t>(p_ - begin_); }
 
 private:
-    static bool is_ws(char c) noexcept { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+    // One comparison for the bytes that are not white space above the space (all
+    // tokens are), then the four white-space bytes.
+    static bool is_ws(char c) noexcept {
+        const auto u = static_cast<unsigned char>(c);
+        return u <= ' ' && ((std::uint64_t{1} << u) & ((1ull << ' ') | (1ull << '\n') | (1ull << '\t') | (1ull << '\r'))) != 0;
+    }
     void skip_ws() noexcept {
         while (p_ < end_ && is_ws(*p_)) ++p_;
     }

@@ -149,6 +149,11 @@ private:
         kind_ = Kind::String;
         return s_;
     }
+    // Makes this value (which must hold null) a copy of `text`.
+    void emplace_string(std::string_view text) {
+        new (&s_) std::string(text);
+        kind_ = Kind::String;
+    }
     // Makes this value (which must hold null) an empty array or object and returns it.
     json::Array& emplace_array() noexcept {
         new (&a_) json::Array();
