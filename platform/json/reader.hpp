@@ -125,8 +125,8 @@ public:
     std::size_t offset() const noexcept { return static_cast<std::size_t>(p_ - begin_); }
 
 private:
-    // One comparison for the bytes that are not white space above the space (all
-    // tokens are), then the four white-space bytes.
+    // Every token byte is above the space, so one comparison settles it; below that,
+    // the four white-space bytes are picked out of a bit set.
     static bool is_ws(char c) noexcept {
         const auto u = static_cast<unsigned char>(c);
         return u <= ' ' && ((std::uint64_t{1} << u) & ((1ull << ' ') | (1ull << '\n') | (1ull << '\t') | (1ull << '\r'))) != 0;

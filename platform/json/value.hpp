@@ -165,7 +165,8 @@ private:
         kind_ = Kind::Object;
         return o_;
     }
-    // Takes the content of `other` (which must hold null) and leaves it null.
+    // Takes the content of `other`, which owns no memory, into this value, which owns
+    // none either, and leaves `other` null.
     void take_scalar(Value& other) noexcept {
         kind_ = other.kind_;
         u_ = other.u_;
