@@ -936,11 +936,12 @@ bool Reader::read_value(Value& out) {
 //
 // Values are built in place: every element and member is read straight into its
 // final slot in its container. A container is given room, on its first element, for
-// as many elements as the last container completed at its depth had (repeated
-// shapes, such as the entries of a list of records, then take one allocation each),
-// and grows by doubling past that. A container thus holds at most twice the room it
-// needs, or the room of the container completed before it at its depth, capped at
-// kMaxExpected elements: the spare room stays within a small multiple of the tree.
+// as many elements as the larger of the last two containers completed at its depth
+// had (repeated shapes, such as the entries of a list of records, then mostly take
+// one allocation each), and grows by doubling past that. A container thus holds at
+// most twice the room it needs, or the room of one of the two containers completed
+// before it at its depth, capped at 1024 elements: the spare room stays within a small
+// multiple of the tree.
 bool Reader::read_value_at(Value& out) {
     switch (*p_) {
         case '[': return read_array_at(out);
@@ -1007,10 +1008,10 @@ bool Reader::read_array_at(Value& out) {
         bool more = false;
         if (!next_element(more)) { ok = false; break; }
         if (!more) break;
-        make_room(a, expected_elements_[depth]);
+        make_room(a, array_sizes_[depth].expected());
         if (!read_value_at(a.emplace_back())) { ok = false; break; }
     }
-    if (ok) expected_elements_[depth] = static_cast<std::uint32_t>(std::min<std::size_t>(a.size(), kMaxExpected));
+    if (ok) array_sizes_[depth].completed(a.size());
     return end_array(ok);
 }
 
@@ -1025,7 +1026,7 @@ bool Reader::read_object_at(Value& out) {
         std::string_view key;
         if (!next_key(key, more)) { ok = false; break; }
         if (!more) break;
-        make_room(members, expected_members_[depth]);
+        make_room(members, object_sizes_[depth].expected());
         // The key is owned before the value is read: nested strings reuse the decode
         // buffer.
         Member& member = members.emplace_back();
@@ -1044,7 +1045,7 @@ bool Reader::read_object_at(Value& out) {
             index.added(members.data(), count + 1);
         }
     }
-    if (ok) expected_members_[depth] = static_cast<std::uint32_t>(std::min<std::size_t>(members.size(), kMaxExpected));
+    if (ok) object_sizes_[depth].completed(members.size());
     return end_object(ok);
 }
 

@@ -174,11 +174,19 @@ private:
     int level_ = 0;
     bool first_[kNestingLimit + 1] = {};
     std::unique_ptr<char[]> decoded_;  // strings with escapes are decoded here
-    // The sizes of the last array and object completed at each depth: the room a
-    // container at that depth is first given (no more than kMaxExpected).
-    static constexpr std::uint32_t kMaxExpected = 1024;
-    std::uint32_t expected_elements_[kNestingLimit + 1] = {};
-    std::uint32_t expected_members_[kNestingLimit + 1] = {};
+    // The sizes of the last two arrays, and objects, completed at each depth: the
+    // room the next one at that depth is first given.
+    struct RecentSizes {
+        std::uint32_t last = 0;
+        std::uint32_t before = 0;
+        std::size_t expected() const noexcept { return last > before ? last : before; }
+        void completed(std::size_t size) noexcept {
+            before = last;
+            last = static_cast<std::uint32_t>(size < 1024 ? size : 1024);
+        }
+    };
+    RecentSizes array_sizes_[kNestingLimit + 1] = {};
+    RecentSizes object_sizes_[kNestingLimit + 1] = {};
     std::size_t decode_capacity_ = 0;
 
     bool failed_ = false;

@@ -133,6 +133,29 @@ TEST(ReaderTree, ReadValueReplacesWhateverTheTargetHeld) {
         }
 }
 
+TEST(ReaderTree, SpareRoomAfterALargeContainerIsBounded) {
+    // Containers are first given the room of recent ones at their depth: a large one
+    // must not make every later small one at that depth as large.
+    std::string text = "[[";
+    for (int i = 0; i < 1000; ++i) text += (i ? ",1" : "1");
+    text += "],{";
+    for (int i = 0; i < 1000; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":1";
+    text += "}";
+    for (int i = 0; i < 200; ++i) text += ",[1],{\"a\":1}";
+    text += "]";
+    const Value v = parsed(text);
+    const Array& top = v.as_array();
+    ASSERT_EQ(top.size(), 402u);
+    std::size_t array_room = 0;
+    std::size_t object_room = 0;
+    for (std::size_t i = 2; i < top.size(); ++i) {
+        if (top[i].is_array()) array_room += top[i].as_array().capacity();
+        else object_room += top[i].as_object().members().capacity();
+    }
+    EXPECT_LE(array_room, 2 * 1000 + 2 * 200u);
+    EXPECT_LE(object_room, 2 * 1000 + 2 * 200u);
+}
+
 TEST(ReaderTree, ErrorsInsideNestedValuesKeepTheirPositions) {
     // The first error in text order wins, wherever the value is being built.
     EXPECT_EQ(parse_value(R"({"a":[1,{"b":[tru]}]})").error(), "expected ident at line 1 column 18");
