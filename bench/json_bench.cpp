@@ -1,8 +1,16 @@
 // Reads a request-shaped JSON document into records and into a value tree, and writes
-// its canonical JSON with fingerprint; prints the best time of each as one JSON line.
+// its canonical JSON with fingerprint; prints the figures as one JSON line.
 //
-// usage: vesk_json_bench DOCUMENT [REPEATS]
+// Each figure is taken over REPEATS timed runs after one untimed warm-up run, and is
+// given as the best and the median run. A timed read includes destroying what it
+// built, as a Python caller's json.loads timing includes freeing its result.
+//
+// usage: vesk_json_bench DOCUMENT [REPEATS [FIGURE]]
+//   FIGURE: records, value, canonical, or all (the default). The runner takes each
+//   figure in a process of its own, so that no figure runs on a heap another one
+//   left behind.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -86,73 +94,87 @@ constexpr auto json_record(json::Tag<Request>) {
 
 namespace {
 
+struct Timing {
+    double best = 0;
+    double median = 0;
+};
+
 template <class F>
-double best_seconds(int repeats, F&& f) {
-    double best = 1e9;
+Timing measure(int repeats, F&& f) {
+    f();  // warm-up: first-touch page faults and allocator growth are not timed
+    std::vector<double> runs;
     for (int i = 0; i < repeats; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
         f();
         const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+        runs.push_back(std::chrono::duration<double>(t1 - t0).count());
     }
-    return best;
+    std::sort(runs.begin(), runs.end());
+    return Timing{runs.front(), runs[runs.size() / 2]};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s DOCUMENT [REPEATS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s DOCUMENT [REPEATS [FIGURE]]\n", argv[0]);
         return 2;
     }
-    const int repeats = argc > 2 ? std::atoi(argv[2]) : 5;
-    // An optional third argument runs one part alone (for profiling): records, value.
-    const std::string only = argc > 3 ? argv[3] : "";
+    const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const std::string figure = argc > 3 ? argv[3] : "all";
+    if (figure != "all" && figure != "records" && figure != "value" && figure != "canonical") {
+        std::fprintf(stderr, "unknown figure %s: all, records, value or canonical\n", figure.c_str());
+        return 2;
+    }
+    const bool all = figure == "all";
     std::ifstream in(argv[1], std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     const std::string text = ss.str();
 
+    auto print = [](const char* name, const Timing& t) {
+        std::printf(",\"%s\":{\"best\":%.6f,\"median\":%.6f}", name, t.best, t.median);
+    };
     std::size_t models = 0;
-    if (only == "value") {
-        for (int i = 0; i < repeats; ++i) (void)vesk::json::parse_value(text);
-        return 0;
+    std::printf("{\"bytes\":%zu,\"repeats\":%d", text.size(), repeats);
+    if (all || figure == "records") {
+        const Timing records = measure(repeats, [&] {
+            auto r = vesk::json::parse<bench::Request>(text);
+            if (!r.ok()) {
+                std::fprintf(stderr, "record read failed: %s\n", r.error().c_str());
+                std::exit(1);
+            }
+            models = r->models.size();
+        });  // the records are destroyed here, inside the timed run
+        print("read_records", records);
+        std::printf(",\"models\":%zu", models);
     }
-    if (only == "records") {
-        for (int i = 0; i < repeats; ++i) (void)vesk::json::parse<bench::Request>(text);
-        return 0;
+    if (all || figure == "value") {
+        const Timing value = measure(repeats, [&] {
+            auto r = vesk::json::parse_value(text);
+            if (!r.ok()) {
+                std::fprintf(stderr, "value read failed: %s\n", r.error().c_str());
+                std::exit(1);
+            }
+        });  // and so is the tree
+        print("read_value", value);
     }
-    const double records = best_seconds(repeats, [&] {
-        auto r = vesk::json::parse<bench::Request>(text);
-        if (!r.ok()) {
-            std::fprintf(stderr, "record read failed: %s\n", r.error().c_str());
-            std::exit(1);
-        }
-        models = r->models.size();
-    });
-    std::optional<vesk::json::Value> tree;
-    const double value = best_seconds(repeats, [&] {
-        tree.reset();
-        auto r = vesk::json::parse_value(text);
-        if (!r.ok()) {
-            std::fprintf(stderr, "value read failed: %s\n", r.error().c_str());
-            std::exit(1);
-        }
-        tree.emplace(std::move(r).value());
-    });
-    std::string fingerprint;
-    const double canonical = best_seconds(repeats, [&] {
-        auto fp = vesk::policy::fingerprint_json(*tree);
-        fingerprint = std::get<std::string>(fp);
-    });
-    std::string canonical_text;
-    const double canonical_text_only = best_seconds(repeats, [&] {
-        auto c = vesk::policy::canonical_json(*tree);
-        canonical_text = std::move(std::get<std::string>(c));
-    });
-    std::printf(
-        "{\"bytes\":%zu,\"models\":%zu,\"read_records\":%.6f,\"read_value\":%.6f,\"canonical_fingerprint\":%.6f,"
-        "\"canonical_text\":%.6f,\"canonical_bytes\":%zu,\"fingerprint\":\"%s\"}\n",
-        text.size(), models, records, value, canonical, canonical_text_only, canonical_text.size(), fingerprint.c_str());
+    if (all || figure == "canonical") {
+        const vesk::json::Value tree = std::move(vesk::json::parse_value(text)).value();
+        std::string fingerprint;
+        const Timing canonical = measure(repeats, [&] {
+            auto fp = vesk::policy::fingerprint_json(tree);
+            fingerprint = std::get<std::string>(fp);
+        });
+        std::string canonical_text;
+        const Timing canonical_text_only = measure(repeats, [&] {
+            auto c = vesk::policy::canonical_json(tree);
+            canonical_text = std::move(std::get<std::string>(c));
+        });
+        print("canonical_fingerprint", canonical);
+        print("canonical_text", canonical_text_only);
+        std::printf(",\"canonical_bytes\":%zu,\"fingerprint\":\"%s\"", canonical_text.size(), fingerprint.c_str());
+    }
+    std::printf("}\n");
     return 0;
 }

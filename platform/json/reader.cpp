@@ -1,6 +1,8 @@
 #include "platform/json/reader.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -8,10 +10,6 @@
 #include <vector>
 
 #include "platform/json/detail/scan.hpp"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace vesk::json {
 
@@ -95,7 +93,7 @@ public:
     std::size_t find(const Member* members, std::size_t count, std::string_view key) {
         if (count <= kLinearLimit && slots_.empty()) {
             for (std::size_t i = 0; i < count; ++i)
-                if (members[i].key == key) return i;
+                if (same_key(members[i].key, key)) return i;
             return npos;
         }
         if (slots_.empty()) rebuild(members, count, 64);
@@ -103,7 +101,7 @@ public:
         for (std::size_t s = hash(key) & mask;; s = (s + 1) & mask) {
             const std::uint32_t v = slots_[s];
             if (v == 0) return npos;
-            if (members[v - 1].key == key) return v - 1;
+            if (same_key(members[v - 1].key, key)) return v - 1;
         }
     }
 
@@ -118,6 +116,11 @@ public:
     }
 
 private:
+    // The lengths and the first bytes first: the keys of one object mostly differ
+    // there, and then no call to memcmp is needed.
+    static bool same_key(std::string_view a, std::string_view b) noexcept {
+        return a.size() == b.size() && (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
+    }
     static std::size_t hash(std::string_view s) noexcept {
         std::uint64_t h = 1469598103934665603ull;
         for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
@@ -281,6 +284,14 @@ bool Reader::next_element(bool& more) {
     return true;
 }
 
+inline bool Reader::plain_string(std::string_view& text) noexcept {
+    const char* q = detail::find_string_special(p_, end_);
+    if (q == end_ || *q != '"') return false;
+    text = std::string_view(p_, static_cast<std::size_t>(q - p_));
+    p_ = q + 1;
+    return true;
+}
+
 bool Reader::parse_key(std::string_view& key) {
     ++p_;  // the opening quote
     std::string unused;
@@ -304,7 +315,10 @@ bool Reader::next_key(std::string_view& key, bool& more) {
     }
     if (*p_ == '"') {
         more = true;
-        return parse_key(key);
+        ++p_;
+        if (plain_string(key)) return true;
+        std::string unused;
+        return parse_string(unused, key, true);
     }
     if (*p_ == '}') return fail_at_peek(msg::trailing_comma);
     return fail_at_peek(msg::key_must_be_string);
@@ -424,8 +438,12 @@ bool Reader::read_string(std::string& out) {
     if (at_end()) return fail_at_peek(msg::eof_value);
     if (*p_ != '"') return invalid_type_here(expect::string);
     ++p_;
-    std::string_view unused;
-    return parse_string(out, unused, false);
+    std::string_view text;
+    if (plain_string(text)) {
+        out.assign(text);
+        return true;
+    }
+    return parse_string(out, text, false);
 }
 
 bool Reader::read_bool(bool& out) {
@@ -700,11 +718,138 @@ bool Reader::skip_non_ascii() {
     return ok;
 }
 
+// ---- Escaped strings, in blocks ---------------------------------------------------
+
+namespace {
+
+constexpr std::size_t kBlock = 64;
+// The block loop copies up to two blocks ahead of where it writes and reads up to two
+// blocks ahead of where it reads: it runs while this much text and output room remain.
+constexpr std::size_t kBlockRoom = 2 * kBlock;
+
+// Where the block loop stopped: at p, writing at w. `at_special` when the byte at p
+// needs the byte-wise code; otherwise the text or the output room ran short.
+struct BlockRun {
+    const char* p;
+    char* w;
+    bool at_special;
+};
+
+// Decodes whole 64-byte blocks from p (inside a string) to w. A block is copied whole,
+// then its one-letter escapes and well-formed UTF-8 sequences are settled inside the
+// block, in order. Each escape shortens the output by one byte, so the rest of the
+// block is copied again one byte further left (a fixed 64-byte copy that may run past
+// the block, within the room). Anything else (the closing quote, a control character,
+// a \u escape, a bad escape, an escape or sequence that crosses the block's end) stops
+// the loop at that byte. Ill-formed UTF-8 sets `ill_formed` and is stepped over byte
+// by byte, as skip_non_ascii does.
+template <class Blocks>
+inline BlockRun decode_blocks(const char* p, const char* end, char* w, const char* w_end, bool& ill_formed) noexcept {
+    while (static_cast<std::size_t>(end - p) >= kBlockRoom && static_cast<std::size_t>(w_end - w) >= kBlockRoom) {
+        Blocks::copy(w, p);
+        std::uint64_t pending = Blocks::special_mask(p);
+        std::size_t shift = 0;  // output bytes this block's escapes have saved so far
+        while (pending != 0) {
+            const auto i = static_cast<std::size_t>(std::countr_zero(pending));
+            const auto c = static_cast<unsigned char>(p[i]);
+            if (c == '\\') {
+                const char simple = i + 1 < kBlock ? kSimpleEscapes.decoded[static_cast<unsigned char>(p[i + 1])] : 0;
+                if (simple == 0) return BlockRun{p + i, w + i - shift, true};
+                w[i - shift] = simple;
+                ++shift;
+                Blocks::copy(w + i + 2 - shift, p + i + 2);
+                pending &= ~(std::uint64_t{3} << i);  // the backslash and its letter
+                continue;
+            }
+            if (c < 0x80) return BlockRun{p + i, w + i - shift, true};  // the quote or a control character
+            std::size_t seq = utf8_sequence(p + i, end);
+            if (seq == 0) {
+                ill_formed = true;
+                seq = 1;
+            } else if (i + seq > kBlock) {
+                return BlockRun{p + i, w + i - shift, true};
+            }
+            pending &= ~(((std::uint64_t{1} << seq) - 1) << i);
+        }
+        p += kBlock;
+        w += kBlock - shift;
+    }
+    return BlockRun{p, w, false};
+}
+
+using DecodeBlocks = BlockRun (*)(const char*, const char*, char*, const char*, bool&);
+
+[[gnu::flatten]] BlockRun decode_blocks_baseline(const char* p, const char* end, char* w, const char* w_end,
+                                                 bool& ill_formed) noexcept {
+    return decode_blocks<detail::BaselineBlocks>(p, end, w, w_end, ill_formed);
+}
+
+#if defined(VESK_JSON_AVX2_BLOCKS)
+// The same loop compiled for AVX2: everything it calls is inlined into it (flatten),
+// so all of it is compiled for AVX2.
+[[gnu::target("avx2"), gnu::flatten]] BlockRun decode_blocks_avx2(const char* p, const char* end, char* w,
+                                                                  const char* w_end, bool& ill_formed) noexcept {
+    return decode_blocks<detail::Avx2Blocks>(p, end, w, w_end, ill_formed);
+}
+#endif
+
+bool blocks_supported(detail::StringBlocks blocks) noexcept {
+    switch (blocks) {
+        case detail::StringBlocks::Baseline: return true;
+        case detail::StringBlocks::Avx2:
+#if defined(VESK_JSON_AVX2_BLOCKS)
+            return __builtin_cpu_supports("avx2");
+#else
+            return false;
+#endif
+    }
+    return false;
+}
+
+DecodeBlocks blocks_function(detail::StringBlocks blocks) noexcept {
+#if defined(VESK_JSON_AVX2_BLOCKS)
+    if (blocks == detail::StringBlocks::Avx2) return &decode_blocks_avx2;
+#endif
+    (void)blocks;
+    return &decode_blocks_baseline;
+}
+
+// The block loop in use: the processor's best, chosen on first use.
+struct BlocksChoice {
+    std::atomic<detail::StringBlocks> blocks{blocks_supported(detail::StringBlocks::Avx2) ? detail::StringBlocks::Avx2
+                                                                                          : detail::StringBlocks::Baseline};
+    std::atomic<DecodeBlocks> function{blocks_function(blocks.load())};
+};
+
+BlocksChoice& blocks_choice() noexcept {
+    static BlocksChoice choice;
+    return choice;
+}
+
+}  // namespace
+
+namespace detail {
+
+bool string_blocks_supported(StringBlocks blocks) noexcept { return blocks_supported(blocks); }
+
+StringBlocks string_blocks() noexcept { return blocks_choice().blocks.load(std::memory_order_relaxed); }
+
+bool use_string_blocks(StringBlocks blocks) noexcept {
+    if (!blocks_supported(blocks)) return false;
+    blocks_choice().blocks.store(blocks, std::memory_order_relaxed);
+    blocks_choice().function.store(blocks_function(blocks), std::memory_order_relaxed);
+    return true;
+}
+
+}  // namespace detail
+
 // Decodes from p_ (inside a string) to its closing quote, appending at decoded_ + len,
-// and consumes the quote. Keeps at least 32 bytes of room ahead of the write position,
-// so that whole 16-byte blocks can be copied before looking at them. The hot loop works
-// on locals: stores through char pointers could alias the members.
+// and consumes the quote. Whole blocks go through the block loop while enough text
+// remains; the bytes it stops at, and the last bytes of the text, are handled here
+// byte-wise. The hot loop works on locals: stores through char pointers could alias
+// the members.
 bool Reader::decode_escaped(std::size_t& len, bool& ill_formed) {
+    const DecodeBlocks decode_blocks_here = blocks_choice().function.load(std::memory_order_relaxed);
     const char* p = p_;
     const char* const end = end_;
     char* base = decoded_.get();
@@ -720,26 +865,16 @@ bool Reader::decode_escaped(std::size_t& len, bool& ill_formed) {
         cap = decode_capacity_;
     };
     for (;;) {
-        if (n + 32 > cap) grow(n + 32);
-#if defined(__SSE2__)
-        if (end - p >= 16) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(base + n), x);
-            const int mask = detail::string_special_mask(x);
-            if (mask == 0) {
-                p += 16;
-                n += 16;
-                continue;
-            }
-            const auto skip = static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-            p += skip;
-            n += skip;
-        } else
-#endif
-        {
+        if (n + kBlockRoom > cap) grow(n + kBlockRoom);
+        if (static_cast<std::size_t>(end - p) >= kBlockRoom) {
+            const BlockRun run = decode_blocks_here(p, end, base + n, base + cap, ill_formed);
+            p = run.p;
+            n = static_cast<std::size_t>(run.w - base);
+            if (!run.at_special) continue;
+        } else {
             const char* q = detail::find_string_special(p, end);
             const auto run = static_cast<std::size_t>(q - p);
-            if (n + run + 32 > cap) grow(n + run + 32);
+            if (n + run + kBlockRoom > cap) grow(n + run + kBlockRoom);
             std::memcpy(base + n, p, run);
             n += run;
             p = q;
@@ -748,6 +883,7 @@ bool Reader::decode_escaped(std::size_t& len, bool& ill_formed) {
                 return fail_at_current(msg::eof_string);
             }
         }
+        // One special byte at p, byte-wise.
         const auto c = static_cast<unsigned char>(*p);
         if (c == '"') {
             ++p;
@@ -781,7 +917,7 @@ bool Reader::decode_escaped(std::size_t& len, bool& ill_formed) {
         if (!skip_non_ascii()) ill_formed = true;
         p = p_;
         const auto run = static_cast<std::size_t>(p - from);
-        if (n + run + 32 > cap) grow(n + run + 32);
+        if (n + run + kBlockRoom > cap) grow(n + run + kBlockRoom);
         std::memcpy(base + n, from, run);
         n += run;
     }
@@ -792,100 +928,125 @@ bool Reader::decode_escaped(std::size_t& len, bool& ill_formed) {
 bool Reader::read_value(Value& out) {
     skip_ws();
     if (at_end()) return fail_at_peek(msg::eof_value);
+    out = Value();
     return read_value_at(out);
 }
 
+// The value at p_ (not at the end, white space skipped) into `out`, which holds null.
+//
+// Values are built in place: every element and member is read straight into its
+// final slot in its container. A container is given room, on its first element, for
+// as many elements as the larger of the last two containers completed at its depth
+// had (repeated shapes, such as the entries of a list of records, then mostly take
+// one allocation each), and grows by doubling past that. A container thus holds at
+// most twice the room it needs, or the room of one of the two containers completed
+// before it at its depth, capped at 1024 elements: the spare room stays within a small
+// multiple of the tree.
 bool Reader::read_value_at(Value& out) {
+    switch (*p_) {
+        case '[': return read_array_at(out);
+        case '{': return read_object_at(out);
+        default: return read_scalar_at(out);
+    }
+}
+
+bool Reader::read_scalar_at(Value& out) {
     switch (*p_) {
         case 'n':
             ++p_;
-            out = Value();
             return parse_ident("ull");
         case 't':
             ++p_;
-            out = Value::boolean(true);
+            out.kind_ = Value::Kind::Bool;
+            out.b_ = true;
             return parse_ident("rue");
         case 'f':
             ++p_;
-            out = Value::boolean(false);
+            out.kind_ = Value::Kind::Bool;
+            out.b_ = false;
             return parse_ident("alse");
         case '-':
         case '0': case '1': case '2': case '3': case '4':
         case '5': case '6': case '7': case '8': case '9': {
             Number n;
             if (!parse_number(n)) return false;
-            out = Value(n);
+            Value number(n);
+            out.take_scalar(number);
             return true;
         }
         case '"': {
             ++p_;
-            out = Value(std::string());
-            std::string_view unused;
-            return parse_string(out.as_string(), unused, false);
-        }
-        case '[': {
-            if (!enter()) return false;
-            // Elements gather on a stack shared by all levels, so that each array is
-            // allocated once at its final size.
-            const std::size_t base = value_stack_.size();
-            bool ok = true;
-            for (;;) {
-                bool more = false;
-                if (!next_element(more)) { ok = false; break; }
-                if (!more) break;
-                Value element;
-                if (!read_value_at(element)) { ok = false; break; }
-                value_stack_.push_back(std::move(element));
+            std::string_view text;
+            if (plain_string(text)) {
+                out.emplace_string(text);
+                return true;
             }
-            if (ok) {
-                Array a;
-                a.reserve(value_stack_.size() - base);
-                for (std::size_t i = base; i < value_stack_.size(); ++i) a.push_back(std::move(value_stack_[i]));
-                out = Value(std::move(a));
-            }
-            value_stack_.resize(base);
-            return end_array(ok);
-        }
-        case '{': {
-            if (!enter()) return false;
-            const std::size_t base = member_stack_.size();
-            KeyIndex index;
-            bool ok = true;
-            for (;;) {
-                bool more = false;
-                std::string_view key_view;
-                if (!next_key(key_view, more)) { ok = false; break; }
-                if (!more) break;
-                // The key must be owned before the value is read: nested strings reuse
-                // the decode buffer.
-                std::string key(key_view);
-                if (!begin_member()) { ok = false; break; }
-                Value v;
-                skip_ws();
-                if (at_end()) { ok = fail_at_peek(msg::eof_value); break; }
-                if (!read_value_at(v)) { ok = false; break; }
-                Member* members = member_stack_.data() + base;
-                const std::size_t count = member_stack_.size() - base;
-                const std::size_t at = index.find(members, count, key);
-                if (at != KeyIndex::npos) {
-                    members[at].value = std::move(v);
-                } else {
-                    member_stack_.push_back(Member{std::move(key), std::move(v)});
-                    index.added(member_stack_.data() + base, count + 1);
-                }
-            }
-            if (ok) {
-                Object o;
-                o.reserve(member_stack_.size() - base);
-                for (std::size_t i = base; i < member_stack_.size(); ++i) o.members().push_back(std::move(member_stack_[i]));
-                out = Value(std::move(o));
-            }
-            member_stack_.resize(base);
-            return end_object(ok);
+            return parse_string(out.emplace_string(), text, false);
         }
         default:
             return fail_at_peek(msg::expected_value);
     }
+}
+
+namespace {
+
+// Room for one more element: on the first, as many as `expected`.
+template <class Vector>
+void make_room(Vector& v, std::size_t expected) {
+    if (v.size() < v.capacity()) return;
+    v.reserve(v.empty() ? std::max<std::size_t>(expected, 1) : 2 * v.size());
+}
+
+}  // namespace
+
+bool Reader::read_array_at(Value& out) {
+    if (!enter()) return false;
+    const int depth = level_;
+    Array& a = out.emplace_array();
+    bool ok = true;
+    for (;;) {
+        bool more = false;
+        if (!next_element(more)) { ok = false; break; }
+        if (!more) break;
+        make_room(a, array_sizes_[depth].expected());
+        if (!read_value_at(a.emplace_back())) { ok = false; break; }
+    }
+    if (ok) array_sizes_[depth].completed(a.size());
+    return end_array(ok);
+}
+
+bool Reader::read_object_at(Value& out) {
+    if (!enter()) return false;
+    const int depth = level_;
+    std::vector<Member>& members = out.emplace_object().members();
+    KeyIndex index;
+    bool ok = true;
+    for (;;) {
+        bool more = false;
+        std::string_view key;
+        if (!next_key(key, more)) { ok = false; break; }
+        if (!more) break;
+        make_room(members, object_sizes_[depth].expected());
+        // The key is owned before the value is read: nested strings reuse the decode
+        // buffer.
+        Member& member = members.emplace_back();
+        member.key.append(key);
+        if (!begin_member()) { ok = false; break; }
+        skip_ws();
+        if (at_end()) { ok = fail_at_peek(msg::eof_value); break; }
+        if (!read_value_at(member.value)) { ok = false; break; }
+        // A repeated key keeps its first place and takes the new value.
+        const std::size_t count = members.size() - 1;
+        const std::size_t found = index.find(members.data(), count, member.key);
+        if (found != KeyIndex::npos) {
+            members[found].value = std::move(member.value);
+            members.pop_back();
+        } else {
+            index.added(members.data(), count + 1);
+        }
+    }
+    if (ok) object_sizes_[depth].completed(members.size());
+    return end_object(ok);
 }
 
 bool Reader::read_variant(std::span<const std::string_view> names, std::size_t& index) {

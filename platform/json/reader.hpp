@@ -125,7 +125,12 @@ public:
     std::size_t offset() const noexcept { return static_cast<std::size_t>(p_ - begin_); }
 
 private:
-    static bool is_ws(char c) noexcept { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+    // Every token byte is above the space, so one comparison settles it; below that,
+    // the four white-space bytes are picked out of a bit set.
+    static bool is_ws(char c) noexcept {
+        const auto u = static_cast<unsigned char>(c);
+        return u <= ' ' && ((std::uint64_t{1} << u) & ((1ull << ' ') | (1ull << '\n') | (1ull << '\t') | (1ull << '\r'))) != 0;
+    }
     void skip_ws() noexcept {
         while (p_ < end_ && is_ws(*p_)) ++p_;
     }
@@ -147,6 +152,11 @@ private:
     // `view` shows the text (in the input, or in the decode buffer when it had escapes;
     // valid until the next string is read) and `out` is untouched.
     bool parse_string(std::string& out, std::string_view& view, bool as_view);
+    // After the opening quote: most strings are plain text up to their closing quote
+    // (no escape, control character or byte of 0x80 and above). Such a string is
+    // consumed and shown as a view of the text; for any other nothing is consumed
+    // and parse_string reads it.
+    bool plain_string(std::string_view& text) noexcept;
     bool parse_escape(std::size_t& len);
     bool skip_non_ascii();
     bool decode_escaped(std::size_t& len, bool& ill_formed);
@@ -154,6 +164,9 @@ private:
     bool parse_hex4(std::uint32_t& v);
     bool parse_key(std::string_view& key);
     bool read_value_at(Value& out);
+    bool read_scalar_at(Value& out);
+    bool read_array_at(Value& out);
+    bool read_object_at(Value& out);
 
     const char* begin_;
     const char* p_;
@@ -161,8 +174,19 @@ private:
     int level_ = 0;
     bool first_[kNestingLimit + 1] = {};
     std::unique_ptr<char[]> decoded_;  // strings with escapes are decoded here
-    std::vector<Value> value_stack_;    // elements of the arrays being built
-    std::vector<Member> member_stack_;  // members of the objects being built
+    // The sizes of the last two arrays, and objects, completed at each depth: the
+    // room the next one at that depth is first given.
+    struct RecentSizes {
+        std::uint32_t last = 0;
+        std::uint32_t before = 0;
+        std::size_t expected() const noexcept { return last > before ? last : before; }
+        void completed(std::size_t size) noexcept {
+            before = last;
+            last = static_cast<std::uint32_t>(size < 1024 ? size : 1024);
+        }
+    };
+    RecentSizes array_sizes_[kNestingLimit + 1] = {};
+    RecentSizes object_sizes_[kNestingLimit + 1] = {};
     std::size_t decode_capacity_ = 0;
 
     bool failed_ = false;

@@ -54,8 +54,6 @@ Number Value::number() const noexcept {
 
 Value::Value(const Value& other) : kind_(Kind::Null), u_(0) { copy_from(other); }
 
-Value::Value(Value&& other) noexcept : kind_(Kind::Null), u_(0) { move_from(other); }
-
 Value& Value::operator=(const Value& other) {
     if (this != &other) {
         Value copy(other);
@@ -65,8 +63,8 @@ Value& Value::operator=(const Value& other) {
     return *this;
 }
 
-Value& Value::operator=(Value&& other) noexcept {
-    if (kind_ != Kind::String && kind_ != Kind::Array && kind_ != Kind::Object) {
+Value& Value::move_assign(Value& other) noexcept {
+    if (!owns_memory()) {
         // Nothing held here can own `other`.
         if (this != &other) move_from(other);
         return *this;
@@ -80,8 +78,6 @@ Value& Value::operator=(Value&& other) noexcept {
     }
     return *this;
 }
-
-Value::~Value() { destroy(); }
 
 void Value::move_from(Value& other) noexcept {
     kind_ = other.kind_;
@@ -150,12 +146,14 @@ void Value::release(int depth) noexcept {
         case Kind::String: s_.~basic_string(); break;
         case Kind::Array:
             if (depth >= kRecursiveDestroyDepth) destroy_container_tree();
-            for (Value& c : a_) c.release(depth + 1);
-            a_.~vector();  // every child is null by now
+            for (Value& c : a_)
+                if (c.owns_memory()) c.release(depth + 1);
+            a_.~vector();  // every child owns nothing by now
             break;
         case Kind::Object:
             if (depth >= kRecursiveDestroyDepth) destroy_container_tree();
-            for (Member& m : o_) m.value.release(depth + 1);
+            for (Member& m : o_)
+                if (m.value.owns_memory()) m.value.release(depth + 1);
             o_.~Object();
             break;
         default: break;

@@ -108,7 +108,9 @@ public:
     Value(Value&& other) noexcept;
     Value& operator=(const Value& other);
     Value& operator=(Value&& other) noexcept;
-    ~Value();
+    ~Value() {
+        if (owns_memory()) destroy();
+    }
 
     Kind kind() const noexcept { return kind_; }
     bool is_null() const noexcept { return kind_ == Kind::Null; }
@@ -137,6 +139,41 @@ public:
     friend bool operator==(const Value& a, const Value& b);
 
 private:
+    // The reader builds values in place, into values that hold null.
+    friend class Reader;
+
+    bool owns_memory() const noexcept { return kind_ >= Kind::String; }
+    // Makes this value (which must hold null) an empty string and returns it.
+    std::string& emplace_string() noexcept {
+        new (&s_) std::string();
+        kind_ = Kind::String;
+        return s_;
+    }
+    // Makes this value (which must hold null) a copy of `text`.
+    void emplace_string(std::string_view text) {
+        new (&s_) std::string(text);
+        kind_ = Kind::String;
+    }
+    // Makes this value (which must hold null) an empty array or object and returns it.
+    json::Array& emplace_array() noexcept {
+        new (&a_) json::Array();
+        kind_ = Kind::Array;
+        return a_;
+    }
+    json::Object& emplace_object() noexcept {
+        new (&o_) json::Object();
+        kind_ = Kind::Object;
+        return o_;
+    }
+    // Takes the content of `other`, which owns no memory, into this value, which owns
+    // none either, and leaves `other` null.
+    void take_scalar(Value& other) noexcept {
+        kind_ = other.kind_;
+        u_ = other.u_;
+        other.kind_ = Kind::Null;
+        other.u_ = 0;
+    }
+    Value& move_assign(Value& other) noexcept;
     void destroy() noexcept;
     void move_from(Value& other) noexcept;
     void copy_from(const Value& other);
@@ -162,6 +199,19 @@ struct Member {
     Value value;
     friend bool operator==(const Member& a, const Member& b) { return a.key == b.key && a.value == b.value; }
 };
+
+// Moves of values that own nothing are the common case when trees are built: they
+// stay inline.
+inline Value::Value(Value&& other) noexcept : kind_(Kind::Null), u_(0) {
+    if (other.owns_memory()) move_from(other);
+    else take_scalar(other);
+}
+
+inline Value& Value::operator=(Value&& other) noexcept {
+    if (owns_memory() || other.owns_memory()) return move_assign(other);
+    if (this != &other) take_scalar(other);
+    return *this;
+}
 
 inline std::size_t Object::size() const noexcept { return members_.size(); }
 inline bool Object::empty() const noexcept { return members_.empty(); }

@@ -1,7 +1,7 @@
 #pragma once
-// Byte scanners for the string fast paths of the reader and the writer. Both look at
-// 16 bytes at a time where SSE2 is available (every x86-64 machine) and fall back to
-// a byte loop elsewhere and for the tail.
+// Byte scanners for the string fast paths of the reader and the writer. They look at
+// 16 bytes at a time where SSE2 is available (every x86-64 machine), or 64 for the
+// decoder's blocks, and fall back to a byte loop elsewhere and for the tail.
 
 #include <cstdint>
 #include <cstring>
@@ -10,15 +10,77 @@
 #include <emmintrin.h>
 #endif
 
+// The decoder's AVX2 blocks, chosen at run time: x86-64 with GCC or Clang.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VESK_JSON_AVX2_BLOCKS 1
+#include <immintrin.h>
+#endif
+
 namespace vesk::json::detail {
 
+// The block loops the reader can decode escaped strings with: the baseline one and one
+// for AVX2. The processor's best is chosen on first use; tests switch between those
+// the processor has.
+enum class StringBlocks : std::uint8_t { Baseline, Avx2 };
+bool string_blocks_supported(StringBlocks blocks) noexcept;
+StringBlocks string_blocks() noexcept;
+// Switches to `blocks` when the processor has it; only while no string is being read.
+bool use_string_blocks(StringBlocks blocks) noexcept;
+
+// The bytes of a 64-byte block of string text that need a look from the decoder, one
+// bit per byte (bit i for byte i): a double quote, a backslash, a control character
+// below 0x20, or a byte of 0x80 and above. Two versions: the baseline one (SSE2 on
+// x86-64, a byte loop elsewhere) and, on x86-64, one for processors with AVX2, which
+// the decoder picks at run time.
+struct BaselineBlocks {
+    static void copy(char* to, const char* from) noexcept { std::memcpy(to, from, 64); }
+    static std::uint64_t special_mask(const char* p) noexcept {
+        std::uint64_t m = 0;
 #if defined(__SSE2__)
-// Bit i set when byte i of x is a double quote, a backslash, below 0x20 or 0x80 and above.
-inline int string_special_mask(__m128i x) noexcept {
-    const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))),
-                                   _mm_cmplt_epi8(x, _mm_set1_epi8(0x20)));
-    return _mm_movemask_epi8(m);
-}
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i space = _mm_set1_epi8(0x20);
+        for (int k = 0; k < 4; ++k) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            // Signed compare: bytes below 0x20 and bytes of 0x80 and above are both "less".
+            const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
+                                                 _mm_cmplt_epi8(x, space));
+            m |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(special))} << (16 * k);
+        }
+#else
+        for (int i = 0; i < 64; ++i) {
+            const unsigned char c = static_cast<unsigned char>(p[i]);
+            if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) m |= std::uint64_t{1} << i;
+        }
+#endif
+        return m;
+    }
+};
+
+#if defined(VESK_JSON_AVX2_BLOCKS)
+struct Avx2Blocks {
+    // Two 32-byte moves (the compiler copies 64 bytes in 16-byte pieces by default).
+    [[gnu::target("avx2")]] static void copy(char* to, const char* from) noexcept {
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), lo);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), hi);
+    }
+    [[gnu::target("avx2")]] static std::uint64_t special_mask(const char* p) noexcept {
+        const __m256i quote = _mm256_set1_epi8('"');
+        const __m256i backslash = _mm256_set1_epi8('\\');
+        const __m256i space = _mm256_set1_epi8(0x20);
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        // Signed compare: bytes below 0x20 and bytes of 0x80 and above are both "less".
+        const __m256i special_lo = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(lo, quote), _mm256_cmpeq_epi8(lo, backslash)), _mm256_cmpgt_epi8(space, lo));
+        const __m256i special_hi = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(hi, quote), _mm256_cmpeq_epi8(hi, backslash)), _mm256_cmpgt_epi8(space, hi));
+        return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(special_lo))} |
+               std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(special_hi))} << 32;
+    }
+};
 #endif
 
 // First byte in [p, end) that ends the plain run of a JSON string being read: a double
