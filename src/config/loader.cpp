@@ -18,6 +18,8 @@ namespace vesk::config {
 
 namespace {
 
+constexpr std::string_view kNotRegularFile = "not a regular file";
+
 Error load_failure(std::string_view path, std::string_view cause) {
     std::string message = "could not load vesk config from ";
     for (const char c : path) {
@@ -30,17 +32,29 @@ Error load_failure(std::string_view path, std::string_view cause) {
 }
 
 // Reads a whole file. On failure, the system's error text.
+//
+// Only a regular file is read (a folder fails in the read with the system's text). A
+// pipe with no writer would block the open and a device such as /dev/zero never ends,
+// so anything else is refused with kNotRegularFile; the open does not wait for a pipe.
 Result<std::string> read_whole_file(const std::string& path) {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return Error{process::SystemError::from_errno(errno).text};
 
     std::string data;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        data.reserve(static_cast<std::size_t>(st.st_size));
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return Error{process::SystemError::from_errno(error).text};
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return Error{std::string(kNotRegularFile)};
+    }
+    if (S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);

@@ -12,6 +12,9 @@
 //   2. read the whole file, which must be UTF-8:
 //        "could not load vesk config from {path}: {system error text}"
 //        "could not load vesk config from {path}: stream did not contain valid UTF-8"
+//      a pipe, socket or device in the file's place (directly or through a link) is
+//      not read, since it could block the call or never end:
+//        "could not load vesk config from {path}: not a regular file"
 //   3. parse it as TOML (a repeated key is a parse error):
 //        "could not load vesk config from {path}: {parse error display form}"
 //   4. the `vesk` key of the root table; absent: the default configuration (go to 8);

@@ -58,7 +58,7 @@ Result<Fault> read_fault_json(json::Reader& reader);
 Result<std::vector<Fault>> parse_fault_list(std::string_view text);
 
 // The custom host's payload: must be an array; each element an object or an array.
-// The value is consumed (its texts are moved into the faults).
+// The value is handed over by the caller; its texts are copied into the faults.
 Result<std::vector<Fault>> read_fault_list_value(json::Value payload);
 // One fault from a parsed value (an object or an array).
 Result<Fault> read_fault_value(const json::Value& value);

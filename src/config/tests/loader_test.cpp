@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -291,6 +294,38 @@ TEST(ConfigLoader, FileAndParseFailures) {
     EXPECT_EQ(project_file_path("a"), "a/velmoric_project.toml");
     EXPECT_EQ(project_file_path("a/"), "a/velmoric_project.toml");
     EXPECT_EQ(project_file_path(""), "velmoric_project.toml");
+}
+
+TEST(ConfigLoader, APipeOrADeviceInTheFilesPlaceIsRefusedWithoutBlocking) {
+    // A pipe with no writer would block the open forever, and a device such as
+    // /dev/zero never ends: neither is read.
+    ProjectDir pipe;
+    ASSERT_EQ(::mkfifo(pipe.file().c_str(), 0600), 0);
+    auto pending = std::async(std::launch::async, [&] { return load_project_config(pipe.path()); });
+    if (pending.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // Unblock the reader so that the test ends, then fail.
+        const int fd = ::open(pipe.file().c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+        ADD_FAILURE() << "the load blocked on a pipe";
+    }
+    auto from_pipe = pending.get();
+    ASSERT_FALSE(from_pipe.ok());
+    EXPECT_EQ(from_pipe.error(), "could not load vesk config from " + pipe.file() + ": not a regular file");
+
+    ProjectDir device;
+    fs::create_symlink("/dev/null", device.file());
+    auto from_device = load_project_config(device.path());
+    ASSERT_FALSE(from_device.ok());
+    EXPECT_EQ(from_device.error(), "could not load vesk config from " + device.file() + ": not a regular file");
+
+    // A link to a regular file is read through.
+    ProjectDir target;
+    target.write("[vesk]\nselect = ['Q']\n");
+    ProjectDir linked;
+    fs::create_symlink(target.file(), linked.file());
+    auto through_link = load_project_config(linked.path());
+    ASSERT_TRUE(through_link.ok()) << through_link.error();
+    EXPECT_EQ(through_link->rfind(R"({"select":["Q"],)", 0), 0u) << *through_link;
 }
 
 TEST(ConfigLoader, NulInTheProjectDirectoryIsRefused) {
