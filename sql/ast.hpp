@@ -48,7 +48,7 @@ enum class QuoteStyle : std::uint8_t {
     None,      // plain word
     Double,    // "name"
     Backtick,  // `name`
-    Single,    // 'name' (only as a key in a brace struct literal)
+    Single,    // 'name' (a key in a brace struct literal, or a column alias: AS 'name')
 };
 
 // One identifier: its value as written with the quotes removed (a doubled quote
@@ -90,6 +90,7 @@ enum class NodeKind : std::uint8_t {
     ValuesRelation,
     PivotRelation,
     UnpivotRelation,
+    MatchRecognizeRelation,
     // Expressions; every kind from Identifier on is an Expr.
     Identifier,
     CompoundIdentifier,
@@ -226,6 +227,10 @@ struct Query : NodeOf<NodeKind::Query, Node> {
     const QueryBody* body = nullptr;
     bool order_by_all = false;  // ORDER BY ALL
     NodeList<const OrderByItem*> order_by;
+    // Hive and Spark: CLUSTER BY, DISTRIBUTE BY and SORT BY, in this order after ORDER BY.
+    NodeList<const Expr*> cluster_by;
+    NodeList<const Expr*> distribute_by;
+    NodeList<const OrderByItem*> sort_by;
     const LimitClause* limit = nullptr;
     bool has_order_by() const noexcept { return order_by_all || !order_by.empty(); }
 };
@@ -282,7 +287,19 @@ struct GroupBy {
     bool with_totals = false;
 };
 
-struct Select : NodeOf<NodeKind::Select, QueryBody> {  // pos: the SELECT keyword
+// A hierarchical query: START WITH condition CONNECT BY [NOCYCLE] conditions, in
+// either order. PRIOR inside the conditions is a Unary over its operand.
+struct ConnectBy {
+    const Expr* start_with = nullptr;
+    bool start_first = false;  // START WITH written before CONNECT BY
+    bool nocycle = false;
+    NodeList<const Expr*> conditions;  // comma-separated conditions, usually one
+};
+
+// pos: the SELECT keyword, or the FROM keyword of a FROM-first query
+// ("FROM t SELECT a", or just "FROM t", which selects every column).
+struct Select : NodeOf<NodeKind::Select, QueryBody> {
+    bool from_first = false;  // FROM written before SELECT; the projection is empty when SELECT is left out
     DistinctKind distinct = DistinctKind::None;
     NodeList<const Expr*> distinct_on;
     const Top* top = nullptr;
@@ -290,6 +307,8 @@ struct Select : NodeOf<NodeKind::Select, QueryBody> {  // pos: the SELECT keywor
     const Into* into = nullptr;
     NodeList<const FromItem*> from;
     NodeList<const LateralView*> lateral_views;
+    const ConnectBy* connect_by = nullptr;
+    bool connect_by_before_where = false;  // the hierarchical clause written before WHERE
     const Expr* where = nullptr;
     GroupBy group_by;
     const Expr* having = nullptr;
@@ -538,6 +557,68 @@ struct UnpivotRelation : NodeOf<NodeKind::UnpivotRelation, Relation> {
     const TableAlias* alias = nullptr;
 };
 
+// A row pattern of MATCH_RECOGNIZE, a small regular expression over symbols. Not an
+// expression: nothing in it is walked; it renders in one canonical spelling.
+enum class PatternKind : std::uint8_t {
+    Symbol,       // A
+    Anchor,       // ^ or $
+    Concat,       // A B C (items)
+    Alternation,  // A | B (items)
+    Group,        // ( inner ), possibly empty
+    Exclusion,    // {- inner -}
+    Permute,      // PERMUTE(A, B) (items)
+    Quantified,   // inner followed by *, +, ?, {n}, {n,}, {,m} or {n,m}, and ? when reluctant
+};
+
+struct PatternTerm {
+    PatternKind kind = PatternKind::Symbol;
+    Ident symbol;  // Symbol
+    char anchor = 0;  // Anchor: '^' or '$'
+    const PatternTerm* inner = nullptr;  // Group (null when empty), Exclusion, Quantified
+    NodeList<const PatternTerm*> items;  // Concat, Alternation, Permute
+    char quantifier = 0;  // Quantified: '*', '+', '?' or '{'
+    std::string_view min;  // '{': the bounds as written (either may be empty)
+    std::string_view max;
+    bool comma = false;  // '{': a comma between the bounds
+    bool reluctant = false;
+};
+
+enum class RowsPerMatch : std::uint8_t { None, OneRow, AllRows, AllRowsShowEmpty, AllRowsOmitEmpty, AllRowsWithUnmatched };
+enum class SkipTo : std::uint8_t { None, PastLastRow, NextRow, FirstSymbol, LastSymbol, Symbol };
+
+struct Measure {
+    std::string_view semantics;  // "FINAL", "RUNNING" or empty
+    const Expr* expr = nullptr;
+    Ident alias;
+};
+
+struct SubsetDefinition {
+    Ident name;
+    NodeList<Ident> symbols;
+};
+
+struct SymbolDefinition {
+    Ident symbol;
+    const Expr* condition = nullptr;
+};
+
+// source MATCH_RECOGNIZE ( [PARTITION BY ...] [ORDER BY ...] [MEASURES ...]
+//   [ONE ROW PER MATCH | ALL ROWS PER MATCH [...]] [AFTER MATCH SKIP ...]
+//   PATTERN (...) [SUBSET ...] [DEFINE ...] ) [alias]
+struct MatchRecognizeRelation : NodeOf<NodeKind::MatchRecognizeRelation, Relation> {
+    const Relation* source = nullptr;
+    NodeList<const Expr*> partition_by;
+    NodeList<const OrderByItem*> order_by;
+    NodeList<Measure> measures;
+    RowsPerMatch rows_per_match = RowsPerMatch::None;
+    SkipTo skip = SkipTo::None;
+    Ident skip_symbol;  // FirstSymbol, LastSymbol and Symbol
+    const PatternTerm* pattern = nullptr;
+    NodeList<SubsetDefinition> subsets;
+    NodeList<SymbolDefinition> definitions;
+    const TableAlias* alias = nullptr;
+};
+
 // ---------------------------------------------------------------------------
 // Types
 
@@ -612,8 +693,8 @@ struct Literal : NodeOf<NodeKind::Literal, Expr> {
     std::string_view text;
 };
 
-enum class UnaryOp : std::uint8_t { Minus, Plus, Not, BitNot };
-// "-", "+", "NOT", "~".
+enum class UnaryOp : std::uint8_t { Minus, Plus, Not, BitNot, Prior, ConnectByRoot };
+// "-", "+", "NOT", "~", "PRIOR", "CONNECT_BY_ROOT".
 std::string_view unary_op_text(UnaryOp op) noexcept;
 
 // A prefix operator. A leading minus stays an operator over its operand (a literal
@@ -766,6 +847,7 @@ enum class NullTreatment : std::uint8_t { None, IgnoreNulls, RespectNulls };
 // parentheses. Clauses follow source order: arguments, ORDER BY and LIMIT inside
 // the parentheses, null treatment, WITHIN GROUP, FILTER, OVER.
 struct Function : NodeOf<NodeKind::Function, Expr> {
+    bool approximate = false;  // Redshift's APPROXIMATE COUNT(DISTINCT x); pos is then the APPROXIMATE keyword
     ObjectName name;
     bool parens = true;
     ArgQuantifier quantifier = ArgQuantifier::None;

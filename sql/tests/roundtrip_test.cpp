@@ -109,6 +109,23 @@ const char* const kStatements[] = {
     "select * from t where exists (select 1 from u where u.a = t.a and u.b in (select b from v))",
     "select 1 union all by name select 2 union distinct by name select 3",
     "select 1 minus select 2",
+    "select interval, t.interval, interval as i, (interval) from t where interval > 0 order by interval desc",
+    "select a as 'Total', b as 'it''s', c as \"q\" from t",
+    "select * from t cluster by a",
+    "select a from t distribute by a, b sort by c desc nulls last limit 5",
+    "select * from ((select 1) sort by 1) s",
+    "select approximate count(distinct a), approximate percentile_disc(0.5) within group (order by b) from t",
+    "select x, connect_by_root x as r, sys_connect_by_path(x, '/') from t start with p is null connect by prior id = p",
+    "select x from t where level < 3 connect by nocycle prior id = p, prior k = k start with p is null",
+    "select x from t connect by prior id = p where x > 0",
+    "from t",
+    "from t select a where b group by a order by a",
+    "from a join b using (k) select distinct a.x, from_first",
+    "with c as (from t) from c union all from d",
+    "select * from (from t) s where exists (from u where u.a = s.a)",
+    "select * from t match_recognize (partition by a order by b measures final last(x) as lx, running count(*) as n, match_number() m all rows per match with unmatched rows after match skip past last row pattern (^ a b+? | (c d)*? | e{2,} f{,3} g{4} h{1,2}? {- i -} permute(j, k) $) subset u = (a, b), v = (c) define b as x > prev(x), c as true) as mr",
+    "select * from t match_recognize (order by ts one row per match after match skip to next row pattern (a?|b??|c) define a as x = 1)",
+    "select * from t match_recognize (pattern (permute (a) ()) define a as 1 = 1) m, u match_recognize (all rows per match show empty matches after match skip to first a pattern (a) define a as true)",
 };
 
 // Parses `sql`, renders each statement, parses the rendering and compares.
