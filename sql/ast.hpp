@@ -186,6 +186,9 @@ struct Statement : NodeOf<NodeKind::Statement, Node> {
     bool is_query() const noexcept { return query != nullptr; }
 };
 
+enum class SortOrder : std::uint8_t { None, Asc, Desc };
+enum class NullsOrder : std::uint8_t { None, First, Last };
+
 enum class CteMaterialization : std::uint8_t { Default, Materialized, NotMaterialized };
 
 struct Cte : NodeOf<NodeKind::Cte, Node> {  // pos: the start of the name
@@ -225,7 +228,9 @@ struct LimitClause {
 struct Query : NodeOf<NodeKind::Query, Node> {
     const With* with = nullptr;
     const QueryBody* body = nullptr;
-    bool order_by_all = false;  // ORDER BY ALL
+    bool order_by_all = false;  // ORDER BY ALL [ASC|DESC] [NULLS FIRST|LAST]
+    SortOrder order_by_all_order = SortOrder::None;
+    NullsOrder order_by_all_nulls = NullsOrder::None;
     NodeList<const OrderByItem*> order_by;
     // Hive and Spark: CLUSTER BY, DISTRIBUTE BY and SORT BY, in this order after ORDER BY.
     NodeList<const Expr*> cluster_by;
@@ -261,6 +266,8 @@ struct Values : NodeOf<NodeKind::Values, QueryBody> {
 };
 
 enum class DistinctKind : std::uint8_t { None, All, Distinct, DistinctOn };
+// BigQuery's SELECT AS STRUCT and SELECT AS VALUE.
+enum class SelectAs : std::uint8_t { None, Struct, Value };
 
 struct Top {
     const Expr* quantity = nullptr;
@@ -302,6 +309,7 @@ struct Select : NodeOf<NodeKind::Select, QueryBody> {
     bool from_first = false;  // FROM written before SELECT; the projection is empty when SELECT is left out
     DistinctKind distinct = DistinctKind::None;
     NodeList<const Expr*> distinct_on;
+    SelectAs select_as = SelectAs::None;
     const Top* top = nullptr;
     NodeList<const SelectItem*> projection;
     const Into* into = nullptr;
@@ -348,6 +356,7 @@ struct SelectItem : NodeOf<NodeKind::SelectItem, Node> {
     SelectItemKind item_kind = SelectItemKind::Expr;
     const Expr* expr = nullptr;  // Expr and AliasedExpr
     Ident alias;  // AliasedExpr
+    NodeList<Ident> alias_columns;  // AliasedExpr with several names, Spark's explode(m) AS (k, v); alias is then empty
     ObjectName qualifier;  // QualifiedWildcard: the name before ".*"
     Pos star;  // Wildcard and QualifiedWildcard: the star
     const WildcardOptions* options = nullptr;
@@ -400,8 +409,6 @@ struct Join : NodeOf<NodeKind::Join, Node> {  // pos: the first keyword of the o
     const Expr* match_condition = nullptr;  // ASOF ... MATCH_CONDITION (...)
 };
 
-enum class SortOrder : std::uint8_t { None, Asc, Desc };
-enum class NullsOrder : std::uint8_t { None, First, Last };
 
 struct OrderByItem : NodeOf<NodeKind::OrderByItem, Node> {
     const Expr* expr = nullptr;
@@ -473,7 +480,7 @@ struct TableSample {
 
 // FOR SYSTEM_TIME AS OF expr, and the like.
 struct TimeTravel {
-    std::string_view words;  // "FOR SYSTEM_TIME AS OF", "AT", "BEFORE", ...
+    std::string_view words;  // "FOR SYSTEM_TIME AS OF", "FOR TIMESTAMP AS OF", "VERSION AS OF", "AT", "BEFORE", ...
     const Expr* expr = nullptr;  // the point in time
     bool parens = false;  // AT(...) / BEFORE(...): the argument is a named argument in parentheses
 };
@@ -912,6 +919,7 @@ struct TypedString : NodeOf<NodeKind::TypedString, Expr> {
 // EXTRACT(field FROM expr); the field is a date part, not an expression.
 struct Extract : NodeOf<NodeKind::Extract, Expr> {
     Ident field;
+    Ident field_argument;  // EXTRACT(WEEK(SUNDAY) FROM d)
     const Expr* expr = nullptr;
 };
 

@@ -105,6 +105,10 @@ public:
                 const auto& q = static_cast<const Query&>(node);
                 if (q.with) word(q.with->recursive ? "with_recursive" : "with");
                 flag(q.order_by_all, "order_by_all");
+                if (q.order_by_all_order == SortOrder::Asc) word("asc");
+                if (q.order_by_all_order == SortOrder::Desc) word("desc");
+                if (q.order_by_all_nulls == NullsOrder::First) word("nulls_first");
+                if (q.order_by_all_nulls == NullsOrder::Last) word("nulls_last");
                 count("order_by", q.order_by.size());
                 count("cluster_by", q.cluster_by.size());
                 count("distribute_by", q.distribute_by.size());
@@ -141,6 +145,8 @@ public:
                 static constexpr std::string_view kDistinct[] = {"", "all", "distinct", "distinct_on"};
                 if (s.distinct != DistinctKind::None) word(kDistinct[static_cast<int>(s.distinct)]);
                 count("distinct_on", s.distinct_on.size());
+                if (s.select_as == SelectAs::Struct) word("as_struct");
+                if (s.select_as == SelectAs::Value) word("as_value");
                 if (s.top) {
                     word("top");
                     flag(s.top->parens, "top_parens");
@@ -202,6 +208,7 @@ public:
                 word(kKinds[static_cast<int>(item.item_kind)]);
                 name("qualifier", item.qualifier);
                 ident("alias", item.alias);
+                idents("aliases", item.alias_columns);
                 if (const WildcardOptions* o = item.options) {
                     present(o->ilike, "ilike");
                     names(o->exclude_parens ? "exclude()" : "exclude", o->exclude);
@@ -492,6 +499,7 @@ public:
             }
             case NodeKind::Extract:
                 ident("field", static_cast<const Extract&>(node).field);
+                ident("field_argument", static_cast<const Extract&>(node).field_argument);
                 return;
             case NodeKind::Substring: {
                 const auto& s = static_cast<const Substring&>(node);

@@ -808,6 +808,7 @@ private:
             if (at_kw(Kw::ALL)) {
                 advance();
                 query->order_by_all = true;
+                parse_sort_suffix(query->order_by_all_order, query->order_by_all_nulls);
             } else {
                 query->order_by = parse_order_by_list();
             }
@@ -841,16 +842,22 @@ private:
     const OrderByItem* parse_order_by_item() {
         OrderByItem* item = make<OrderByItem>(peek().pos());
         item->expr = parse_expr(0);
+        parse_sort_suffix(item->order, item->nulls);
+        return item;
+    }
+
+    // [ASC | DESC] [NULLS FIRST | NULLS LAST]
+    void parse_sort_suffix(SortOrder& order, NullsOrder& nulls) {
         if (accept_kw(Kw::ASC)) {
-            item->order = SortOrder::Asc;
+            order = SortOrder::Asc;
         } else if (accept_kw(Kw::DESC)) {
-            item->order = SortOrder::Desc;
+            order = SortOrder::Desc;
         }
         if (at_kw(Kw::NULLS)) {
             if (at_kw(1, Kw::FIRST)) {
-                item->nulls = NullsOrder::First;
+                nulls = NullsOrder::First;
             } else if (at_kw(1, Kw::LAST)) {
-                item->nulls = NullsOrder::Last;
+                nulls = NullsOrder::Last;
             } else {
                 advance();
                 fail_expected("FIRST or LAST");
@@ -858,7 +865,6 @@ private:
             advance();
             advance();
         }
-        return item;
     }
 
     void parse_limit_clause(Query* query) {
@@ -981,6 +987,11 @@ private:
             } else {
                 select->distinct = DistinctKind::Distinct;
             }
+        }
+        if (at_kw(Kw::AS) && (at_kw(1, Kw::STRUCT) || (peek(1).kind == Tok::Word && ascii_iequals(text(peek(1)), "VALUE")))) {
+            select->select_as = at_kw(1, Kw::STRUCT) ? SelectAs::Struct : SelectAs::Value;
+            advance();
+            advance();
         }
         if (at_kw(Kw::TOP)) select->top = parse_top();
         select->projection = parse_projection(select->from_first);
@@ -1144,8 +1155,12 @@ private:
         item->expr = parse_expr(0);
         item->item_kind = SelectItemKind::Expr;
         if (accept_kw(Kw::AS)) {
-            item->alias = parse_column_alias_after_as();
             item->item_kind = SelectItemKind::AliasedExpr;
+            if (at(Tok::LParen)) {
+                item->alias_columns = parse_paren_ident_list();  // explode(m) AS (k, v)
+            } else {
+                item->alias = parse_column_alias_after_as();
+            }
         } else if (peek().kind == Tok::QuotedIdent ||
                    (peek().kind == Tok::Word && !reserved_for_column_alias(peek().kw))) {
             item->alias = take_ident();
@@ -1724,15 +1739,42 @@ private:
         return table;
     }
 
+    // The time-travel words at the cursor ("FOR SYSTEM_TIME AS OF", "VERSION AS OF",
+    // ...) and how many tokens they take, or 0.
+    std::size_t time_travel_words(std::string_view* words) const noexcept {
+        std::size_t k = at_kw(Kw::FOR) ? 1 : 0;
+        const Token& w = peek(k);
+        if (w.kind != Tok::Word || !at_kw(k + 1, Kw::AS) || !at_kw(k + 2, Kw::OF)) return 0;
+        bool version = ascii_iequals(text(w), "VERSION");
+        if (k == 1) {
+            if (w.kw == Kw::SYSTEM_TIME) {
+                *words = "FOR SYSTEM_TIME AS OF";
+            } else if (w.kw == Kw::TIMESTAMP) {
+                *words = "FOR TIMESTAMP AS OF";
+            } else if (version) {
+                *words = "FOR VERSION AS OF";
+            } else if (ascii_iequals(text(w), "SYSTEM_VERSION")) {
+                *words = "FOR SYSTEM_VERSION AS OF";
+            } else {
+                return 0;
+            }
+        } else if (w.kw == Kw::TIMESTAMP) {
+            *words = "TIMESTAMP AS OF";
+        } else if (version) {
+            *words = "VERSION AS OF";
+        } else {
+            return 0;
+        }
+        return k + 3;
+    }
+
     void parse_table_modifiers(TableRelation* table) {
-        // FOR SYSTEM_TIME AS OF expr; AT (...) / BEFORE (...)
-        if (at_kw(Kw::FOR) && at_kw(1, Kw::SYSTEM_TIME)) {
-            advance();
-            advance();
-            expect_kw(Kw::AS);
-            expect_kw(Kw::OF);
+        // FOR SYSTEM_TIME AS OF expr (and the other AS OF forms); AT (...) / BEFORE (...)
+        std::string_view words;
+        if (std::size_t n = time_travel_words(&words); n != 0) {
+            for (std::size_t i = 0; i < n; ++i) advance();
             TimeTravel* travel = arena_.make<TimeTravel>();
-            travel->words = "FOR SYSTEM_TIME AS OF";
+            travel->words = words;
             travel->expr = parse_expr(0);
             table->time_travel = travel;
         } else if ((at_kw(Kw::AT) || at_kw(Kw::BEFORE)) && peek(1).kind == Tok::LParen) {
@@ -3336,6 +3378,11 @@ private:
             advance();
         } else if (is_name_token(peek())) {
             extract->field = take_ident();
+            if (at(Tok::LParen) && is_name_token(peek(1)) && peek(2).kind == Tok::RParen) {
+                advance();
+                extract->field_argument = take_ident();  // WEEK(SUNDAY)
+                advance();
+            }
         } else {
             fail_expected("a date part");
         }

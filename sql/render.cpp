@@ -216,6 +216,13 @@ private:
         }
     }
 
+    void sort_suffix(SortOrder order, NullsOrder nulls) {
+        if (order == SortOrder::Asc) t(" ASC");
+        if (order == SortOrder::Desc) t(" DESC");
+        if (nulls == NullsOrder::First) t(" NULLS FIRST");
+        if (nulls == NullsOrder::Last) t(" NULLS LAST");
+    }
+
     void order_by(NodeList<const OrderByItem*> items) {
         t("ORDER BY ");
         list(items);
@@ -328,6 +335,7 @@ private:
                 n(q.body);
                 if (q.order_by_all) {
                     t(" ORDER BY ALL");
+                    sort_suffix(q.order_by_all_order, q.order_by_all_nulls);
                 } else if (!q.order_by.empty()) {
                     t(" ");
                     order_by(q.order_by);
@@ -422,6 +430,8 @@ private:
                         t(")");
                         break;
                 }
+                if (s.select_as == SelectAs::Struct) t(" AS STRUCT");
+                if (s.select_as == SelectAs::Value) t(" AS VALUE");
                 if (s.top) {
                     t(" TOP ");
                     if (s.top->parens) t("(");
@@ -508,7 +518,13 @@ private:
                     case SelectItemKind::AliasedExpr:
                         n(item.expr);
                         t(" AS ");
-                        id(item.alias);
+                        if (item.alias_columns.empty()) {
+                            id(item.alias);
+                        } else {
+                            t("(");
+                            idents(item.alias_columns);
+                            t(")");
+                        }
                         return;
                 }
                 if (const WildcardOptions* o = item.options) {
@@ -582,10 +598,7 @@ private:
             case NodeKind::OrderByItem: {
                 const auto& o = static_cast<const OrderByItem&>(node);
                 n(o.expr);
-                if (o.order == SortOrder::Asc) t(" ASC");
-                if (o.order == SortOrder::Desc) t(" DESC");
-                if (o.nulls == NullsOrder::First) t(" NULLS FIRST");
-                if (o.nulls == NullsOrder::Last) t(" NULLS LAST");
+                sort_suffix(o.order, o.nulls);
                 return;
             }
             case NodeKind::NamedWindow: {
@@ -1137,6 +1150,11 @@ private:
                 const auto& e = static_cast<const Extract&>(node);
                 t("EXTRACT(");
                 id(e.field);
+                if (!e.field_argument.empty()) {
+                    t("(");
+                    id(e.field_argument);
+                    t(")");
+                }
                 t(" FROM ");
                 n(e.expr);
                 t(")");

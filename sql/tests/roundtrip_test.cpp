@@ -125,6 +125,11 @@ const char* const kStatements[] = {
     "select * from (from t) s where exists (from u where u.a = s.a)",
     "select * from t match_recognize (partition by a order by b measures final last(x) as lx, running count(*) as n, match_number() m all rows per match with unmatched rows after match skip past last row pattern (^ a b+? | (c d)*? | e{2,} f{,3} g{4} h{1,2}? {- i -} permute(j, k) $) subset u = (a, b), v = (c) define b as x > prev(x), c as true) as mr",
     "select * from t match_recognize (order by ts one row per match after match skip to next row pattern (a?|b??|c) define a as x = 1)",
+    "select array(select as struct a, b from t), (select distinct as value x from u) from v",
+    "select extract(week(sunday) from d), extract(isoweek from d) from t",
+    "select * from t for timestamp as of timestamp '2024-01-01' join u version as of 3 as v on true, w for version as of 2, x timestamp as of '2024-01-01' y",
+    "select stack(2, 'a', 1, 'b', 2) as (k, v), posexplode(xs) as (pos, val) from t",
+    "select * from t order by all desc nulls last",
     "select * from t match_recognize (pattern (permute (a) ()) define a as 1 = 1) m, u match_recognize (all rows per match show empty matches after match skip to first a pattern (a) define a as true)",
 };
 
