@@ -862,6 +862,7 @@ struct Function : NodeOf<NodeKind::Function, Expr> {
     NodeList<const OrderByItem*> order_by;  // inside the parentheses
     const Expr* limit = nullptr;  // inside the parentheses
     NullTreatment inner_nulls = NullTreatment::None;  // inside the parentheses
+    bool inner_nulls_first = false;  // written before ORDER BY: ARRAY_AGG(x IGNORE NULLS ORDER BY y)
     NullTreatment nulls = NullTreatment::None;  // after the parentheses
     NodeList<const OrderByItem*> within_group;
     bool has_within_group = false;

@@ -452,6 +452,7 @@ public:
                 if (f.parens) word("args=" + std::to_string(f.args.size()));
                 count("order_by", f.order_by.size());
                 present(f.limit, "limit");
+                flag(f.inner_nulls_first, "nulls_before_order");
                 if (f.inner_nulls == NullTreatment::IgnoreNulls) word("inner_ignore_nulls");
                 if (f.inner_nulls == NullTreatment::RespectNulls) word("inner_respect_nulls");
                 if (f.nulls == NullTreatment::IgnoreNulls) word("ignore_nulls");

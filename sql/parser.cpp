@@ -1918,7 +1918,7 @@ private:
                 PivotValue v;
                 v.expr = parse_expr(0);
                 if (accept_kw(Kw::AS)) {
-                    v.alias = parse_alias_after_as();
+                    v.alias = parse_column_alias_after_as();
                 } else if (peek().kind == Tok::QuotedIdent ||
                            (peek().kind == Tok::Word && !reserved_for_column_alias(peek().kw))) {
                     v.alias = take_ident();
@@ -1957,7 +1957,7 @@ private:
                         PivotValue v;
                         v.expr = parse_expr(0);
                         if (accept_kw(Kw::AS)) {
-                            v.alias = parse_alias_after_as();
+                            v.alias = parse_column_alias_after_as();
                         } else if (peek().kind == Tok::QuotedIdent ||
                                    (peek().kind == Tok::Word && !reserved_for_column_alias(peek().kw))) {
                             v.alias = take_ident();
@@ -2018,7 +2018,7 @@ private:
                 PivotValue v;
                 v.expr = parse_expr(0);
                 if (accept_kw(Kw::AS)) {
-                    v.alias = parse_alias_after_as();
+                    v.alias = parse_column_alias_after_as();
                 } else if (peek().kind == Tok::QuotedIdent ||
                            (peek().kind == Tok::Word && !reserved_for_column_alias(peek().kw))) {
                     v.alias = take_ident();
@@ -2927,7 +2927,8 @@ private:
                 if (next == Tok::LParen) return parse_cast();
                 break;
             case Kw::EXISTS:
-                if (next == Tok::LParen) {
+                // EXISTS (query); Spark's exists(array, x -> ...) is a call.
+                if (next == Tok::LParen && (starts_query_word(peek(2)) || peek(2).kind == Tok::LParen)) {
                     advance();
                     advance();
                     Exists* exists = make<Exists>(pos);
@@ -3250,13 +3251,15 @@ private:
 
     // The clauses inside a call's parentheses after its arguments.
     void parse_call_tail(Function* function) {
+        function->inner_nulls = parse_null_treatment();
+        function->inner_nulls_first = function->inner_nulls != NullTreatment::None;
         if (at_kw(Kw::ORDER) && at_kw(1, Kw::BY)) {
             advance();
             advance();
             function->order_by = parse_order_by_list();
         }
         if (accept_kw(Kw::LIMIT)) function->limit = parse_expr(0);
-        function->inner_nulls = parse_null_treatment();
+        if (!function->inner_nulls_first) function->inner_nulls = parse_null_treatment();
     }
 
     NullTreatment parse_null_treatment() {

@@ -1046,6 +1046,7 @@ private:
                     if (f.quantifier == ArgQuantifier::Distinct) t("DISTINCT ");
                     if (f.quantifier == ArgQuantifier::All) t("ALL ");
                     list(f.args);
+                    if (f.inner_nulls_first) null_treatment(f.inner_nulls);
                     if (!f.order_by.empty()) {
                         t(" ");
                         order_by(f.order_by);
@@ -1054,7 +1055,7 @@ private:
                         t(" LIMIT ");
                         n(f.limit);
                     }
-                    null_treatment(f.inner_nulls);
+                    if (!f.inner_nulls_first) null_treatment(f.inner_nulls);
                     t(")");
                 }
                 null_treatment(f.nulls);
