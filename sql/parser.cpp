@@ -3734,8 +3734,9 @@ private:
         while (!at(Tok::End) && !at(Tok::Error)) {
             if (depth == 0 && (at(Tok::Comma) || at(Tok::RParen))) break;
             if (at(Tok::LParen)) {
+                // A parenthesis inside a parameter is one more level, as anywhere else.
                 ++depth;
-                if (depth > kMaxNesting) fail("recursion limit exceeded");
+                if (depth_ + depth > kMaxNesting) fail("recursion limit exceeded");
             }
             if (at(Tok::RParen)) --depth;
             end = peek().offset + peek().length;

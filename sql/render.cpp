@@ -906,7 +906,12 @@ private:
                     }
                     case UnaryOp::Plus: t("+"); break;
                     case UnaryOp::Not: t("NOT "); break;
-                    case UnaryOp::BitNot: t("~"); break;
+                    case UnaryOp::BitNot: {
+                        // "~ ~5": written together they would read as the "~~" operator.
+                        const Unary* inner = u.operand->as<Unary>();
+                        t(inner && inner->op == UnaryOp::BitNot ? "~ " : "~");
+                        break;
+                    }
                     case UnaryOp::Prior: t("PRIOR "); break;
                     case UnaryOp::ConnectByRoot: t("CONNECT_BY_ROOT "); break;
                 }
