@@ -1663,6 +1663,14 @@ private:
             relation = values;
         } else if (is_name_token(t)) {
             relation = parse_table_relation();
+        } else if (t.kind == Tok::String && t.sub == static_cast<std::uint8_t>(LiteralKind::String)) {
+            // DuckDB reads a file named by a string: FROM 'orders.parquet'.
+            TableRelation* table = make<TableRelation>(pos);
+            std::size_t mark = begin_list();
+            push_item(string_ident());
+            table->name = end_list<Ident>(mark);
+            parse_table_modifiers(table);
+            relation = table;
         } else {
             fail_expected("a table, a subquery or '('");
         }

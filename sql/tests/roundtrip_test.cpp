@@ -130,6 +130,7 @@ const char* const kStatements[] = {
     "select * from t for timestamp as of timestamp '2024-01-01' join u version as of 3 as v on true, w for version as of 2, x timestamp as of '2024-01-01' y",
     "select stack(2, 'a', 1, 'b', 2) as (k, v), posexplode(xs) as (pos, val) from t",
     "select * from t order by all desc nulls last",
+    "select * from 'data/orders.parquet' as o join 'it''s.csv' on true",
     "select * from t match_recognize (pattern (permute (a) ()) define a as 1 = 1) m, u match_recognize (all rows per match show empty matches after match skip to first a pattern (a) define a as true)",
 };
 
