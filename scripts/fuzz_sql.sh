@@ -11,6 +11,8 @@
 #   --seed        rebuild the seed corpus from the test corpus (one file per statement)
 #                 before the run
 #   --no-install  never install clang; exit 0 with a notice when it is missing
+#   --quiet       keep libFuzzer's output in build/fuzz/fuzz.log; print a summary, or
+#                 the log's end when the run fails
 #
 # It builds build/fuzz/sql_fuzz from fuzz/sql_fuzz.cpp and sql/*.cpp with clang and
 # -fsanitize=fuzzer,address,undefined, installing clang and libFuzzer with apt-get when
@@ -27,6 +29,7 @@ jobs=1
 merge=0
 seed=0
 install=1
+quiet=0
 extra=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -34,6 +37,7 @@ while [ $# -gt 0 ]; do
     --merge) merge=1; shift ;;
     --seed) seed=1; shift ;;
     --no-install) install=0; shift ;;
+    --quiet) quiet=1; shift ;;
     --) shift; extra=("$@"); break ;;
     [0-9]*) seconds="$1"; shift ;;
     *) echo "fuzz_sql: unknown argument $1" >&2; exit 2 ;;
@@ -112,16 +116,25 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
 flags=(-dict="$root/fuzz/sql.dict" -timeout=10 -rss_limit_mb=2048 -max_len=16384
        -artifact_prefix="$out/artifacts/" -print_final_stats=1)
 
+run=("$binary" "${flags[@]}")
 if [ "$seconds" -eq 0 ]; then
   echo "fuzz_sql: replaying $(ls "$work" | wc -l) seeds"
-  "$binary" "${flags[@]}" -runs=0 "${extra[@]}" "$work"
+  run+=(-runs=0)
 else
   echo "fuzz_sql: fuzzing for ${seconds}s with $jobs job(s) on $(ls "$work" | wc -l) seeds"
-  if [ "$jobs" -gt 1 ]; then
-    "$binary" "${flags[@]}" -max_total_time="$seconds" -fork="$jobs" "${extra[@]}" "$work"
-  else
-    "$binary" "${flags[@]}" -max_total_time="$seconds" "${extra[@]}" "$work"
+  run+=(-max_total_time="$seconds")
+  [ "$jobs" -gt 1 ] && run+=(-fork="$jobs")
+fi
+run+=("${extra[@]}" "$work")
+if [ "$quiet" -eq 1 ]; then
+  if ! "${run[@]}" >"$out/fuzz.log" 2>&1; then
+    tail -n 60 "$out/fuzz.log" >&2
+    echo "fuzz_sql: failed; the failing input is in $out/artifacts/" >&2
+    exit 1
   fi
+  grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "$out/fuzz.log" || true
+else
+  "${run[@]}"
 fi
 
 if [ "$merge" -eq 1 ]; then
