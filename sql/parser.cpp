@@ -1162,7 +1162,7 @@ private:
                 item->alias = parse_column_alias_after_as();
             }
         } else if (peek().kind == Tok::QuotedIdent ||
-                   (peek().kind == Tok::Word && !reserved_for_column_alias(peek().kw))) {
+                   (peek().kind == Tok::Word && !reserved_for_column_alias(peek().kw) && !at_connect_by())) {
             item->alias = take_ident();
             item->item_kind = SelectItemKind::AliasedExpr;
         }
