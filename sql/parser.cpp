@@ -2968,7 +2968,7 @@ private:
                 if (prior_operator_ && starts_operand(peek(1))) return parse_word_unary(UnaryOp::Prior);
                 break;
             case Kw::CONNECT_BY_ROOT:
-                if (is_name_token(peek(1)) || next == Tok::LParen) return parse_word_unary(UnaryOp::ConnectByRoot);
+                if (starts_operand(peek(1))) return parse_word_unary(UnaryOp::ConnectByRoot);
                 break;
             case Kw::EXTRACT:
                 if (next == Tok::LParen) return parse_extract();

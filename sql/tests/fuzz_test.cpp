@@ -34,6 +34,9 @@ TEST(SqlFuzz, Regressions) {
     const char* const inputs[] = {
         // Two bitwise NOTs rendered together read back as the "~~" operator.
         "select ~ ~1, ~ ~ ~x",
+        // A column named connect_by_root before a trailing comma rendered before FROM,
+        // where it read as the operator over FROM.
+        "select connect_by_root, from t",
     };
     for (const char* input : inputs) EXPECT_EQ(fuzz::check_sql(input), "") << input;
 }
