@@ -44,8 +44,8 @@ TEST(SqlFuzz, Regressions) {
 }
 
 // Short random token sequences after a clause opening: most fail to parse, and the
-// few thousand that parse must round-trip. Deterministic; this is how the regressions
-// above were found first.
+// few thousand that parse must round-trip. Deterministic; a longer run of the same
+// idea found the connect_by_root regression above.
 TEST(SqlFuzz, RandomTokenSequences) {
     static const char* const kOpenings[] = {
         "select ", "select * from t ", "select a from t connect by ", "select * from t match_recognize (pattern (",
