@@ -26,6 +26,7 @@ std::string_view node_kind_name(NodeKind kind) noexcept {
         case NodeKind::ValuesRelation: return "ValuesRelation";
         case NodeKind::PivotRelation: return "Pivot";
         case NodeKind::UnpivotRelation: return "Unpivot";
+        case NodeKind::MatchRecognizeRelation: return "MatchRecognize";
         case NodeKind::Identifier: return "Identifier";
         case NodeKind::CompoundIdentifier: return "CompoundIdentifier";
         case NodeKind::Nested: return "Nested";
@@ -116,6 +117,8 @@ std::string_view unary_op_text(UnaryOp op) noexcept {
         case UnaryOp::Plus: return "+";
         case UnaryOp::Not: return "NOT";
         case UnaryOp::BitNot: return "~";
+        case UnaryOp::Prior: return "PRIOR";
+        case UnaryOp::ConnectByRoot: return "CONNECT_BY_ROOT";
     }
     return "";
 }

@@ -48,7 +48,7 @@ enum class QuoteStyle : std::uint8_t {
     None,      // plain word
     Double,    // "name"
     Backtick,  // `name`
-    Single,    // 'name' (only as a key in a brace struct literal)
+    Single,    // 'name' (a key in a brace struct literal, or a column alias: AS 'name')
 };
 
 // One identifier: its value as written with the quotes removed (a doubled quote
@@ -90,6 +90,7 @@ enum class NodeKind : std::uint8_t {
     ValuesRelation,
     PivotRelation,
     UnpivotRelation,
+    MatchRecognizeRelation,
     // Expressions; every kind from Identifier on is an Expr.
     Identifier,
     CompoundIdentifier,
@@ -185,6 +186,9 @@ struct Statement : NodeOf<NodeKind::Statement, Node> {
     bool is_query() const noexcept { return query != nullptr; }
 };
 
+enum class SortOrder : std::uint8_t { None, Asc, Desc };
+enum class NullsOrder : std::uint8_t { None, First, Last };
+
 enum class CteMaterialization : std::uint8_t { Default, Materialized, NotMaterialized };
 
 struct Cte : NodeOf<NodeKind::Cte, Node> {  // pos: the start of the name
@@ -224,8 +228,14 @@ struct LimitClause {
 struct Query : NodeOf<NodeKind::Query, Node> {
     const With* with = nullptr;
     const QueryBody* body = nullptr;
-    bool order_by_all = false;  // ORDER BY ALL
+    bool order_by_all = false;  // ORDER BY ALL [ASC|DESC] [NULLS FIRST|LAST]
+    SortOrder order_by_all_order = SortOrder::None;
+    NullsOrder order_by_all_nulls = NullsOrder::None;
     NodeList<const OrderByItem*> order_by;
+    // Hive and Spark: CLUSTER BY, DISTRIBUTE BY and SORT BY, in this order after ORDER BY.
+    NodeList<const Expr*> cluster_by;
+    NodeList<const Expr*> distribute_by;
+    NodeList<const OrderByItem*> sort_by;
     const LimitClause* limit = nullptr;
     bool has_order_by() const noexcept { return order_by_all || !order_by.empty(); }
 };
@@ -256,6 +266,8 @@ struct Values : NodeOf<NodeKind::Values, QueryBody> {
 };
 
 enum class DistinctKind : std::uint8_t { None, All, Distinct, DistinctOn };
+// BigQuery's SELECT AS STRUCT and SELECT AS VALUE.
+enum class SelectAs : std::uint8_t { None, Struct, Value };
 
 struct Top {
     const Expr* quantity = nullptr;
@@ -282,14 +294,29 @@ struct GroupBy {
     bool with_totals = false;
 };
 
-struct Select : NodeOf<NodeKind::Select, QueryBody> {  // pos: the SELECT keyword
+// A hierarchical query: START WITH condition CONNECT BY [NOCYCLE] conditions, in
+// either order. PRIOR inside the conditions is a Unary over its operand.
+struct ConnectBy {
+    const Expr* start_with = nullptr;
+    bool start_first = false;  // START WITH written before CONNECT BY
+    bool nocycle = false;
+    NodeList<const Expr*> conditions;  // comma-separated conditions, usually one
+};
+
+// pos: the SELECT keyword, or the FROM keyword of a FROM-first query
+// ("FROM t SELECT a", or just "FROM t", which selects every column).
+struct Select : NodeOf<NodeKind::Select, QueryBody> {
+    bool from_first = false;  // FROM written before SELECT; the projection is empty when SELECT is left out
     DistinctKind distinct = DistinctKind::None;
     NodeList<const Expr*> distinct_on;
+    SelectAs select_as = SelectAs::None;
     const Top* top = nullptr;
     NodeList<const SelectItem*> projection;
     const Into* into = nullptr;
     NodeList<const FromItem*> from;
     NodeList<const LateralView*> lateral_views;
+    const ConnectBy* connect_by = nullptr;
+    bool connect_by_before_where = false;  // the hierarchical clause written before WHERE
     const Expr* where = nullptr;
     GroupBy group_by;
     const Expr* having = nullptr;
@@ -329,6 +356,7 @@ struct SelectItem : NodeOf<NodeKind::SelectItem, Node> {
     SelectItemKind item_kind = SelectItemKind::Expr;
     const Expr* expr = nullptr;  // Expr and AliasedExpr
     Ident alias;  // AliasedExpr
+    NodeList<Ident> alias_columns;  // AliasedExpr with several names, Spark's explode(m) AS (k, v); alias is then empty
     ObjectName qualifier;  // QualifiedWildcard: the name before ".*"
     Pos star;  // Wildcard and QualifiedWildcard: the star
     const WildcardOptions* options = nullptr;
@@ -381,8 +409,6 @@ struct Join : NodeOf<NodeKind::Join, Node> {  // pos: the first keyword of the o
     const Expr* match_condition = nullptr;  // ASOF ... MATCH_CONDITION (...)
 };
 
-enum class SortOrder : std::uint8_t { None, Asc, Desc };
-enum class NullsOrder : std::uint8_t { None, First, Last };
 
 struct OrderByItem : NodeOf<NodeKind::OrderByItem, Node> {
     const Expr* expr = nullptr;
@@ -454,7 +480,7 @@ struct TableSample {
 
 // FOR SYSTEM_TIME AS OF expr, and the like.
 struct TimeTravel {
-    std::string_view words;  // "FOR SYSTEM_TIME AS OF", "AT", "BEFORE", ...
+    std::string_view words;  // "FOR SYSTEM_TIME AS OF", "FOR TIMESTAMP AS OF", "VERSION AS OF", "AT", "BEFORE", ...
     const Expr* expr = nullptr;  // the point in time
     bool parens = false;  // AT(...) / BEFORE(...): the argument is a named argument in parentheses
 };
@@ -538,6 +564,68 @@ struct UnpivotRelation : NodeOf<NodeKind::UnpivotRelation, Relation> {
     const TableAlias* alias = nullptr;
 };
 
+// A row pattern of MATCH_RECOGNIZE, a small regular expression over symbols. Not an
+// expression: nothing in it is walked; it renders in one canonical spelling.
+enum class PatternKind : std::uint8_t {
+    Symbol,       // A
+    Anchor,       // ^ or $
+    Concat,       // A B C (items)
+    Alternation,  // A | B (items)
+    Group,        // ( inner ), possibly empty
+    Exclusion,    // {- inner -}
+    Permute,      // PERMUTE(A, B) (items)
+    Quantified,   // inner followed by *, +, ?, {n}, {n,}, {,m} or {n,m}, and ? when reluctant
+};
+
+struct PatternTerm {
+    PatternKind kind = PatternKind::Symbol;
+    Ident symbol;  // Symbol
+    char anchor = 0;  // Anchor: '^' or '$'
+    const PatternTerm* inner = nullptr;  // Group (null when empty), Exclusion, Quantified
+    NodeList<const PatternTerm*> items;  // Concat, Alternation, Permute
+    char quantifier = 0;  // Quantified: '*', '+', '?' or '{'
+    std::string_view min;  // '{': the bounds as written (either may be empty)
+    std::string_view max;
+    bool comma = false;  // '{': a comma between the bounds
+    bool reluctant = false;
+};
+
+enum class RowsPerMatch : std::uint8_t { None, OneRow, AllRows, AllRowsShowEmpty, AllRowsOmitEmpty, AllRowsWithUnmatched };
+enum class SkipTo : std::uint8_t { None, PastLastRow, NextRow, FirstSymbol, LastSymbol, Symbol };
+
+struct Measure {
+    std::string_view semantics;  // "FINAL", "RUNNING" or empty
+    const Expr* expr = nullptr;
+    Ident alias;
+};
+
+struct SubsetDefinition {
+    Ident name;
+    NodeList<Ident> symbols;
+};
+
+struct SymbolDefinition {
+    Ident symbol;
+    const Expr* condition = nullptr;
+};
+
+// source MATCH_RECOGNIZE ( [PARTITION BY ...] [ORDER BY ...] [MEASURES ...]
+//   [ONE ROW PER MATCH | ALL ROWS PER MATCH [...]] [AFTER MATCH SKIP ...]
+//   PATTERN (...) [SUBSET ...] [DEFINE ...] ) [alias]
+struct MatchRecognizeRelation : NodeOf<NodeKind::MatchRecognizeRelation, Relation> {
+    const Relation* source = nullptr;
+    NodeList<const Expr*> partition_by;
+    NodeList<const OrderByItem*> order_by;
+    NodeList<Measure> measures;
+    RowsPerMatch rows_per_match = RowsPerMatch::None;
+    SkipTo skip = SkipTo::None;
+    Ident skip_symbol;  // FirstSymbol, LastSymbol and Symbol
+    const PatternTerm* pattern = nullptr;
+    NodeList<SubsetDefinition> subsets;
+    NodeList<SymbolDefinition> definitions;
+    const TableAlias* alias = nullptr;
+};
+
 // ---------------------------------------------------------------------------
 // Types
 
@@ -612,8 +700,8 @@ struct Literal : NodeOf<NodeKind::Literal, Expr> {
     std::string_view text;
 };
 
-enum class UnaryOp : std::uint8_t { Minus, Plus, Not, BitNot };
-// "-", "+", "NOT", "~".
+enum class UnaryOp : std::uint8_t { Minus, Plus, Not, BitNot, Prior, ConnectByRoot };
+// "-", "+", "NOT", "~", "PRIOR", "CONNECT_BY_ROOT".
 std::string_view unary_op_text(UnaryOp op) noexcept;
 
 // A prefix operator. A leading minus stays an operator over its operand (a literal
@@ -766,6 +854,7 @@ enum class NullTreatment : std::uint8_t { None, IgnoreNulls, RespectNulls };
 // parentheses. Clauses follow source order: arguments, ORDER BY and LIMIT inside
 // the parentheses, null treatment, WITHIN GROUP, FILTER, OVER.
 struct Function : NodeOf<NodeKind::Function, Expr> {
+    bool approximate = false;  // Redshift's APPROXIMATE COUNT(DISTINCT x); pos is then the APPROXIMATE keyword
     ObjectName name;
     bool parens = true;
     ArgQuantifier quantifier = ArgQuantifier::None;
@@ -773,6 +862,7 @@ struct Function : NodeOf<NodeKind::Function, Expr> {
     NodeList<const OrderByItem*> order_by;  // inside the parentheses
     const Expr* limit = nullptr;  // inside the parentheses
     NullTreatment inner_nulls = NullTreatment::None;  // inside the parentheses
+    bool inner_nulls_first = false;  // written before ORDER BY: ARRAY_AGG(x IGNORE NULLS ORDER BY y)
     NullTreatment nulls = NullTreatment::None;  // after the parentheses
     NodeList<const OrderByItem*> within_group;
     bool has_within_group = false;
@@ -830,6 +920,7 @@ struct TypedString : NodeOf<NodeKind::TypedString, Expr> {
 // EXTRACT(field FROM expr); the field is a date part, not an expression.
 struct Extract : NodeOf<NodeKind::Extract, Expr> {
     Ident field;
+    Ident field_argument;  // EXTRACT(WEEK(SUNDAY) FROM d)
     const Expr* expr = nullptr;
 };
 

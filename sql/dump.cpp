@@ -105,7 +105,14 @@ public:
                 const auto& q = static_cast<const Query&>(node);
                 if (q.with) word(q.with->recursive ? "with_recursive" : "with");
                 flag(q.order_by_all, "order_by_all");
+                if (q.order_by_all_order == SortOrder::Asc) word("asc");
+                if (q.order_by_all_order == SortOrder::Desc) word("desc");
+                if (q.order_by_all_nulls == NullsOrder::First) word("nulls_first");
+                if (q.order_by_all_nulls == NullsOrder::Last) word("nulls_last");
                 count("order_by", q.order_by.size());
+                count("cluster_by", q.cluster_by.size());
+                count("distribute_by", q.distribute_by.size());
+                count("sort_by", q.sort_by.size());
                 if (const LimitClause* l = q.limit) {
                     flag(l->limit_all, "limit_all");
                     present(l->limit, "limit");
@@ -134,9 +141,12 @@ public:
             }
             case NodeKind::Select: {
                 const auto& s = static_cast<const Select&>(node);
+                flag(s.from_first, "from_first");
                 static constexpr std::string_view kDistinct[] = {"", "all", "distinct", "distinct_on"};
                 if (s.distinct != DistinctKind::None) word(kDistinct[static_cast<int>(s.distinct)]);
                 count("distinct_on", s.distinct_on.size());
+                if (s.select_as == SelectAs::Struct) word("as_struct");
+                if (s.select_as == SelectAs::Value) word("as_value");
                 if (s.top) {
                     word("top");
                     flag(s.top->parens, "top_parens");
@@ -152,6 +162,14 @@ public:
                     name("into_name", s.into->name);
                 }
                 count("from", s.from.size());
+                count("lateral_views", s.lateral_views.size());
+                if (const ConnectBy* c = s.connect_by) {
+                    word(c->start_first ? "start_with_connect_by" : "connect_by");
+                    flag(c->nocycle, "nocycle");
+                    count("conditions", c->conditions.size());
+                    present(c->start_with, "start_with");
+                    flag(s.connect_by_before_where, "before_where");
+                }
                 present(s.where, "where");
                 if (s.group_by.kind == GroupByKind::All) word("group_by_all");
                 if (s.group_by.kind == GroupByKind::Exprs) count("group_by", s.group_by.exprs.size());
@@ -190,6 +208,7 @@ public:
                 word(kKinds[static_cast<int>(item.item_kind)]);
                 name("qualifier", item.qualifier);
                 ident("alias", item.alias);
+                idents("aliases", item.alias_columns);
                 if (const WildcardOptions* o = item.options) {
                     present(o->ilike, "ilike");
                     names(o->exclude_parens ? "exclude()" : "exclude", o->exclude);
@@ -328,6 +347,34 @@ public:
                 alias(u.alias);
                 return;
             }
+            case NodeKind::MatchRecognizeRelation: {
+                const auto& m = static_cast<const MatchRecognizeRelation&>(node);
+                count("partition_by", m.partition_by.size());
+                count("order_by", m.order_by.size());
+                for (const Measure& measure : m.measures) {
+                    out_ += " measure=";
+                    if (!measure.semantics.empty()) {
+                        out_ += measure.semantics;
+                        out_ += ':';
+                    }
+                    render_ident_to(measure.alias, out_);
+                }
+                static constexpr std::string_view kRows[] = {"", "one_row", "all_rows", "all_rows_show_empty",
+                                                             "all_rows_omit_empty", "all_rows_with_unmatched"};
+                if (m.rows_per_match != RowsPerMatch::None) word(kRows[static_cast<int>(m.rows_per_match)]);
+                static constexpr std::string_view kSkip[] = {"", "skip_past_last_row", "skip_to_next_row",
+                                                             "skip_to_first", "skip_to_last", "skip_to"};
+                if (m.skip != SkipTo::None) word(kSkip[static_cast<int>(m.skip)]);
+                ident("symbol", m.skip_symbol);
+                text("pattern", m.pattern ? render_pattern(*m.pattern) : std::string());
+                for (const SubsetDefinition& subset : m.subsets) {
+                    ident("subset", subset.name);
+                    idents("of", subset.symbols);
+                }
+                for (const SymbolDefinition& d : m.definitions) ident("define", d.symbol);
+                alias(m.alias);
+                return;
+            }
             case NodeKind::Identifier:
                 out_ += ' ';
                 render_ident_to(static_cast<const Identifier&>(node).ident, out_);
@@ -396,6 +443,7 @@ public:
             }
             case NodeKind::Function: {
                 const auto& f = static_cast<const Function&>(node);
+                flag(f.approximate, "APPROXIMATE");
                 out_ += ' ';
                 out_ += render_name(f.name);
                 flag(!f.parens, "no_parens");
@@ -404,6 +452,7 @@ public:
                 if (f.parens) word("args=" + std::to_string(f.args.size()));
                 count("order_by", f.order_by.size());
                 present(f.limit, "limit");
+                flag(f.inner_nulls_first, "nulls_before_order");
                 if (f.inner_nulls == NullTreatment::IgnoreNulls) word("inner_ignore_nulls");
                 if (f.inner_nulls == NullTreatment::RespectNulls) word("inner_respect_nulls");
                 if (f.nulls == NullTreatment::IgnoreNulls) word("ignore_nulls");
@@ -451,6 +500,7 @@ public:
             }
             case NodeKind::Extract:
                 ident("field", static_cast<const Extract&>(node).field);
+                ident("field_argument", static_cast<const Extract&>(node).field_argument);
                 return;
             case NodeKind::Substring: {
                 const auto& s = static_cast<const Substring&>(node);

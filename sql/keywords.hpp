@@ -10,6 +10,7 @@ namespace vesk::sql {
 
 #define VESK_SQL_KEYWORDS(X) \
     X(ABORT, "ABORT") \
+    X(AFTER, "AFTER") \
     X(ALL, "ALL") \
     X(ALTER, "ALTER") \
     X(ANALYZE, "ANALYZE") \
@@ -17,6 +18,7 @@ namespace vesk::sql {
     X(ANTI, "ANTI") \
     X(ANY, "ANY") \
     X(APPLY, "APPLY") \
+    X(APPROXIMATE, "APPROXIMATE") \
     X(ARRAY, "ARRAY") \
     X(AS, "AS") \
     X(ASC, "ASC") \
@@ -42,6 +44,7 @@ namespace vesk::sql {
     X(COMMENT, "COMMENT") \
     X(COMMIT, "COMMIT") \
     X(CONNECT, "CONNECT") \
+    X(CONNECT_BY_ROOT, "CONNECT_BY_ROOT") \
     X(COPY, "COPY") \
     X(CREATE, "CREATE") \
     X(CROSS, "CROSS") \
@@ -65,6 +68,7 @@ namespace vesk::sql {
     X(DECIMAL, "DECIMAL") \
     X(DECLARE, "DECLARE") \
     X(DEFAULT, "DEFAULT") \
+    X(DEFINE, "DEFINE") \
     X(DELETE, "DELETE") \
     X(DESC, "DESC") \
     X(DESCRIBE, "DESCRIBE") \
@@ -78,6 +82,7 @@ namespace vesk::sql {
     X(DOY, "DOY") \
     X(DROP, "DROP") \
     X(ELSE, "ELSE") \
+    X(EMPTY, "EMPTY") \
     X(END, "END") \
     X(EPOCH, "EPOCH") \
     X(ESCAPE, "ESCAPE") \
@@ -92,6 +97,7 @@ namespace vesk::sql {
     X(FALSE, "FALSE") \
     X(FETCH, "FETCH") \
     X(FILTER, "FILTER") \
+    X(FINAL, "FINAL") \
     X(FIRST, "FIRST") \
     X(FLUSH, "FLUSH") \
     X(FOLLOWING, "FOLLOWING") \
@@ -141,9 +147,12 @@ namespace vesk::sql {
     X(LOCALTIMESTAMP, "LOCALTIMESTAMP") \
     X(LOCK, "LOCK") \
     X(MAP, "MAP") \
+    X(MATCH, "MATCH") \
+    X(MATCHES, "MATCHES") \
     X(MATCH_CONDITION, "MATCH_CONDITION") \
     X(MATCH_RECOGNIZE, "MATCH_RECOGNIZE") \
     X(MATERIALIZED, "MATERIALIZED") \
+    X(MEASURES, "MEASURES") \
     X(MERGE, "MERGE") \
     X(MICROSECOND, "MICROSECOND") \
     X(MICROSECONDS, "MICROSECONDS") \
@@ -161,6 +170,7 @@ namespace vesk::sql {
     X(NATURAL, "NATURAL") \
     X(NEXT, "NEXT") \
     X(NO, "NO") \
+    X(NOCYCLE, "NOCYCLE") \
     X(NOT, "NOT") \
     X(NOTIFY, "NOTIFY") \
     X(NOTNULL, "NOTNULL") \
@@ -169,7 +179,9 @@ namespace vesk::sql {
     X(NUMERIC, "NUMERIC") \
     X(OF, "OF") \
     X(OFFSET, "OFFSET") \
+    X(OMIT, "OMIT") \
     X(ON, "ON") \
+    X(ONE, "ONE") \
     X(ONLY, "ONLY") \
     X(OPTIMIZE, "OPTIMIZE") \
     X(OR, "OR") \
@@ -179,7 +191,11 @@ namespace vesk::sql {
     X(OUTER, "OUTER") \
     X(OVER, "OVER") \
     X(PARTITION, "PARTITION") \
+    X(PAST, "PAST") \
+    X(PATTERN, "PATTERN") \
+    X(PER, "PER") \
     X(PERCENT, "PERCENT") \
+    X(PERMUTE, "PERMUTE") \
     X(PIVOT, "PIVOT") \
     X(POSITION, "POSITION") \
     X(POSITIONAL, "POSITIONAL") \
@@ -187,6 +203,7 @@ namespace vesk::sql {
     X(PRECEDING, "PRECEDING") \
     X(PREPARE, "PREPARE") \
     X(PREWHERE, "PREWHERE") \
+    X(PRIOR, "PRIOR") \
     X(PUT, "PUT") \
     X(QUALIFY, "QUALIFY") \
     X(QUARTER, "QUARTER") \
@@ -210,6 +227,7 @@ namespace vesk::sql {
     X(ROLLUP, "ROLLUP") \
     X(ROW, "ROW") \
     X(ROWS, "ROWS") \
+    X(RUNNING, "RUNNING") \
     X(SAFE_CAST, "SAFE_CAST") \
     X(SAMPLE, "SAMPLE") \
     X(SAVEPOINT, "SAVEPOINT") \
@@ -224,11 +242,13 @@ namespace vesk::sql {
     X(SETTINGS, "SETTINGS") \
     X(SHOW, "SHOW") \
     X(SIMILAR, "SIMILAR") \
+    X(SKIP, "SKIP") \
     X(SOME, "SOME") \
     X(SORT, "SORT") \
     X(START, "START") \
     X(STRAIGHT_JOIN, "STRAIGHT_JOIN") \
     X(STRUCT, "STRUCT") \
+    X(SUBSET, "SUBSET") \
     X(SUBSTR, "SUBSTR") \
     X(SUBSTRING, "SUBSTRING") \
     X(SYMMETRIC, "SYMMETRIC") \
@@ -261,6 +281,7 @@ namespace vesk::sql {
     X(UNLISTEN, "UNLISTEN") \
     X(UNLOAD, "UNLOAD") \
     X(UNLOGGED, "UNLOGGED") \
+    X(UNMATCHED, "UNMATCHED") \
     X(UNNEST, "UNNEST") \
     X(UNPIVOT, "UNPIVOT") \
     X(UPDATE, "UPDATE") \

@@ -281,8 +281,9 @@ private:
             emit(p, Tok::Placeholder, start, tag_end);
             return true;
         }
-        fail_at(p, start, "unexpected character '$'");
-        return false;
+        // A lone "$": the end anchor of a row pattern; anywhere else the parser rejects it.
+        emit(p, Tok::Dollar, start, start + 1);
+        return true;
     }
 
     void lex_number(std::size_t start) {
@@ -557,6 +558,7 @@ std::string_view punctuation_text(Tok kind) noexcept {
         case Tok::ExclDoubleTilde: return "!~~";
         case Tok::ExclDoubleTildeStar: return "!~~*";
         case Tok::FatArrow: return "=>";
+        case Tok::Dollar: return "$";
         default: return {};
     }
 }

@@ -79,6 +79,7 @@ enum class Tok : std::uint8_t {
     ExclDoubleTilde,   // !~~
     ExclDoubleTildeStar,  // !~~*
     FatArrow,      // =>
+    Dollar,        // a lone $ (the end anchor of a row pattern)
 };
 
 // Token flags.

@@ -522,6 +522,25 @@ private:
         fail_expected("an identifier");
     }
 
+    // A column alias after AS: a name, or a plain string ('total').
+    Ident parse_column_alias_after_as() {
+        const Token& t = peek();
+        if (t.kind == Tok::String && t.sub == static_cast<std::uint8_t>(LiteralKind::String)) return string_ident();
+        return parse_alias_after_as();
+    }
+
+    // A plain string used as a name: its value is kept as written between the quotes.
+    Ident string_ident() {
+        const Token& t = peek();
+        Ident id;
+        id.pos = t.pos();
+        id.quote = QuoteStyle::Single;
+        std::string_view s = text(t);
+        id.value = s.substr(1, s.size() - 2);
+        advance();
+        return id;
+    }
+
     NodeList<Ident> parse_object_name() {
         std::size_t mark = begin_list();
         push_item(parse_ident());
@@ -592,11 +611,12 @@ private:
 
     bool starts_query(const Token& t) const noexcept {
         if (t.kind == Tok::LParen) return true;
-        return t.kind == Tok::Word && (t.kw == Kw::SELECT || t.kw == Kw::WITH || t.kw == Kw::VALUES);
+        return starts_query_word(t);
     }
     // A query right after an opening parenthesis (a parenthesis itself is ambiguous).
     bool starts_query_word(const Token& t) const noexcept {
-        return t.kind == Tok::Word && (t.kw == Kw::SELECT || t.kw == Kw::WITH || t.kw == Kw::VALUES);
+        return t.kind == Tok::Word &&
+               (t.kw == Kw::SELECT || t.kw == Kw::WITH || t.kw == Kw::VALUES || t.kw == Kw::FROM);
     }
 
     // ---------------------------------------------------------------------------
@@ -631,6 +651,10 @@ private:
             case Kw::OFFSET:
             case Kw::FETCH:
                 return true;
+            case Kw::CLUSTER:
+            case Kw::DISTRIBUTE:
+            case Kw::SORT:
+                return at_kw(1, Kw::BY);
             default:
                 return false;
         }
@@ -744,6 +768,7 @@ private:
             return paren;
         }
         if (t.kind == Tok::Word && t.kw == Kw::VALUES) return parse_values();
+        if (t.kind == Tok::Word && t.kw == Kw::FROM) return parse_from_first_select();
         fail_expected("SELECT, VALUES or '('");
     }
 
@@ -783,9 +808,25 @@ private:
             if (at_kw(Kw::ALL)) {
                 advance();
                 query->order_by_all = true;
+                parse_sort_suffix(query->order_by_all_order, query->order_by_all_nulls);
             } else {
                 query->order_by = parse_order_by_list();
             }
+        }
+        if (at_kw(Kw::CLUSTER) && at_kw(1, Kw::BY)) {
+            advance();
+            advance();
+            query->cluster_by = parse_expr_list();
+        }
+        if (at_kw(Kw::DISTRIBUTE) && at_kw(1, Kw::BY)) {
+            advance();
+            advance();
+            query->distribute_by = parse_expr_list();
+        }
+        if (at_kw(Kw::SORT) && at_kw(1, Kw::BY)) {
+            advance();
+            advance();
+            query->sort_by = parse_order_by_list();
         }
         parse_limit_clause(query);
     }
@@ -801,16 +842,22 @@ private:
     const OrderByItem* parse_order_by_item() {
         OrderByItem* item = make<OrderByItem>(peek().pos());
         item->expr = parse_expr(0);
+        parse_sort_suffix(item->order, item->nulls);
+        return item;
+    }
+
+    // [ASC | DESC] [NULLS FIRST | NULLS LAST]
+    void parse_sort_suffix(SortOrder& order, NullsOrder& nulls) {
         if (accept_kw(Kw::ASC)) {
-            item->order = SortOrder::Asc;
+            order = SortOrder::Asc;
         } else if (accept_kw(Kw::DESC)) {
-            item->order = SortOrder::Desc;
+            order = SortOrder::Desc;
         }
         if (at_kw(Kw::NULLS)) {
             if (at_kw(1, Kw::FIRST)) {
-                item->nulls = NullsOrder::First;
+                nulls = NullsOrder::First;
             } else if (at_kw(1, Kw::LAST)) {
-                item->nulls = NullsOrder::Last;
+                nulls = NullsOrder::Last;
             } else {
                 advance();
                 fail_expected("FIRST or LAST");
@@ -818,7 +865,6 @@ private:
             advance();
             advance();
         }
-        return item;
     }
 
     void parse_limit_clause(Query* query) {
@@ -899,6 +945,34 @@ private:
 
     const Select* parse_select() {
         Select* select = make<Select>(peek().pos());
+        parse_select_head(select);
+        if (accept_kw(Kw::FROM)) select->from = parse_from_list();
+        parse_select_tail(select);
+        return select;
+    }
+
+    // FROM t [SELECT ...] [WHERE ...] ...: the FROM-first form; without SELECT it
+    // selects every column.
+    const Select* parse_from_first_select() {
+        Select* select = make<Select>(peek().pos());
+        select->from_first = true;
+        expect_kw(Kw::FROM);
+        select->from = parse_from_list();
+        if (at_kw(Kw::SELECT)) parse_select_head(select);
+        parse_select_tail(select);
+        return select;
+    }
+
+    NodeList<const FromItem*> parse_from_list() {
+        std::size_t mark = begin_list();
+        do {
+            push_item(parse_from_item());
+        } while (accept(Tok::Comma));
+        return end_list<const FromItem*>(mark);
+    }
+
+    // SELECT [ALL | DISTINCT [ON (...)]] [TOP n] items [INTO t]
+    void parse_select_head(Select* select) {
         expect_kw(Kw::SELECT);
         if (accept_kw(Kw::ALL)) {
             select->distinct = DistinctKind::All;
@@ -914,22 +988,34 @@ private:
                 select->distinct = DistinctKind::Distinct;
             }
         }
-        if (at_kw(Kw::TOP)) select->top = parse_top();
-        select->projection = parse_projection();
-        if (at_kw(Kw::INTO)) select->into = parse_into();
-        if (accept_kw(Kw::FROM)) {
-            std::size_t mark = begin_list();
-            do {
-                push_item(parse_from_item());
-            } while (accept(Tok::Comma));
-            select->from = end_list<const FromItem*>(mark);
+        if (at_kw(Kw::AS) && (at_kw(1, Kw::STRUCT) || (peek(1).kind == Tok::Word && ascii_iequals(text(peek(1)), "VALUE")))) {
+            select->select_as = at_kw(1, Kw::STRUCT) ? SelectAs::Struct : SelectAs::Value;
+            advance();
+            advance();
         }
+        if (at_kw(Kw::TOP)) select->top = parse_top();
+        select->projection = parse_projection(select->from_first);
+        if (at_kw(Kw::INTO)) select->into = parse_into();
+    }
+
+    bool at_connect_by() const noexcept {
+        return (at_kw(Kw::START) && at_kw(1, Kw::WITH)) || (at_kw(Kw::CONNECT) && at_kw(1, Kw::BY));
+    }
+
+    // The clauses after FROM: LATERAL VIEW, START WITH / CONNECT BY, WHERE, GROUP BY,
+    // HAVING, WINDOW and QUALIFY.
+    void parse_select_tail(Select* select) {
         if (at_kw(Kw::LATERAL) && at_kw(1, Kw::VIEW)) {
             std::size_t mark = begin_list();
             while (at_kw(Kw::LATERAL) && at_kw(1, Kw::VIEW)) push_item(parse_lateral_view());
             select->lateral_views = end_list<const LateralView*>(mark);
         }
+        if (at_connect_by()) {
+            select->connect_by = parse_connect_by();
+            select->connect_by_before_where = at_kw(Kw::WHERE);
+        }
         if (accept_kw(Kw::WHERE)) select->where = parse_expr(0);
+        if (!select->connect_by && at_connect_by()) select->connect_by = parse_connect_by();
         if (at_kw(Kw::GROUP) && at_kw(1, Kw::BY)) {
             advance();
             advance();
@@ -954,7 +1040,29 @@ private:
             break;
         }
         if (!window_seen || !qualify_seen) select->qualify_before_window = false;
-        return select;
+    }
+
+    // START WITH cond CONNECT BY [NOCYCLE] cond, ... (either clause first).
+    const ConnectBy* parse_connect_by() {
+        ConnectBy* connect = arena_.make<ConnectBy>();
+        auto start_with = [&] {
+            advance();
+            advance();
+            connect->start_with = parse_expr(0);
+        };
+        if (at_kw(Kw::START)) {
+            connect->start_first = true;
+            start_with();
+        }
+        expect_kw(Kw::CONNECT);
+        expect_kw(Kw::BY);
+        connect->nocycle = accept_kw(Kw::NOCYCLE);
+        bool saved = prior_operator_;
+        prior_operator_ = true;
+        connect->conditions = parse_expr_list();
+        prior_operator_ = saved;
+        if (!connect->start_first && at_kw(Kw::START) && at_kw(1, Kw::WITH)) start_with();
+        return connect;
     }
 
     const Top* parse_top() {
@@ -992,13 +1100,13 @@ private:
         return into;
     }
 
-    NodeList<const SelectItem*> parse_projection() {
+    NodeList<const SelectItem*> parse_projection(bool from_first) {
         std::size_t mark = begin_list();
-        if (at_kw(Kw::FROM)) return end_list<const SelectItem*>(mark);  // SELECT FROM t
+        if (!from_first && at_kw(Kw::FROM)) return end_list<const SelectItem*>(mark);  // SELECT FROM t
         for (;;) {
             push_item(parse_select_item());
             if (!accept(Tok::Comma)) break;
-            if (at_kw(Kw::FROM)) break;  // a trailing comma before FROM
+            if (at_kw(Kw::FROM) && !from_first) break;  // a trailing comma before FROM
         }
         return end_list<const SelectItem*>(mark);
     }
@@ -1047,10 +1155,14 @@ private:
         item->expr = parse_expr(0);
         item->item_kind = SelectItemKind::Expr;
         if (accept_kw(Kw::AS)) {
-            item->alias = parse_alias_after_as();
             item->item_kind = SelectItemKind::AliasedExpr;
+            if (at(Tok::LParen)) {
+                item->alias_columns = parse_paren_ident_list();  // explode(m) AS (k, v)
+            } else {
+                item->alias = parse_column_alias_after_as();
+            }
         } else if (peek().kind == Tok::QuotedIdent ||
-                   (peek().kind == Tok::Word && !reserved_for_column_alias(peek().kw))) {
+                   (peek().kind == Tok::Word && !reserved_for_column_alias(peek().kw) && !at_connect_by())) {
             item->alias = take_ident();
             item->item_kind = SelectItemKind::AliasedExpr;
         }
@@ -1481,6 +1593,8 @@ private:
                 return next.kind != Tok::LParen;
             case Kw::LATERAL:
                 return false;
+            case Kw::START:
+                return !(next.kind == Tok::Word && next.kw == Kw::WITH);  // START WITH ... CONNECT BY
             default:
                 return true;
         }
@@ -1549,6 +1663,14 @@ private:
             relation = values;
         } else if (is_name_token(t)) {
             relation = parse_table_relation();
+        } else if (t.kind == Tok::String && t.sub == static_cast<std::uint8_t>(LiteralKind::String)) {
+            // DuckDB reads a file named by a string: FROM 'orders.parquet'.
+            TableRelation* table = make<TableRelation>(pos);
+            std::size_t mark = begin_list();
+            push_item(string_ident());
+            table->name = end_list<Ident>(mark);
+            parse_table_modifiers(table);
+            relation = table;
         } else {
             fail_expected("a table, a subquery or '('");
         }
@@ -1559,6 +1681,8 @@ private:
             } else if (at_kw(Kw::UNPIVOT) &&
                        (peek(1).kind == Tok::LParen || at_kw(1, Kw::INCLUDE) || at_kw(1, Kw::EXCLUDE))) {
                 relation = parse_unpivot(relation);
+            } else if (at_kw(Kw::MATCH_RECOGNIZE) && peek(1).kind == Tok::LParen) {
+                relation = parse_match_recognize(relation);
             } else {
                 break;
             }
@@ -1623,15 +1747,42 @@ private:
         return table;
     }
 
+    // The time-travel words at the cursor ("FOR SYSTEM_TIME AS OF", "VERSION AS OF",
+    // ...) and how many tokens they take, or 0.
+    std::size_t time_travel_words(std::string_view* words) const noexcept {
+        std::size_t k = at_kw(Kw::FOR) ? 1 : 0;
+        const Token& w = peek(k);
+        if (w.kind != Tok::Word || !at_kw(k + 1, Kw::AS) || !at_kw(k + 2, Kw::OF)) return 0;
+        bool version = ascii_iequals(text(w), "VERSION");
+        if (k == 1) {
+            if (w.kw == Kw::SYSTEM_TIME) {
+                *words = "FOR SYSTEM_TIME AS OF";
+            } else if (w.kw == Kw::TIMESTAMP) {
+                *words = "FOR TIMESTAMP AS OF";
+            } else if (version) {
+                *words = "FOR VERSION AS OF";
+            } else if (ascii_iequals(text(w), "SYSTEM_VERSION")) {
+                *words = "FOR SYSTEM_VERSION AS OF";
+            } else {
+                return 0;
+            }
+        } else if (w.kw == Kw::TIMESTAMP) {
+            *words = "TIMESTAMP AS OF";
+        } else if (version) {
+            *words = "VERSION AS OF";
+        } else {
+            return 0;
+        }
+        return k + 3;
+    }
+
     void parse_table_modifiers(TableRelation* table) {
-        // FOR SYSTEM_TIME AS OF expr; AT (...) / BEFORE (...)
-        if (at_kw(Kw::FOR) && at_kw(1, Kw::SYSTEM_TIME)) {
-            advance();
-            advance();
-            expect_kw(Kw::AS);
-            expect_kw(Kw::OF);
+        // FOR SYSTEM_TIME AS OF expr (and the other AS OF forms); AT (...) / BEFORE (...)
+        std::string_view words;
+        if (std::size_t n = time_travel_words(&words); n != 0) {
+            for (std::size_t i = 0; i < n; ++i) advance();
             TimeTravel* travel = arena_.make<TimeTravel>();
-            travel->words = "FOR SYSTEM_TIME AS OF";
+            travel->words = words;
             travel->expr = parse_expr(0);
             table->time_travel = travel;
         } else if ((at_kw(Kw::AT) || at_kw(Kw::BEFORE)) && peek(1).kind == Tok::LParen) {
@@ -1775,7 +1926,7 @@ private:
                 PivotValue v;
                 v.expr = parse_expr(0);
                 if (accept_kw(Kw::AS)) {
-                    v.alias = parse_alias_after_as();
+                    v.alias = parse_column_alias_after_as();
                 } else if (peek().kind == Tok::QuotedIdent ||
                            (peek().kind == Tok::Word && !reserved_for_column_alias(peek().kw))) {
                     v.alias = take_ident();
@@ -1814,7 +1965,7 @@ private:
                         PivotValue v;
                         v.expr = parse_expr(0);
                         if (accept_kw(Kw::AS)) {
-                            v.alias = parse_alias_after_as();
+                            v.alias = parse_column_alias_after_as();
                         } else if (peek().kind == Tok::QuotedIdent ||
                                    (peek().kind == Tok::Word && !reserved_for_column_alias(peek().kw))) {
                             v.alias = take_ident();
@@ -1875,7 +2026,7 @@ private:
                 PivotValue v;
                 v.expr = parse_expr(0);
                 if (accept_kw(Kw::AS)) {
-                    v.alias = parse_alias_after_as();
+                    v.alias = parse_column_alias_after_as();
                 } else if (peek().kind == Tok::QuotedIdent ||
                            (peek().kind == Tok::Word && !reserved_for_column_alias(peek().kw))) {
                     v.alias = take_ident();
@@ -1888,6 +2039,285 @@ private:
         expect(Tok::RParen);
         unpivot->alias = parse_table_alias_opt();
         return unpivot;
+    }
+
+    // ---------------------------------------------------------------------------
+    // MATCH_RECOGNIZE
+
+    const Relation* parse_match_recognize(const Relation* source) {
+        MatchRecognizeRelation* match = make<MatchRecognizeRelation>(source->pos);
+        match->source = source;
+        expect_kw(Kw::MATCH_RECOGNIZE);
+        expect(Tok::LParen);
+        {
+            Nest nest(*this);
+            if (at_kw(Kw::PARTITION)) {
+                advance();
+                expect_kw(Kw::BY);
+                match->partition_by = parse_expr_list();
+            }
+            if (at_kw(Kw::ORDER)) {
+                advance();
+                expect_kw(Kw::BY);
+                match->order_by = parse_order_by_list();
+            }
+            if (accept_kw(Kw::MEASURES)) {
+                std::size_t mark = begin_list();
+                do {
+                    Measure measure;
+                    if ((at_kw(Kw::FINAL) || at_kw(Kw::RUNNING)) && peek(1).kind == Tok::Word &&
+                        !reserved_for_column_alias(peek(1).kw)) {
+                        measure.semantics = at_kw(Kw::FINAL) ? "FINAL" : "RUNNING";
+                        advance();
+                    }
+                    measure.expr = parse_expr(0);
+                    if (accept_kw(Kw::AS)) {
+                        measure.alias = parse_alias_after_as();
+                    } else if (peek().kind == Tok::QuotedIdent ||
+                               (peek().kind == Tok::Word && !reserved_for_column_alias(peek().kw) &&
+                                !match_recognize_clause_word(peek().kw))) {
+                        measure.alias = take_ident();
+                    }
+                    push_item(measure);
+                } while (accept(Tok::Comma));
+                match->measures = end_list<Measure>(mark);
+            }
+            if (at_kw(Kw::ONE)) {
+                advance();
+                expect_kw(Kw::ROW);
+                expect_kw(Kw::PER);
+                expect_kw(Kw::MATCH);
+                match->rows_per_match = RowsPerMatch::OneRow;
+            } else if (at_kw(Kw::ALL) && at_kw(1, Kw::ROWS)) {
+                advance();
+                advance();
+                expect_kw(Kw::PER);
+                expect_kw(Kw::MATCH);
+                match->rows_per_match = RowsPerMatch::AllRows;
+                if (at_kw(Kw::SHOW) || at_kw(Kw::OMIT)) {
+                    match->rows_per_match =
+                        at_kw(Kw::SHOW) ? RowsPerMatch::AllRowsShowEmpty : RowsPerMatch::AllRowsOmitEmpty;
+                    advance();
+                    expect_kw(Kw::EMPTY);
+                    expect_kw(Kw::MATCHES);
+                } else if (at_kw(Kw::WITH) && at_kw(1, Kw::UNMATCHED)) {
+                    advance();
+                    advance();
+                    expect_kw(Kw::ROWS);
+                    match->rows_per_match = RowsPerMatch::AllRowsWithUnmatched;
+                }
+            }
+            if (accept_kw(Kw::AFTER)) {
+                expect_kw(Kw::MATCH);
+                expect_kw(Kw::SKIP);
+                if (accept_kw(Kw::PAST)) {
+                    expect_kw(Kw::LAST);
+                    expect_kw(Kw::ROW);
+                    match->skip = SkipTo::PastLastRow;
+                } else {
+                    expect_kw(Kw::TO);
+                    if (at_kw(Kw::NEXT) && at_kw(1, Kw::ROW)) {
+                        advance();
+                        advance();
+                        match->skip = SkipTo::NextRow;
+                    } else if ((at_kw(Kw::FIRST) || at_kw(Kw::LAST)) && is_name_token(peek(1))) {
+                        match->skip = at_kw(Kw::FIRST) ? SkipTo::FirstSymbol : SkipTo::LastSymbol;
+                        advance();
+                        match->skip_symbol = take_ident();
+                    } else {
+                        match->skip = SkipTo::Symbol;
+                        match->skip_symbol = parse_ident("NEXT ROW, FIRST, LAST or a pattern symbol");
+                    }
+                }
+            }
+            expect_kw(Kw::PATTERN);
+            expect(Tok::LParen);
+            {
+                Nest inner(*this);
+                match->pattern = at(Tok::RParen) ? nullptr : parse_pattern_alternation();
+            }
+            expect(Tok::RParen);
+            if (accept_kw(Kw::SUBSET)) {
+                std::size_t mark = begin_list();
+                do {
+                    SubsetDefinition subset;
+                    subset.name = parse_ident();
+                    expect(Tok::Eq);
+                    subset.symbols = parse_paren_ident_list();
+                    push_item(subset);
+                } while (accept(Tok::Comma));
+                match->subsets = end_list<SubsetDefinition>(mark);
+            }
+            if (accept_kw(Kw::DEFINE)) {
+                std::size_t mark = begin_list();
+                do {
+                    SymbolDefinition definition;
+                    definition.symbol = parse_ident("a pattern symbol");
+                    expect_kw(Kw::AS);
+                    definition.condition = parse_expr(0);
+                    push_item(definition);
+                } while (accept(Tok::Comma));
+                match->definitions = end_list<SymbolDefinition>(mark);
+            }
+        }
+        expect(Tok::RParen);
+        match->alias = parse_table_alias_opt();
+        return match;
+    }
+
+    static bool match_recognize_clause_word(Kw k) noexcept {
+        return k == Kw::ONE || k == Kw::ALL || k == Kw::AFTER || k == Kw::PATTERN || k == Kw::SUBSET ||
+               k == Kw::DEFINE;
+    }
+
+    // The pattern's "|": a "?|" token is a reluctant or optional "?" followed by one.
+    bool at_pattern_pipe() const noexcept { return at(Tok::Pipe) || half_question_pipe_; }
+    void take_pattern_pipe() {
+        if (half_question_pipe_) {
+            half_question_pipe_ = false;
+            advance();
+        } else {
+            expect(Tok::Pipe);
+        }
+    }
+    bool at_pattern_question() const noexcept { return !half_question_pipe_ && (at(Tok::Question) || at(Tok::QuestionPipe)); }
+    void take_pattern_question() {
+        if (at(Tok::QuestionPipe)) {
+            half_question_pipe_ = true;
+        } else {
+            advance();
+        }
+    }
+
+    // alternation := concat ("|" concat)*
+    const PatternTerm* parse_pattern_alternation() {
+        const PatternTerm* first = parse_pattern_concat();
+        if (!at_pattern_pipe()) return first;
+        std::size_t mark = begin_list();
+        push_item(first);
+        while (at_pattern_pipe()) {
+            take_pattern_pipe();
+            push_item(parse_pattern_concat());
+        }
+        PatternTerm* alternation = arena_.make<PatternTerm>();
+        alternation->kind = PatternKind::Alternation;
+        alternation->items = end_list<const PatternTerm*>(mark);
+        return alternation;
+    }
+
+    bool starts_pattern_term() const noexcept {
+        if (half_question_pipe_) return false;
+        const Token& t = peek();
+        return is_name_token(t) || t.kind == Tok::LParen || t.kind == Tok::Caret || t.kind == Tok::Dollar ||
+               (t.kind == Tok::LBrace && peek(1).kind == Tok::Minus);
+    }
+
+    // concat := quantified+
+    const PatternTerm* parse_pattern_concat() {
+        if (!starts_pattern_term()) fail_expected("a pattern");
+        const PatternTerm* first = parse_pattern_quantified();
+        if (!starts_pattern_term()) return first;
+        std::size_t mark = begin_list();
+        push_item(first);
+        while (starts_pattern_term()) push_item(parse_pattern_quantified());
+        PatternTerm* concat = arena_.make<PatternTerm>();
+        concat->kind = PatternKind::Concat;
+        concat->items = end_list<const PatternTerm*>(mark);
+        return concat;
+    }
+
+    // quantified := primary [quantifier ["?"]]
+    const PatternTerm* parse_pattern_quantified() {
+        const PatternTerm* primary = parse_pattern_primary();
+        char op = 0;
+        if (at(Tok::Star)) {
+            op = '*';
+        } else if (at(Tok::Plus)) {
+            op = '+';
+        } else if (at_pattern_question()) {
+            op = '?';
+        } else if (at(Tok::LBrace) && peek(1).kind != Tok::Minus) {
+            op = '{';
+        } else {
+            return primary;
+        }
+        PatternTerm* quantified = arena_.make<PatternTerm>();
+        quantified->kind = PatternKind::Quantified;
+        quantified->inner = primary;
+        quantified->quantifier = op;
+        if (op == '?') {
+            take_pattern_question();
+        } else if (op == '{') {
+            advance();
+            if (at(Tok::Number)) {
+                quantified->min = text(peek());
+                advance();
+            }
+            if (accept(Tok::Comma)) {
+                quantified->comma = true;
+                if (at(Tok::Number)) {
+                    quantified->max = text(peek());
+                    advance();
+                }
+            }
+            if (quantified->min.empty() && quantified->max.empty()) fail_expected("a repetition count");
+            expect(Tok::RBrace);
+        } else {
+            advance();
+        }
+        if (at_pattern_question()) {
+            take_pattern_question();
+            quantified->reluctant = true;
+        }
+        return quantified;
+    }
+
+    const PatternTerm* parse_pattern_primary() {
+        PatternTerm* term = arena_.make<PatternTerm>();
+        const Token& t = peek();
+        if (t.kind == Tok::Caret || t.kind == Tok::Dollar) {
+            term->kind = PatternKind::Anchor;
+            term->anchor = t.kind == Tok::Caret ? '^' : '$';
+            advance();
+            return term;
+        }
+        if (t.kind == Tok::LParen) {
+            advance();
+            Nest nest(*this);
+            term->kind = PatternKind::Group;
+            if (!at(Tok::RParen)) term->inner = parse_pattern_alternation();
+            expect(Tok::RParen);
+            return term;
+        }
+        if (t.kind == Tok::LBrace) {
+            advance();
+            advance();
+            Nest nest(*this);
+            term->kind = PatternKind::Exclusion;
+            term->inner = parse_pattern_alternation();
+            expect(Tok::Minus);
+            expect(Tok::RBrace);
+            return term;
+        }
+        // PERMUTE(A, B), written together; "PERMUTE (A)" is a symbol and a group.
+        if (t.kind == Tok::Word && t.kw == Kw::PERMUTE && peek(1).kind == Tok::LParen &&
+            peek(1).offset == t.offset + t.length) {
+            advance();
+            advance();
+            Nest nest(*this);
+            term->kind = PatternKind::Permute;
+            std::size_t mark = begin_list();
+            do {
+                push_item(parse_pattern_alternation());
+            } while (accept(Tok::Comma));
+            term->items = end_list<const PatternTerm*>(mark);
+            expect(Tok::RParen);
+            return term;
+        }
+        if (!is_name_token(t)) fail_expected("a pattern symbol");
+        term->kind = PatternKind::Symbol;
+        term->symbol = take_ident();
+        return term;
     }
 
     // ---------------------------------------------------------------------------
@@ -2505,7 +2935,8 @@ private:
                 if (next == Tok::LParen) return parse_cast();
                 break;
             case Kw::EXISTS:
-                if (next == Tok::LParen) {
+                // EXISTS (query); Spark's exists(array, x -> ...) is a call.
+                if (next == Tok::LParen && (starts_query_word(peek(2)) || peek(2).kind == Tok::LParen)) {
                     advance();
                     advance();
                     Exists* exists = make<Exists>(pos);
@@ -2518,7 +2949,27 @@ private:
                 }
                 break;
             case Kw::INTERVAL:
-                return parse_interval();
+                // INTERVAL '1' DAY; a column named interval otherwise (interval, interval > 1).
+                if (starts_operand(peek(1))) return parse_interval();
+                break;
+            case Kw::APPROXIMATE:
+                // Redshift: APPROXIMATE COUNT(DISTINCT x)
+                if (peek(1).kind == Tok::Word && peek(2).kind == Tok::LParen &&
+                    !reserved_in_expression(peek(1).kw)) {
+                    advance();
+                    const Expr* call = parse_name_expr();
+                    auto* function = const_cast<Function*>(call->as<Function>());
+                    function->approximate = true;
+                    function->pos = pos;
+                    return function;
+                }
+                break;
+            case Kw::PRIOR:
+                if (prior_operator_ && starts_operand(peek(1))) return parse_word_unary(UnaryOp::Prior);
+                break;
+            case Kw::CONNECT_BY_ROOT:
+                if (starts_operand(peek(1))) return parse_word_unary(UnaryOp::ConnectByRoot);
+                break;
             case Kw::EXTRACT:
                 if (next == Tok::LParen) return parse_extract();
                 break;
@@ -2634,6 +3085,39 @@ private:
         if (reserved_in_expression(t.kw) && !(t.kw == Kw::WINDOW && next == Tok::LParen))
             fail_expected("an expression");
         return parse_name_expr();
+    }
+
+    // PRIOR x, CONNECT_BY_ROOT x: bind like the other prefix operators.
+    const Expr* parse_word_unary(UnaryOp op) {
+        Unary* unary = make<Unary>(peek().pos());
+        unary->op = op;
+        advance();
+        Nest nest(*this);
+        unary->operand = parse_expr(kPrecUnary);
+        return unary;
+    }
+
+    // May the token begin an expression's operand?
+    bool starts_operand(const Token& t) const noexcept {
+        switch (t.kind) {
+            case Tok::Number:
+            case Tok::String:
+            case Tok::Placeholder:
+            case Tok::Question:
+            case Tok::QuotedIdent:
+            case Tok::LParen:
+            case Tok::LBracket:
+            case Tok::LBrace:
+            case Tok::Minus:
+            case Tok::Plus:
+            case Tok::Tilde:
+                return true;
+            case Tok::Word:
+                // Not a word that ends or continues the clause (FROM, AS, DESC, OVER, ...).
+                return !reserved_for_column_alias(t.kw) || t.kw == Kw::NOT;
+            default:
+                return false;
+        }
     }
 
     // ( item, ... ) for GROUPING SETS, ROLLUP and CUBE; () is the empty set.
@@ -2775,13 +3259,15 @@ private:
 
     // The clauses inside a call's parentheses after its arguments.
     void parse_call_tail(Function* function) {
+        function->inner_nulls = parse_null_treatment();
+        function->inner_nulls_first = function->inner_nulls != NullTreatment::None;
         if (at_kw(Kw::ORDER) && at_kw(1, Kw::BY)) {
             advance();
             advance();
             function->order_by = parse_order_by_list();
         }
         if (accept_kw(Kw::LIMIT)) function->limit = parse_expr(0);
-        function->inner_nulls = parse_null_treatment();
+        if (!function->inner_nulls_first) function->inner_nulls = parse_null_treatment();
     }
 
     NullTreatment parse_null_treatment() {
@@ -2903,6 +3389,11 @@ private:
             advance();
         } else if (is_name_token(peek())) {
             extract->field = take_ident();
+            if (at(Tok::LParen) && is_name_token(peek(1)) && peek(2).kind == Tok::RParen) {
+                advance();
+                extract->field_argument = take_ident();  // WEEK(SUNDAY)
+                advance();
+            }
         } else {
             fail_expected("a date part");
         }
@@ -3052,15 +3543,7 @@ private:
     // A struct key: a word, a quoted identifier or a plain string.
     Ident parse_struct_key() {
         const Token& t = peek();
-        if (t.kind == Tok::String && t.sub == static_cast<std::uint8_t>(LiteralKind::String)) {
-            Ident key;
-            key.pos = t.pos();
-            key.quote = QuoteStyle::Single;
-            std::string_view s = text(t);
-            key.value = s.substr(1, s.size() - 2);  // kept as written, escapes included
-            advance();
-            return key;
-        }
+        if (t.kind == Tok::String && t.sub == static_cast<std::uint8_t>(LiteralKind::String)) return string_ident();
         if (is_name_token(t)) return take_ident();
         fail_expected("a key");
     }
@@ -3259,8 +3742,9 @@ private:
         while (!at(Tok::End) && !at(Tok::Error)) {
             if (depth == 0 && (at(Tok::Comma) || at(Tok::RParen))) break;
             if (at(Tok::LParen)) {
+                // A parenthesis inside a parameter is one more level, as anywhere else.
                 ++depth;
-                if (depth > kMaxNesting) fail("recursion limit exceeded");
+                if (depth_ + depth > kMaxNesting) fail("recursion limit exceeded");
             }
             if (at(Tok::RParen)) --depth;
             end = peek().offset + peek().length;
@@ -3295,7 +3779,9 @@ private:
     std::size_t pos_ = 0;
     int depth_ = 0;
     bool colon_paths_ = true;
+    bool prior_operator_ = false;  // inside CONNECT BY, where PRIOR is an operator
     bool half_gt_ = false;  // the first half of a ">>" token has been consumed
+    bool half_question_pipe_ = false;  // the "?" of a "?|" token has been consumed
     int type_depth_ = 0;
     std::vector<unsigned char> scratch_;
 };

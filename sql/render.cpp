@@ -56,9 +56,64 @@ void data_type_to(const DataType& type, std::string& out) {
     }
 }
 
+// A row pattern; its groups nest at most as deep as the parser's nesting limit allows.
+void pattern_to(const PatternTerm& term, std::string& out) {
+    switch (term.kind) {
+        case PatternKind::Symbol:
+            render_ident_to(term.symbol, out);
+            return;
+        case PatternKind::Anchor:
+            out += term.anchor;
+            return;
+        case PatternKind::Concat:
+            for (std::size_t i = 0; i < term.items.size(); ++i) {
+                if (i > 0) out += ' ';
+                pattern_to(*term.items[i], out);
+            }
+            return;
+        case PatternKind::Alternation:
+            for (std::size_t i = 0; i < term.items.size(); ++i) {
+                if (i > 0) out += " | ";
+                pattern_to(*term.items[i], out);
+            }
+            return;
+        case PatternKind::Group:
+            out += '(';
+            if (term.inner) pattern_to(*term.inner, out);
+            out += ')';
+            return;
+        case PatternKind::Exclusion:
+            out += "{- ";
+            pattern_to(*term.inner, out);
+            out += " -}";
+            return;
+        case PatternKind::Permute:
+            out += "PERMUTE(";
+            for (std::size_t i = 0; i < term.items.size(); ++i) {
+                if (i > 0) out += ", ";
+                pattern_to(*term.items[i], out);
+            }
+            out += ')';
+            return;
+        case PatternKind::Quantified:
+            pattern_to(*term.inner, out);
+            if (term.quantifier == '{') {
+                out += '{';
+                out += term.min;
+                if (term.comma) out += ',';
+                out += term.max;
+                out += '}';
+            } else {
+                out += term.quantifier;
+            }
+            if (term.reluctant) out += '?';
+            return;
+    }
+}
+
 // One piece of output: literal text, a node still to expand, an identifier or a type.
 struct Item {
-    enum Kind : std::uint8_t { Text, NodeRef, IdentRef, TypeRef };
+    enum Kind : std::uint8_t { Text, NodeRef, IdentRef, TypeRef, PatternRef };
     Kind kind;
     const void* ptr;
     std::string_view text;
@@ -83,6 +138,9 @@ public:
                 case Item::TypeRef:
                     data_type_to(*static_cast<const DataType*>(item.ptr), out_);
                     break;
+                case Item::PatternRef:
+                    pattern_to(*static_cast<const PatternTerm*>(item.ptr), out_);
+                    break;
                 case Item::NodeRef:
                     pending_.clear();
                     expand(*static_cast<const Node*>(item.ptr));
@@ -97,6 +155,7 @@ private:
     void n(const Node* node) { pending_.push_back(Item{Item::NodeRef, node, {}}); }
     void id(const Ident& ident) { pending_.push_back(Item{Item::IdentRef, &ident, {}}); }
     void type(const DataType* type) { pending_.push_back(Item{Item::TypeRef, type, {}}); }
+    void pattern(const PatternTerm* term) { pending_.push_back(Item{Item::PatternRef, term, {}}); }
     void name(const ObjectName& name) {
         for (std::size_t i = 0; i < name.size(); ++i) {
             if (i > 0) t(".");
@@ -157,6 +216,13 @@ private:
         }
     }
 
+    void sort_suffix(SortOrder order, NullsOrder nulls) {
+        if (order == SortOrder::Asc) t(" ASC");
+        if (order == SortOrder::Desc) t(" DESC");
+        if (nulls == NullsOrder::First) t(" NULLS FIRST");
+        if (nulls == NullsOrder::Last) t(" NULLS LAST");
+    }
+
     void order_by(NodeList<const OrderByItem*> items) {
         t("ORDER BY ");
         list(items);
@@ -194,6 +260,60 @@ private:
         if (nulls == NullTreatment::RespectNulls) t(" RESPECT NULLS");
     }
 
+    // The clauses after FROM.
+    void select_tail(const Select& s) {
+        for (const LateralView* view : s.lateral_views) {
+            t(" ");
+            n(view);
+        }
+        if (s.connect_by && s.connect_by_before_where) connect_by(*s.connect_by);
+        if (s.where) {
+            t(" WHERE ");
+            n(s.where);
+        }
+        if (s.connect_by && !s.connect_by_before_where) connect_by(*s.connect_by);
+        if (s.group_by.kind == GroupByKind::All) t(" GROUP BY ALL");
+        if (s.group_by.kind == GroupByKind::Exprs) {
+            t(" GROUP BY ");
+            list(s.group_by.exprs);
+        }
+        if (s.group_by.with_rollup) t(" WITH ROLLUP");
+        if (s.group_by.with_cube) t(" WITH CUBE");
+        if (s.group_by.with_totals) t(" WITH TOTALS");
+        if (s.having) {
+            t(" HAVING ");
+            n(s.having);
+        }
+        auto windows = [&] {
+            if (s.windows.empty()) return;
+            t(" WINDOW ");
+            list(s.windows);
+        };
+        auto qualify = [&] {
+            if (!s.qualify) return;
+            t(" QUALIFY ");
+            n(s.qualify);
+        };
+        if (s.qualify_before_window) {
+            qualify();
+            windows();
+        } else {
+            windows();
+            qualify();
+        }
+    }
+
+    void connect_by(const ConnectBy& c) {
+        auto start_with = [&] {
+            t(" START WITH ");
+            n(c.start_with);
+        };
+        if (c.start_with && c.start_first) start_with();
+        t(c.nocycle ? " CONNECT BY NOCYCLE " : " CONNECT BY ");
+        list(c.conditions);
+        if (c.start_with && !c.start_first) start_with();
+    }
+
     void expand(const Node& node) {
         switch (node.kind) {
             case NodeKind::Statement: {
@@ -215,9 +335,22 @@ private:
                 n(q.body);
                 if (q.order_by_all) {
                     t(" ORDER BY ALL");
+                    sort_suffix(q.order_by_all_order, q.order_by_all_nulls);
                 } else if (!q.order_by.empty()) {
                     t(" ");
                     order_by(q.order_by);
+                }
+                if (!q.cluster_by.empty()) {
+                    t(" CLUSTER BY ");
+                    list(q.cluster_by);
+                }
+                if (!q.distribute_by.empty()) {
+                    t(" DISTRIBUTE BY ");
+                    list(q.distribute_by);
+                }
+                if (!q.sort_by.empty()) {
+                    t(" SORT BY ");
+                    list(q.sort_by);
                 }
                 if (const LimitClause* l = q.limit) {
                     auto offset = [&] {
@@ -277,6 +410,15 @@ private:
             }
             case NodeKind::Select: {
                 const auto& s = static_cast<const Select&>(node);
+                if (s.from_first) {
+                    t("FROM ");
+                    list(s.from);
+                    if (s.projection.empty()) {
+                        select_tail(s);
+                        return;
+                    }
+                    t(" ");
+                }
                 t("SELECT");
                 switch (s.distinct) {
                     case DistinctKind::None: break;
@@ -288,6 +430,8 @@ private:
                         t(")");
                         break;
                 }
+                if (s.select_as == SelectAs::Struct) t(" AS STRUCT");
+                if (s.select_as == SelectAs::Value) t(" AS VALUE");
                 if (s.top) {
                     t(" TOP ");
                     if (s.top->parens) t("(");
@@ -310,47 +454,11 @@ private:
                     if (s.into->table) t("TABLE ");
                     name(s.into->name);
                 }
-                if (!s.from.empty()) {
+                if (!s.from.empty() && !s.from_first) {
                     t(" FROM ");
                     list(s.from);
                 }
-                for (const LateralView* view : s.lateral_views) {
-                    t(" ");
-                    n(view);
-                }
-                if (s.where) {
-                    t(" WHERE ");
-                    n(s.where);
-                }
-                if (s.group_by.kind == GroupByKind::All) t(" GROUP BY ALL");
-                if (s.group_by.kind == GroupByKind::Exprs) {
-                    t(" GROUP BY ");
-                    list(s.group_by.exprs);
-                }
-                if (s.group_by.with_rollup) t(" WITH ROLLUP");
-                if (s.group_by.with_cube) t(" WITH CUBE");
-                if (s.group_by.with_totals) t(" WITH TOTALS");
-                if (s.having) {
-                    t(" HAVING ");
-                    n(s.having);
-                }
-                auto windows = [&] {
-                    if (s.windows.empty()) return;
-                    t(" WINDOW ");
-                    list(s.windows);
-                };
-                auto qualify = [&] {
-                    if (!s.qualify) return;
-                    t(" QUALIFY ");
-                    n(s.qualify);
-                };
-                if (s.qualify_before_window) {
-                    qualify();
-                    windows();
-                } else {
-                    windows();
-                    qualify();
-                }
+                select_tail(s);
                 return;
             }
             case NodeKind::ParenQuery:
@@ -410,7 +518,13 @@ private:
                     case SelectItemKind::AliasedExpr:
                         n(item.expr);
                         t(" AS ");
-                        id(item.alias);
+                        if (item.alias_columns.empty()) {
+                            id(item.alias);
+                        } else {
+                            t("(");
+                            idents(item.alias_columns);
+                            t(")");
+                        }
                         return;
                 }
                 if (const WildcardOptions* o = item.options) {
@@ -484,10 +598,7 @@ private:
             case NodeKind::OrderByItem: {
                 const auto& o = static_cast<const OrderByItem&>(node);
                 n(o.expr);
-                if (o.order == SortOrder::Asc) t(" ASC");
-                if (o.order == SortOrder::Desc) t(" DESC");
-                if (o.nulls == NullsOrder::First) t(" NULLS FIRST");
-                if (o.nulls == NullsOrder::Last) t(" NULLS LAST");
+                sort_suffix(o.order, o.nulls);
                 return;
             }
             case NodeKind::NamedWindow: {
@@ -693,6 +804,83 @@ private:
                 alias(u.alias);
                 return;
             }
+            case NodeKind::MatchRecognizeRelation: {
+                const auto& m = static_cast<const MatchRecognizeRelation&>(node);
+                n(m.source);
+                t(" MATCH_RECOGNIZE (");
+                if (!m.partition_by.empty()) {
+                    t("PARTITION BY ");
+                    list(m.partition_by);
+                    t(" ");
+                }
+                if (!m.order_by.empty()) {
+                    order_by(m.order_by);
+                    t(" ");
+                }
+                if (!m.measures.empty()) {
+                    t("MEASURES ");
+                    for (std::size_t i = 0; i < m.measures.size(); ++i) {
+                        if (i > 0) t(", ");
+                        if (!m.measures[i].semantics.empty()) {
+                            t(m.measures[i].semantics);
+                            t(" ");
+                        }
+                        n(m.measures[i].expr);
+                        if (!m.measures[i].alias.empty()) {
+                            t(" AS ");
+                            id(m.measures[i].alias);
+                        }
+                    }
+                    t(" ");
+                }
+                switch (m.rows_per_match) {
+                    case RowsPerMatch::None: break;
+                    case RowsPerMatch::OneRow: t("ONE ROW PER MATCH "); break;
+                    case RowsPerMatch::AllRows: t("ALL ROWS PER MATCH "); break;
+                    case RowsPerMatch::AllRowsShowEmpty: t("ALL ROWS PER MATCH SHOW EMPTY MATCHES "); break;
+                    case RowsPerMatch::AllRowsOmitEmpty: t("ALL ROWS PER MATCH OMIT EMPTY MATCHES "); break;
+                    case RowsPerMatch::AllRowsWithUnmatched: t("ALL ROWS PER MATCH WITH UNMATCHED ROWS "); break;
+                }
+                switch (m.skip) {
+                    case SkipTo::None: break;
+                    case SkipTo::PastLastRow: t("AFTER MATCH SKIP PAST LAST ROW "); break;
+                    case SkipTo::NextRow: t("AFTER MATCH SKIP TO NEXT ROW "); break;
+                    case SkipTo::FirstSymbol:
+                    case SkipTo::LastSymbol:
+                    case SkipTo::Symbol:
+                        t(m.skip == SkipTo::FirstSymbol  ? "AFTER MATCH SKIP TO FIRST "
+                          : m.skip == SkipTo::LastSymbol ? "AFTER MATCH SKIP TO LAST "
+                                                         : "AFTER MATCH SKIP TO ");
+                        id(m.skip_symbol);
+                        t(" ");
+                        break;
+                }
+                t("PATTERN (");
+                if (m.pattern) pattern(m.pattern);
+                t(")");
+                if (!m.subsets.empty()) {
+                    t(" SUBSET ");
+                    for (std::size_t i = 0; i < m.subsets.size(); ++i) {
+                        if (i > 0) t(", ");
+                        id(m.subsets[i].name);
+                        t(" = (");
+                        idents(m.subsets[i].symbols);
+                        t(")");
+                    }
+                }
+                if (!m.definitions.empty()) {
+                    t(" DEFINE ");
+                    for (std::size_t i = 0; i < m.definitions.size(); ++i) {
+                        if (i > 0) t(", ");
+                        id(m.definitions[i].symbol);
+                        t(" AS ");
+                        n(m.definitions[i].condition);
+                    }
+                }
+                t(")");
+                alias(m.alias);
+                return;
+            }
             case NodeKind::Identifier:
                 id(static_cast<const Identifier&>(node).ident);
                 return;
@@ -718,7 +906,14 @@ private:
                     }
                     case UnaryOp::Plus: t("+"); break;
                     case UnaryOp::Not: t("NOT "); break;
-                    case UnaryOp::BitNot: t("~"); break;
+                    case UnaryOp::BitNot: {
+                        // "~ ~5": written together they would read as the "~~" operator.
+                        const Unary* inner = u.operand->as<Unary>();
+                        t(inner && inner->op == UnaryOp::BitNot ? "~ " : "~");
+                        break;
+                    }
+                    case UnaryOp::Prior: t("PRIOR "); break;
+                    case UnaryOp::ConnectByRoot: t("CONNECT_BY_ROOT "); break;
                 }
                 n(u.operand);
                 return;
@@ -849,12 +1044,14 @@ private:
                 return;
             case NodeKind::Function: {
                 const auto& f = static_cast<const Function&>(node);
+                if (f.approximate) t("APPROXIMATE ");
                 name(f.name);
                 if (f.parens) {
                     t("(");
                     if (f.quantifier == ArgQuantifier::Distinct) t("DISTINCT ");
                     if (f.quantifier == ArgQuantifier::All) t("ALL ");
                     list(f.args);
+                    if (f.inner_nulls_first) null_treatment(f.inner_nulls);
                     if (!f.order_by.empty()) {
                         t(" ");
                         order_by(f.order_by);
@@ -863,7 +1060,7 @@ private:
                         t(" LIMIT ");
                         n(f.limit);
                     }
-                    null_treatment(f.inner_nulls);
+                    if (!f.inner_nulls_first) null_treatment(f.inner_nulls);
                     t(")");
                 }
                 null_treatment(f.nulls);
@@ -959,6 +1156,11 @@ private:
                 const auto& e = static_cast<const Extract&>(node);
                 t("EXTRACT(");
                 id(e.field);
+                if (!e.field_argument.empty()) {
+                    t("(");
+                    id(e.field_argument);
+                    t(")");
+                }
                 t(" FROM ");
                 n(e.expr);
                 t(")");
@@ -1213,6 +1415,12 @@ std::string render_name(ObjectName name) {
 std::string render_data_type(const DataType& type) {
     std::string out;
     data_type_to(type, out);
+    return out;
+}
+
+std::string render_pattern(const PatternTerm& term) {
+    std::string out;
+    pattern_to(term, out);
     return out;
 }
 

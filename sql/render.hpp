@@ -31,4 +31,7 @@ std::string render_name(ObjectName name);
 
 std::string render_data_type(const DataType& type);
 
+// A MATCH_RECOGNIZE row pattern: A B+ (C | D)*? {- E -}
+std::string render_pattern(const PatternTerm& term);
+
 }  // namespace vesk::sql

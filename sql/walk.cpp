@@ -31,6 +31,12 @@ void sample_children(const TableSample* sample, const Out& add) {
     add(sample->seed);
 }
 
+void connect_by_children(const ConnectBy& connect, const Out& add) {
+    if (connect.start_first) add(connect.start_with);
+    add.all(connect.conditions);
+    if (!connect.start_first) add(connect.start_with);
+}
+
 }  // namespace
 
 void append_children(const Node& node, std::vector<const Node*>& out) {
@@ -44,6 +50,9 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
             if (q.with) add.all(q.with->ctes);
             add(q.body);
             add.all(q.order_by);
+            add.all(q.cluster_by);
+            add.all(q.distribute_by);
+            add.all(q.sort_by);
             if (q.limit) limit_children(*q.limit, add);
             return;
         }
@@ -52,12 +61,15 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
             return;
         case NodeKind::Select: {
             const auto& s = static_cast<const Select&>(node);
+            if (s.from_first) add.all(s.from);
             add.all(s.distinct_on);
             if (s.top) add(s.top->quantity);
             add.all(s.projection);
-            add.all(s.from);
+            if (!s.from_first) add.all(s.from);
             add.all(s.lateral_views);
+            if (s.connect_by && s.connect_by_before_where) connect_by_children(*s.connect_by, add);
             add(s.where);
+            if (s.connect_by && !s.connect_by_before_where) connect_by_children(*s.connect_by, add);
             add.all(s.group_by.exprs);
             add(s.having);
             if (s.qualify_before_window) {
@@ -163,6 +175,15 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
             const auto& u = static_cast<const UnpivotRelation&>(node);
             add(u.source);
             for (const PivotValue& v : u.columns) add(v.expr);
+            return;
+        }
+        case NodeKind::MatchRecognizeRelation: {
+            const auto& m = static_cast<const MatchRecognizeRelation&>(node);
+            add(m.source);
+            add.all(m.partition_by);
+            add.all(m.order_by);
+            for (const Measure& measure : m.measures) add(measure.expr);
+            for (const SymbolDefinition& d : m.definitions) add(d.condition);
             return;
         }
         case NodeKind::Identifier:

@@ -29,7 +29,8 @@ TEST(SqlErrors, Table) {
         // Characters that start no token.
         {"select 1 !", "sql parser error: unexpected character '!' at line 1 column 10"},
         {std::string("select \0", 8), "sql parser error: unexpected character U+0000 at line 1 column 8"},
-        {"select $", "sql parser error: unexpected character '$' at line 1 column 8"},
+        // A lone "$" is a token (a row pattern's anchor), but no expression.
+        {"select $", "sql parser error: expected an expression, found '$' at line 1 column 8"},
         // Trailing junk.
         {"select 1 foo bar", "sql parser error: expected ';' or end of input, found bar at line 1 column 14"},
         {"select a from t where x = 1 )", "sql parser error: expected ';' or end of input, found ')' at line 1 column 29"},
@@ -49,7 +50,7 @@ TEST(SqlErrors, Table) {
         {"select 'a' 'b'", "sql parser error: expected ';' or end of input, found 'b' at line 1 column 12"},
         // Not a statement.
         {"foo bar", "sql parser error: expected a statement, found foo at line 1 column 1"},
-        {"from t", "sql parser error: expected a statement, found from at line 1 column 1"},
+        {"where t", "sql parser error: expected a statement, found where at line 1 column 1"},
         {"'x'", "sql parser error: expected a statement, found 'x' at line 1 column 1"},
         // The first fault in text order wins: a parse error before a lexing one.
         {"select ) 'never closed", "sql parser error: expected an expression, found ')' at line 1 column 8"},

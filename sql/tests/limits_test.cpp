@@ -45,6 +45,55 @@ const std::vector<Construct>& constructs() {
         {"window", [](int n) {
              return "select " + repeat("f() over (partition by ", n) + "1" + repeat(")", n);
          }},
+        {"tuple", [](int n) { return "select " + repeat("(1, ", n) + "1" + repeat(")", n); }},
+        {"unary plus", [](int n) { return "select " + repeat("+ ", n) + "1"; }},
+        {"bitwise not", [](int n) { return "select " + repeat("~ ", n) + "1"; }},
+        {"INTERVAL", [](int n) { return "select " + repeat("interval ", n) + "1"; }},
+        {"TRY_CAST", [](int n) { return "select " + repeat("try_cast(", n) + "1" + repeat(" as int)", n); }},
+        {"SAFE_CAST", [](int n) { return "select " + repeat("safe_cast(", n) + "1" + repeat(" as int64)", n); }},
+        {"IN subquery", [](int n) { return "select " + repeat("x in (select ", n) + "1" + repeat(")", n); }},
+        {"ANY", [](int n) { return "select " + repeat("x = any (", n) + "1" + repeat(")", n); }},
+        {"FILTER", [](int n) { return "select " + repeat("count(*) filter (where ", n) + "true" + repeat(")", n); }},
+        {"WITHIN GROUP", [](int n) { return "select " + repeat("f() within group (order by ", n) + "1" + repeat(")", n); }},
+        {"ARRAY[...]", [](int n) { return "select " + repeat("array[", n) + "1" + repeat("]", n); }},
+        {"STRUCT(...)", [](int n) { return "select " + repeat("struct(", n) + "1" + repeat(")", n); }},
+        {"brace struct", [](int n) { return "select " + repeat("{'a': ", n) + "1" + repeat("}", n); }},
+        {"MAP {...}", [](int n) { return "select " + repeat("map {1: ", n) + "1" + repeat("}", n); }},
+        {"ROLLUP", [](int n) { return "select 1 group by " + repeat("rollup (", n) + "a" + repeat(")", n); }},
+        {"CUBE", [](int n) { return "select 1 group by " + repeat("cube (", n) + "a" + repeat(")", n); }},
+        {"GROUPING SETS", [](int n) { return "select 1 group by " + repeat("grouping sets (", n) + "a" + repeat(")", n); }},
+        {"EXTRACT", [](int n) { return "select " + repeat("extract(year from ", n) + "d" + repeat(")", n); }},
+        {"SUBSTRING FROM", [](int n) { return "select " + repeat("substring(", n) + "s" + repeat(" from 1)", n); }},
+        {"POSITION IN", [](int n) { return "select " + repeat("position('a' in ", n) + "s" + repeat(")", n); }},
+        {"TRIM FROM", [](int n) { return "select " + repeat("trim(both from ", n) + "s" + repeat(")", n); }},
+        {"LATERAL derived table", [](int n) {
+             return "select * from " + repeat("lateral (select * from ", n) + "t" + repeat(")", n);
+         }},
+        {"CONNECT_BY_ROOT", [](int n) { return "select " + repeat("connect_by_root ", n) + "x from t"; }},
+        {"PRIOR", [](int n) { return "select x from t connect by " + repeat("prior ", n) + "x = y"; }},
+        {"lambda in calls", [](int n) {
+             // A call and its lambda are one level each: n / 2 pairs, and one more call when n is odd.
+             return "select " + repeat("f(x -> ", n / 2) + (n % 2 ? "f(1)" : "1") + repeat(")", n / 2);
+         }},
+        {"UNNEST relation", [](int n) { return "select * from unnest(" + repeat("f(", n - 1) + "x" + repeat(")", n) + " u"; }},
+        {"TABLE relation", [](int n) { return "select * from table(" + repeat("f(", n - 1) + "1" + repeat(")", n); }},
+        {"VALUES row", [](int n) { return "values (" + repeat("(", n - 1) + "1" + repeat(")", n); }},
+        {"TOP (...)", [](int n) { return "select top (" + repeat("(", n - 1) + "1" + repeat(")", n) + " a from t"; }},
+        {"DISTINCT ON", [](int n) { return "select distinct on (" + repeat("(", n - 1) + "a" + repeat(")", n) + " a from t"; }},
+        {"TABLESAMPLE", [](int n) { return "select * from t tablesample bernoulli (" + repeat("(", n - 1) + "1" + repeat(")", n); }},
+        {"PIVOT values", [](int n) {
+             return "select * from t pivot (sum(a) for b in (" + repeat("(", n - 2) + "1" + repeat(")", n - 2) + "))";
+         }},
+        {"MATCH_RECOGNIZE pattern groups", [](int n) {
+             return "select * from t match_recognize (pattern (" + repeat("(", n - 2) + "a" + repeat(")", n - 2) +
+                    ") define a as true)";
+         }},
+        {"MATCH_RECOGNIZE exclusions", [](int n) {
+             return "select * from t match_recognize (pattern (" + repeat("{- ", n - 2) + "a" + repeat(" -}", n - 2) +
+                    ") define a as true)";
+         }},
+        {"FROM-first subquery", [](int n) { return "select * from " + repeat("(from ", n) + "t" + repeat(")", n); }},
+        {"parentheses in type parameters", [](int n) { return "select x::t(" + repeat("(", n) + "1" + repeat(")", n) + ")"; }},
     };
     return all;
 }
@@ -90,8 +139,15 @@ std::vector<Chain> chains() {
     out.push_back({"arithmetic chain", chain("select ", " + ", 100000), 2 * 100000 - 1});
     out.push_back({"IN list", "select x in (" + chain("", ", ", 100000) + ")", 100000 + 2});
     std::string unions = "select 1";
-    for (int i = 1; i < 10000; ++i) unions += " union all select 1";
-    out.push_back({"10,000-branch UNION ALL", unions, 10000});
+    for (int i = 1; i < 100000; ++i) unions += " union all select 1";
+    out.push_back({"100,000-branch UNION ALL", unions, 100000});
+    out.push_back({"100,000-term string concatenation", chain("select ", " || ", 100000), 2 * 100000 - 1});
+    out.push_back({"100,000 JSON arrows", "select x" + repeat(" -> 'k'", 100000), 2 * 100000 + 1});
+    out.push_back({"100,000 comparisons", chain("select ", " = ", 100000), 2 * 100000 - 1});
+    out.push_back({"100,000-item select list", chain("select ", ", ", 100000), 100000});
+    out.push_back({"100,000-step JSON path", "select x" + repeat(":a", 100000), 2});
+    out.push_back({"100,000-branch row pattern", "select * from t match_recognize (pattern (a" +
+                                                   repeat(" | a", 99999) + ") define a as true)", 1});
     out.push_back({"join chain", "select * from t" + repeat(" join t on true", 10000), 10000});
     out.push_back({"comma FROM list", "select * from t" + repeat(", t", 10000), 0});
     out.push_back({"cast chain", "select x" + repeat("::int", 20000), 20001});

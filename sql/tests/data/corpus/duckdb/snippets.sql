@@ -1,0 +1,27 @@
+-- Shorter DuckDB models, one statement each.
+
+from __ref('fct_orders');
+
+from __ref('fct_orders') where order_total > 100 order by order_total desc limit 10;
+
+from __ref('dim_customers') select distinct country order by all;
+
+select range as day_offset, current_date + range::int as day from range(0, 30);
+
+select unnest([1, 2, 3]) as x, unnest(['a', 'b', 'c']) as y;
+
+select * from generate_series(timestamp '2024-01-01', timestamp '2024-01-02', interval 1 hour) as t(hour_start);
+
+select customer_id, count(*) as n from __ref('fct_orders') group by all having n > 1 qualify row_number() over (order by n desc) <= 10;
+
+select * replace (upper(country) as country) from __ref('dim_customers');
+
+select s[1:3] as prefix, s[-2:] as suffix, s[:2] as head from (select 'abcdef' as s);
+
+select epoch_ms(1700000000000) as ts, make_timestamp(2024, 1, 1, 0, 0, 0.0) as ts2, today() as d;
+
+select {'a': 1, 'b': [1, 2], 'c': {'d': true}} as nested, [1, 2, 3] as xs, ['x', 'y'][2] as y;
+
+select a, b, a // b as int_div, a % b as remainder from (values (7, 2), (9, 4)) as v(a, b);
+
+select zone_id, borough from 'data/zones.parquet' where borough <> 'Unknown' order by zone_id;

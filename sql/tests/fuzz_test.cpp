@@ -1,0 +1,85 @@
+// The fuzzer's property in the normal build: it holds for every committed seed of
+// fuzz/corpus/sql (the libFuzzer run itself is scripts/fuzz_sql.sh), and for every
+// input that once broke it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+
+#include "fuzz/sql_fuzz_check.hpp"
+
+namespace vesk::sql {
+namespace {
+
+TEST(SqlFuzz, PropertyHoldsForEverySeed) {
+    std::filesystem::path seeds = std::filesystem::path(VESK_SOURCE_DIR) / "fuzz" / "corpus" / "sql";
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(seeds))
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    EXPECT_GE(files.size(), 200u);
+    for (const auto& path : files) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        EXPECT_EQ(fuzz::check_sql(ss.str()), "") << path.filename().string();
+    }
+}
+
+// Inputs the fuzzer or the nesting tests found, each once a fault.
+TEST(SqlFuzz, Regressions) {
+    const char* const inputs[] = {
+        // Two bitwise NOTs rendered together read back as the "~~" operator.
+        "select ~ ~1, ~ ~ ~x",
+        // A column named connect_by_root before a trailing comma rendered before FROM,
+        // where it read as the operator over FROM.
+        "select connect_by_root, from t",
+    };
+    for (const char* input : inputs) EXPECT_EQ(fuzz::check_sql(input), "") << input;
+}
+
+// Short random token sequences after a clause opening: most fail to parse, and the
+// few thousand that parse must round-trip. Deterministic; a longer run of the same
+// idea found the connect_by_root regression above.
+TEST(SqlFuzz, RandomTokenSequences) {
+    static const char* const kOpenings[] = {
+        "select ", "select * from t ", "select a from t connect by ", "select * from t match_recognize (pattern (",
+        "select * from t match_recognize (measures ", "select f() over (", "select * from ", "from t ",
+        "select a from t group by ", "select a from t order by ", "select * from t where ", "with x as (",
+        "select cast(a as ", "select a::", "select f(", "select [", "select {", "select * exclude ", "values (",
+        "select * from t join u ", "select a, "};
+    static const char* const kTokens[] = {
+        "select", "from", "where", "a", "t", "1", "'s'", "(", ")", ",", "-", "+", "~", "not", "*", "::", "int", ".",
+        ":", "[", "]", "->", "=>", "as", "interval", "day", "prior", "connect", "by", "start", "with", "case", "when",
+        "then", "end", "exists", "in", "is", "null", "and", "or", "over", "partition", "order", "union", "all", "||",
+        "=", "<", "date", "{", "}", "array", "struct", "map", "$1", "?", ":p", "collate", "at", "time", "zone",
+        "filter", "within", "group", "lateral", "view", "join", "on", "using", "approximate", "count",
+        "connect_by_root", "pattern", "define", "|", "^", "$", "{-", "-}", "timestamp", "version", "of", "for",
+        "values", "limit", "offset", "distinct", "qualify", "window", "ignore", "nulls", "trim", "both", "substring",
+        "position", "extract", "cast", "unnest", "pivot", "e'x'", "\"q\"", "`b`", "$$d$$", ".5", "sort", "cluster",
+        "top", "exclude", "replace", "like", "between", "true", "row", "rows", "range", "preceding", "current",
+        "final", "running", "measures", "one", "per", "match", "skip", "to", "last", "first", "next", "subset",
+        "permute", "grouping", "sets", "rollup", "having", "natural", "left", "cross", "asof", "x ->", "value",
+        "nocycle", "/", "%", "&", "#", "<<", "@>", "?|", "#>>", "->>", "<>", "~~", "div", "isnull"};
+    std::mt19937_64 random(20240601);
+    std::size_t parsed = 0;
+    for (int i = 0; i < 100000; ++i) {
+        std::string sql = kOpenings[random() % std::size(kOpenings)];
+        for (int n = 1 + static_cast<int>(random() % 12); n > 0; --n) {
+            sql += kTokens[random() % std::size(kTokens)];
+            sql += ' ';
+        }
+        if (parse(sql).ok()) ++parsed;
+        std::string fault = fuzz::check_sql(sql);
+        ASSERT_EQ(fault, "") << sql;
+    }
+    EXPECT_GT(parsed, 1000u);
+}
+
+}  // namespace
+}  // namespace vesk::sql
