@@ -1,34 +1,19 @@
 #include "policy/cache_names.hpp"
 
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <atomic>
 
+#include "platform/digest/sha256.hpp"
+
 namespace vesk::policy {
 namespace {
-
-// The lowercase hexadecimal SHA-256 of raw bytes.
-// TODO(digest): use platform/digest once it is on this branch.
-std::string sha256_hex(std::string_view bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(2 * length);
-    for (unsigned int i = 0; i < length; ++i) {
-        out.push_back(kHex[digest[i] >> 4]);
-        out.push_back(kHex[digest[i] & 0xF]);
-    }
-    return out;
-}
 
 std::atomic<std::uint64_t> next_thread_number{1};
 
 }  // namespace
 
-std::string cache_file_name(std::string_view text) { return sha256_hex(text) + ".json"; }
+std::string cache_file_name(std::string_view text) { return digest::sha256_hex(text) + ".json"; }
 
 std::filesystem::path cache_file_path(const std::filesystem::path& folder, std::string_view text) {
     return folder / cache_file_name(text);

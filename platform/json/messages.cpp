@@ -1,6 +1,7 @@
 #include "platform/json/messages.hpp"
 
 #include <charconv>
+#include <cmath>
 
 #include "platform/json/detail/float_digits.hpp"
 #include "platform/unicode/printable.hpp"
@@ -24,6 +25,16 @@ void append_i64(std::string& out, std::int64_t v) {
 }  // namespace
 
 void append_float_plain(std::string& out, double v) {
+    // A value read from JSON text is always finite; one built elsewhere (a TOML float)
+    // may not be, and is named the way the TOML adapter names it.
+    if (std::isnan(v)) {
+        out += "NaN";
+        return;
+    }
+    if (std::isinf(v)) {
+        out += v < 0 ? "-inf" : "inf";
+        return;
+    }
     detail::FloatDigits d = detail::shortest_digits(v);
     if (d.negative) out.push_back('-');
     if (d.exponent >= 0) {

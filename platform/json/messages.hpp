@@ -67,8 +67,9 @@ std::string describe_number(const Number& n);
 std::string describe_string(std::string_view text);
 std::string describe_value(const Value& v);
 
-// Appends the plain decimal form of a finite double with at least one digit after the
-// point (the form used inside "floating point `{}`").
+// Appends the plain decimal form of a double with at least one digit after the point
+// (the form used inside "floating point `{}`"); "inf", "-inf" and "NaN" for the values
+// that are not finite.
 void append_float_plain(std::string& out, double v);
 
 // "invalid type: {found}, expected {wanted}"

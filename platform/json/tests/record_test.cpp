@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -591,6 +593,100 @@ TEST(Record, MutatedDocumentsFailCleanly) {
             const std::size_t at = error.rfind(" at line ");
             ASSERT_NE(at, std::string::npos) << error;
         }
+    }
+}
+
+}  // namespace
+}  // namespace vesk::json
+
+namespace vesk::json {
+namespace {
+
+// Whether an error text ends with a position that names a byte of `text` (or its end).
+bool names_a_place_in(std::string_view text, const std::string& error) {
+    const std::size_t at = error.rfind(" at line ");
+    if (at == std::string::npos) return false;
+    unsigned long line = 0;
+    unsigned long column = 0;
+    if (std::sscanf(error.c_str() + at, " at line %lu column %lu", &line, &column) != 2 || line == 0) return false;
+    std::size_t start = 0;
+    for (unsigned long l = 1; l < line; ++l) {
+        const std::size_t lf = text.find('\n', start);
+        if (lf == std::string_view::npos) return false;
+        start = lf + 1;
+    }
+    if (start + column > text.size()) return false;
+    const TextPosition p = position_of_index(text, start + column);
+    return p.line == line && p.column == column;
+}
+
+// Random edits and cuts of a realistic request. Whatever the text, both readers end
+// with a value or with an error placed inside the text; a record read from text
+// agrees with the same record read from the parsed tree; and a parsed tree is written
+// back as text that reads as the same tree. VESK_JSON_FUZZ_ROUNDS raises the count
+// for longer runs (under the sanitizers, for instance).
+TEST(Record, MutationsAndTruncationsAgreeAcrossReaders) {
+    const std::string doc =
+        "{\n  \"version\": 1,\n  \"project_dir\": \"/srv/w\\u00e9\\\"h\\\\\",\n"
+        "  \"config\": {\"select\": [\"QVRT\", \"XQVRTA001\"], \"thresholds\": {\"b\": 4294967295, \"a\": 0},\n"
+        "             \"rule_options\": {\"QVRTR501\": {\"k\": [1.5e-7, -0, 18446744073709551615, -9223372036854775808, 1e300]}},\n"
+        "             \"layout\": {\"levels\": [\"staging\", \"mart\"]}, \"cache\": [true, false]},\n"
+        "  \"columns\": [{\"name\": \"is_active\", \"data_type\": \"bool\", \"nullable\": null, \"audit_count\": 2},\n"
+        "              [\"created_at\", \"timestamp\", true], {}],\n"
+        "  \"index\": [2, [\"models/a\", \"\\ud83d\\ude00\"], false],\n"
+        "  \"host\": {\"program\": \"/bin/host\", \"arguments\": [\"-x\"], \"timeout_millis\": 30000,\n"
+        "           \"payload\": {\"z\": [true, null, {\"y\": \"\\t\"}], \"a\": {}, \"z\": 2.5}},\n"
+        "  \"fingerprint\": null\n}\n";
+    ASSERT_TRUE(parse<rec::Request>(doc).ok());
+    const char alphabet[] = "{}[]\",:\\/ntfu0123456789-+.eE \n\t\r\x01\x7f\xff\xc3\xa9\xed\xa0";
+    std::uint64_t seed = 0x2545F4914F6CDD1Dull;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    long rounds = 4000;
+    if (const char* env = std::getenv("VESK_JSON_FUZZ_ROUNDS")) rounds = std::atol(env);
+    for (long round = 0; round < rounds; ++round) {
+        std::string text = doc;
+        const int edits = static_cast<int>(next() % 4);
+        for (int e = 0; e < edits && !text.empty(); ++e) {
+            const std::size_t at = next() % text.size();
+            switch (next() % 5) {
+                case 0: text[at] = alphabet[next() % (sizeof alphabet - 1)]; break;
+                case 1: text.erase(at, 1 + next() % 8); break;
+                case 2: text.insert(at, 1, alphabet[next() % (sizeof alphabet - 1)]); break;
+                case 3: {  // a copy of another piece of the text
+                    const std::string piece = text.substr(next() % text.size(), 1 + next() % 40);
+                    text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), piece.begin(), piece.end());
+                    break;
+                }
+                default: text.resize(at); break;
+            }
+        }
+        SCOPED_TRACE(text);
+        const Result<Value> tree = parse_value(text);
+        if (tree.ok()) {
+            const std::string written = to_string(*tree);
+            const Result<Value> again = parse_value(written);
+            ASSERT_TRUE(again.ok()) << again.error();
+            EXPECT_TRUE(*again == *tree);
+            EXPECT_EQ(to_string(*again), written);
+        } else {
+            EXPECT_TRUE(names_a_place_in(text, tree.error())) << tree.error();
+        }
+        const Result<rec::Request> record = parse<rec::Request>(text);
+        if (!record.ok()) {
+            EXPECT_TRUE(names_a_place_in(text, record.error())) << record.error();
+            continue;
+        }
+        // Text the record reader accepts is well-formed, has no repeated record key,
+        // and reads the same through the tree.
+        ASSERT_TRUE(tree.ok()) << tree.error();
+        const Result<rec::Request> from_tree = from_value<rec::Request>(*tree);
+        ASSERT_TRUE(from_tree.ok()) << from_tree.error();
+        EXPECT_EQ(to_json(*from_tree), to_json(*record));
     }
 }
 

@@ -120,6 +120,12 @@ TEST(Messages, ValueDescriptions) {
     EXPECT_EQ(describe_number(Number::from_f64(1e16)), "floating point `10000000000000000.0`");
     EXPECT_EQ(describe_number(Number::from_f64(1.5e-7)), "floating point `0.00000015`");
     EXPECT_EQ(describe_number(Number::from_f64(18446744073709551616.0)), "floating point `18446744073709552000.0`");
+    // Values that are not finite never come from JSON text, but a tree built from TOML
+    // can hold them.
+    EXPECT_EQ(describe_number(Number::from_f64(std::numeric_limits<double>::infinity())), "floating point `inf`");
+    EXPECT_EQ(describe_number(Number::from_f64(-std::numeric_limits<double>::infinity())), "floating point `-inf`");
+    EXPECT_EQ(describe_number(Number::from_f64(std::numeric_limits<double>::quiet_NaN())), "floating point `NaN`");
+    EXPECT_EQ(describe_value(Value::f64(-std::numeric_limits<double>::infinity())), "floating point `-inf`");
     EXPECT_EQ(describe_bool(true), "boolean `true`");
     EXPECT_EQ(describe_string("a\"b\\c\n\t\r\x01 \xC3\xA9\xCC\x81'"), "string \"a\\\"b\\\\c\\n\\t\\r\\u{1} \xC3\xA9\\u{301}'\"");
     EXPECT_EQ(describe_value(Value()), "null");
