@@ -7,9 +7,10 @@
 //   ?        any one character; with literal_separator, not "/"
 //   **       a whole path component that crosses separators: "**/x" (x at any
 //            depth, the root included), "a/**/b" (zero or more components between),
-//            "a/**" (anything below a/), and "**" alone (everything). It must be
+//            "a/**" (anything below a/), and "**" alone (everything), when it is
 //            bounded on each side by "/", the pattern's start or end, or the edge
-//            of a brace alternative; "a**" and "***" are errors.
+//            of a brace alternative. Any other run of stars ("a**", "**.sql",
+//            "***") means what one "*" means.
 //   [...]    one character from a set of characters and ranges ("[a-z_]");
 //            "[!...]" and "[^...]" negate; a "]" right after the opening (and
 //            negation) is a member, as is "-" first or last. With

@@ -67,14 +67,19 @@ public:
                         ++i;
                         break;
                     }
-                    const auto recursive_error = "invalid use of '**'; it must be a whole path component";
-                    if (run > 2) return recursive_error;
+                    // Only "**" standing as a whole path component crosses components.
+                    // Any other run of stars ("a**", "**.sql", "***") means what one star
+                    // means, as users of other glob tools expect, rather than an error.
                     const bool starts_component =
                         i == 0 || s_[i - 1] == '/' || (in_group && (s_[i - 1] == '{' || s_[i - 1] == ','));
-                    const std::size_t j = i + 2;
+                    const std::size_t j = i + run;
                     const bool ends_pattern = j == n || (in_group && (s_[j] == ',' || s_[j] == '}'));
                     const bool before_slash = j < n && s_[j] == '/';
-                    if (!starts_component || !(ends_pattern || before_slash)) return recursive_error;
+                    if (run > 2 || !starts_component || !(ends_pattern || before_slash)) {
+                        into.push_back({TokenKind::Star});
+                        i = j;
+                        break;
+                    }
                     if (before_slash) {
                         into.push_back({TokenKind::RecursivePrefix});
                         i = j + 1;

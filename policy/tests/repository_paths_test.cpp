@@ -122,7 +122,6 @@ TEST(PathPatternTest, FailuresNameTheCallersPattern) {
         {"[ab"},                 // unclosed class: the text named is not "**/[ab"
         {"models/[x"},
         {"{a,b"},
-        {"a**"},
         {"a\0b"s},
     };
     for (const auto& c : cases) {

@@ -173,6 +173,26 @@ TEST(GlobTest, SeparatorModesDiffer) {
         {"a/**/b", "a/x/y/b", true, true},
         {"{*,x}", "p/q", true, false},
         {"{*,x}", "p/q", false, true},
+        // A run of stars that is not a whole component means one star.
+        {"a**", "a", true, true},
+        {"a**", "abc", true, true},
+        {"a**", "a/b", true, false},
+        {"a**", "a/b", false, true},
+        {"models/**.sql", "models/x.sql", true, true},
+        {"models/**.sql", "models/sub/x.sql", true, false},
+        {"models/**.sql", "models/sub/x.sql", false, true},
+        {"**a", "xa", true, true},
+        {"**a", "x/a", true, false},
+        {"a/**b", "a/xb", true, true},
+        {"a/**b", "a/x/b", true, false},
+        {"***", "abc", true, true},
+        {"***", "a/b", true, false},
+        {"a/***/b", "a/x/b", true, true},
+        {"a/***/b", "a/x/y/b", true, false},
+        {"a/***/b", "a/b", true, false},
+        {"x,**", "x,yz", true, true},
+        {"{a**,b}", "abc", true, true},
+        {"{a**,b}", "a/c", true, false},
     };
     for (const auto& c : cases) check(c);
 }
@@ -192,13 +212,6 @@ TEST(GlobTest, CompileErrors) {
         {"a}", "error parsing glob 'a}': unopened alternate group; missing '{' (maybe escape '}' with '[}]'?)"},
         {"{a,{b}}", "error parsing glob '{a,{b}}': nested alternate groups are not allowed"},
         {"[z-a]", "error parsing glob '[z-a]': invalid character range 'z-a'; its start comes after its end"},
-        {"a**", "error parsing glob 'a**': invalid use of '**'; it must be a whole path component"},
-        {"**a", "error parsing glob '**a': invalid use of '**'; it must be a whole path component"},
-        {"a/**b", "error parsing glob 'a/**b': invalid use of '**'; it must be a whole path component"},
-        {"***", "error parsing glob '***': invalid use of '**'; it must be a whole path component"},
-        {"a/***/b", "error parsing glob 'a/***/b': invalid use of '**'; it must be a whole path component"},
-        {"x,**", "error parsing glob 'x,**': invalid use of '**'; it must be a whole path component"},
-        {"{a**,b}", "error parsing glob '{a**,b}': invalid use of '**'; it must be a whole path component"},
         {"a\xff", "error parsing glob 'a\xff': the pattern is not valid UTF-8"},
     };
     for (const auto& c : cases) {
@@ -312,16 +325,23 @@ std::string to_regex(const std::string& glob, bool literal) {
     std::string* cur = &out;
     for (std::size_t i = 0; i < glob.size(); ++i) {
         const char c = glob[i];
-        if (c == '*' && i + 1 < glob.size() && glob[i + 1] == '*') {
-            if (i + 2 < glob.size() && glob[i + 2] == '/') {
+        if (c == '*') {
+            std::size_t run = 1;
+            while (i + run < glob.size() && glob[i + run] == '*') ++run;
+            const std::size_t j = i + run;
+            const bool starts = i == 0 || glob[i - 1] == '/' || (in_group && (glob[i - 1] == '{' || glob[i - 1] == ','));
+            const bool ends = j == glob.size() || (in_group && (glob[j] == ',' || glob[j] == '}'));
+            const bool slash = j < glob.size() && glob[j] == '/';
+            if (run == 2 && starts && slash) {
                 *cur += "(?:[\\s\\S]*/)?";
-                i += 2;
-            } else {
+                i = j;
+            } else if (run == 2 && starts && ends) {
                 *cur += "[\\s\\S]*";
-                i += 1;
+                i = j - 1;
+            } else {
+                *cur += any + "*";  // any other run of stars is one star
+                i = j - 1;
             }
-        } else if (c == '*') {
-            *cur += any + "*";
         } else if (c == '?') {
             *cur += any;
         } else if (c == '[') {
@@ -378,7 +398,7 @@ TEST(GlobTest, AgreesWithARegexOracleOnRandomInputs) {
         if (group_open) pattern += "}";
         const bool literal = rng() % 2;
         auto compiled = Glob::compile(pattern, Options{literal});
-        if (!compiled.ok()) continue;  // "**" next to other characters
+        ASSERT_TRUE(compiled.ok()) << pattern << ": " << compiled.error();
         const std::regex oracle(to_regex(pattern, literal));
         for (int p = 0; p < 20; ++p) {
             std::string path;
