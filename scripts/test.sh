@@ -14,10 +14,9 @@ cmake -S . -B build/dev -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_BUILD_TESTS=O
 cmake --build build/dev -j "$jobs"
 ctest --test-dir build/dev --output-on-failure -j "$jobs" --timeout 300
 
-# A 20-second fuzzing smoke run of the SQL parser where clang and libFuzzer are
-# already installed (skipped otherwise; the C++ tests check the fuzzer's property on
-# every seed either way). The full run is scripts/fuzz_sql.sh.
-bash scripts/fuzz_sql.sh 20 --no-install --quiet
+# A 20-second fuzzing smoke run of the SQL parser (it installs clang and libFuzzer
+# when they are missing). The full run is `bash scripts/fuzz_sql.sh` (600 seconds).
+bash scripts/fuzz_sql.sh 20 --quiet
 
 # The package exactly as users install it, then the Python tests against it.
 python -m pip install -q --no-build-isolation .
