@@ -75,12 +75,16 @@ Status check_exception_targets(const Catalogue& catalogue, const config::VeskCon
 
 Status check_rule_ignore_selectors(const Catalogue& catalogue, const config::VeskConfig& config) {
     // Validation already applied the selector grammar; here a selector only has to
-    // begin some catalogue code.
+    // begin some catalogue code. The catalogue is sorted by code, so the codes a
+    // selector begins start at the first code not below it.
     for (const config::RuleIgnore& ignore : config.rule_ignores)
         for (const std::string& selector : ignore.rules) {
-            const bool matches = std::any_of(catalogue.begin(), catalogue.end(), [&](const facts::RuleMetadata& entry) {
-                return std::string_view(entry.code).substr(0, selector.size()) == selector;
-            });
+            const auto at = std::lower_bound(catalogue.begin(), catalogue.end(), selector,
+                                             [](const facts::RuleMetadata& entry, const std::string& text) {
+                                                 return entry.code < text;
+                                             });
+            const bool matches =
+                at != catalogue.end() && std::string_view(at->code).substr(0, selector.size()) == selector;
             if (!matches) return make_error("vesk rule-ignore selector matches no rules: " + selector);
         }
     return {};
