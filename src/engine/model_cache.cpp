@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/digest/sha256.hpp"
 #include "platform/json/value.hpp"
+#include "platform/json/writer.hpp"
 #include "platform/process/system_error.hpp"
 #include "platform/unicode/white_space.hpp"
 #include "policy/cache_names.hpp"
@@ -106,25 +108,216 @@ bool is_valid_identity_text(std::string_view text) { return !unicode::is_blank(t
 
 // ---- Cache key ------------------------------------------------------------------------
 
+namespace {
+
+// Where the key document's canonical text goes: a buffer that is fed to the digest
+// whenever it grows past the threshold, so that a model with large texts never has
+// the whole document in memory at once.
+class HashingOutput {
+public:
+    HashingOutput() { buffer_.reserve(kThreshold + 4096); }
+    HashingOutput(const HashingOutput&) = delete;  // the sink points at this object
+    HashingOutput& operator=(const HashingOutput&) = delete;
+
+    std::string& buffer() noexcept { return buffer_; }
+    const json::FlushSink* sink() const noexcept { return &sink_; }
+    void append(std::string_view text) { buffer_ += text; }
+    void string(std::string_view text) {
+        json::write_string(buffer_, text);
+        flush_if_large();
+    }
+    void optional_string(const std::optional<std::string>& text) {
+        if (text) string(*text);
+        else json::write_null(buffer_);
+    }
+    void number(std::uint64_t n) { json::write_u64(buffer_, n); }
+    // A free-form value, its object keys sorted at every depth.
+    void value(const json::Value& v) { json::write_value(buffer_, v, json::KeyOrder::Sorted, &sink_); }
+    void flush_if_large() {
+        if (buffer_.size() > kThreshold) feed(this, buffer_);
+    }
+    std::string finish_hex() {
+        hasher_.update(buffer_);
+        buffer_.clear();
+        return hasher_.finish_hex();
+    }
+
+private:
+    static constexpr std::size_t kThreshold = 1 << 16;
+    static void feed(void* context, std::string& buffer) {
+        static_cast<HashingOutput*>(context)->hasher_.update(buffer);
+        buffer.clear();
+    }
+
+    digest::Sha256 hasher_;
+    std::string buffer_;
+    json::FlushSink sink_{this, &HashingOutput::feed, kThreshold};
+};
+
+// Each record below is written as canonical JSON straight from its fields: compact,
+// keys in ascending bytewise order (the order spelled out in each writer), every key
+// present, lists in their order. This is exactly the text of the record's JSON value
+// (model_to_value and the identity records' conversions) in canonical form, without
+// building the value: the model's facts are only read.
+
+void write_canonical_declaration(HashingOutput& out, const facts::Declaration& declaration) {
+    // members, name, relative_path, render_as, value, value_type
+    out.append(R"({"members":[)");
+    for (std::size_t i = 0; i < declaration.members.size(); ++i) {
+        const facts::DeclarationMember& member = declaration.members[i];
+        out.append(i == 0 ? R"({"name":)" : R"(,{"name":)");
+        out.string(member.name);
+        out.append(R"(,"value":)");
+        out.value(member.value);
+        out.append("}");
+    }
+    out.append(R"(],"name":)");
+    out.string(declaration.name);
+    out.append(R"(,"relative_path":)");
+    out.string(declaration.relative_path);
+    out.append(R"(,"render_as":)");
+    out.optional_string(declaration.render_as);
+    out.append(R"(,"value":)");
+    if (declaration.value) out.value(*declaration.value);
+    else json::write_null(out.buffer());
+    out.append(R"(,"value_type":)");
+    out.optional_string(declaration.value_type);
+    out.append("}");
+}
+
+void write_canonical_declarations(HashingOutput& out, const std::vector<facts::Declaration>& declarations) {
+    out.append("[");
+    for (std::size_t i = 0; i < declarations.size(); ++i) {
+        if (i != 0) out.append(",");
+        write_canonical_declaration(out, declarations[i]);
+    }
+    out.append("]");
+}
+
+void write_canonical_model(HashingOutput& out, const facts::Model& model) {
+    // authored_sql, columns, config, constant_declarations, declared_audit_count,
+    // enum_columns, enum_declarations, name, query_sql, references, relative_path,
+    // targeting_test_count
+    out.append(R"({"authored_sql":)");
+    out.string(model.authored_sql);
+    out.append(R"(,"columns":[)");
+    for (std::size_t i = 0; i < model.columns.size(); ++i) {
+        // audit_count, name, nullable, type
+        const facts::Column& column = model.columns[i];
+        out.append(i == 0 ? R"({"audit_count":)" : R"(,{"audit_count":)");
+        out.number(column.audit_count);
+        out.append(R"(,"name":)");
+        out.string(column.name);
+        out.append(R"(,"nullable":)");
+        if (column.nullable) json::write_bool(out.buffer(), *column.nullable);
+        else json::write_null(out.buffer());
+        out.append(R"(,"type":)");
+        out.string(column.type);
+        out.append("}");
+    }
+    // The configuration map is already in bytewise key order.
+    out.append(R"(],"config":{)");
+    bool first = true;
+    for (const auto& [key, value] : model.config) {
+        if (!first) out.append(",");
+        first = false;
+        out.string(key);
+        out.append(":");
+        out.value(value);
+    }
+    out.append(R"(},"constant_declarations":)");
+    write_canonical_declarations(out, model.constant_declarations);
+    out.append(R"(,"declared_audit_count":)");
+    out.number(model.declared_audit_count);
+    out.append(R"(,"enum_columns":[)");
+    for (std::size_t i = 0; i < model.enum_columns.size(); ++i) {
+        if (i != 0) out.append(",");
+        out.string(model.enum_columns[i]);
+    }
+    out.append(R"(],"enum_declarations":)");
+    write_canonical_declarations(out, model.enum_declarations);
+    out.append(R"(,"name":)");
+    out.string(model.name);
+    out.append(R"(,"query_sql":)");
+    out.string(model.query_sql);
+    out.append(R"(,"references":[)");
+    for (std::size_t i = 0; i < model.references.size(); ++i) {
+        // ref_kind, ref_name, ref_package
+        const facts::Reference& reference = model.references[i];
+        out.append(i == 0 ? R"({"ref_kind":)" : R"(,{"ref_kind":)");
+        out.string(reference.ref_kind);
+        out.append(R"(,"ref_name":)");
+        out.string(reference.ref_name);
+        out.append(R"(,"ref_package":)");
+        out.optional_string(reference.ref_package);
+        out.append("}");
+    }
+    out.append(R"(],"relative_path":)");
+    out.string(model.relative_path);
+    out.append(R"(,"targeting_test_count":)");
+    out.number(model.targeting_test_count);
+    out.append("}");
+}
+
+void write_string_array(HashingOutput& out, std::span<const std::string> texts) {
+    out.append("[");
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i != 0) out.append(",");
+        out.string(texts[i]);
+    }
+    out.append("]");
+}
+
+// The key document: the batch's value with its required capabilities sorted and
+// deduplicated, "cache_identity_schema" 2 and the supported capabilities added.
+void write_canonical_key_document(HashingOutput& out, const facts::AnalysisBatchRequest& batch,
+                                  std::span<const std::string> sorted_supported) {
+    // cache_identity_schema, identity, inputs, required_capabilities, schema_version,
+    // supported_capabilities
+    out.append(R"({"cache_identity_schema":2,"identity":{"configuration":)");
+    // configuration, fact_schema, producer, rule_pack, runtime
+    const facts::RuntimeIdentity& identity = batch.identity;
+    out.string(identity.configuration);
+    out.append(R"(,"fact_schema":)");
+    out.string(identity.fact_schema);
+    out.append(R"(,"producer":)");
+    out.string(identity.producer);
+    out.append(R"(,"rule_pack":)");
+    out.string(identity.rule_pack);
+    out.append(R"(,"runtime":)");
+    out.string(identity.runtime);
+    out.append(R"(},"inputs":[)");
+    for (std::size_t i = 0; i < batch.inputs.size(); ++i) {
+        // facts, fingerprint, path
+        const facts::AnalysisInput& input = batch.inputs[i];
+        out.append(i == 0 ? R"({"facts":)" : R"(,{"facts":)");
+        if (input.facts != nullptr) write_canonical_model(out, *input.facts);
+        else json::write_null(out.buffer());
+        out.append(R"(,"fingerprint":)");
+        out.string(input.fingerprint);
+        out.append(R"(,"path":)");
+        out.string(input.path);
+        out.append("}");
+    }
+    out.append(R"(],"required_capabilities":)");
+    std::vector<std::string> required = batch.required_capabilities;
+    std::stable_sort(required.begin(), required.end());
+    required.erase(std::unique(required.begin(), required.end()), required.end());
+    write_string_array(out, required);
+    out.append(R"(,"schema_version":)");
+    out.number(batch.schema_version);
+    out.append(R"(,"supported_capabilities":)");
+    write_string_array(out, sorted_supported);
+    out.append("}");
+}
+
+}  // namespace
+
 PolicyResult<std::string> analysis_batch_cache_key(const facts::AnalysisBatchRequest& batch,
                                                    std::span<const std::string> sorted_supported) {
-    json::Value value = facts::analysis_batch_to_value(batch);
-    json::Object& object = value.as_object();
-    if (json::Value* required = object.find("required_capabilities"); required != nullptr && required->is_array()) {
-        json::Array& items = required->as_array();
-        std::stable_sort(items.begin(), items.end(), [](const json::Value& a, const json::Value& b) {
-            if (a.is_string() != b.is_string()) return !a.is_string();
-            if (!a.is_string()) return false;
-            return a.as_string() < b.as_string();
-        });
-        items.erase(std::unique(items.begin(), items.end()), items.end());
-    }
-    object.insert_or_assign("cache_identity_schema", json::Value::u64(2));
-    json::Array supported;
-    supported.reserve(sorted_supported.size());
-    for (const std::string& capability : sorted_supported) supported.emplace_back(capability);
-    object.insert_or_assign("supported_capabilities", json::Value(std::move(supported)));
-    return policy::fingerprint_json(value);
+    HashingOutput out;
+    write_canonical_key_document(out, batch, sorted_supported);
+    return out.finish_hex();
 }
 
 PolicyResult<std::string> prepare_analysis_batch(const facts::AnalysisBatchRequest& batch,
