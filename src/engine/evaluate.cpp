@@ -156,8 +156,8 @@ Result<std::string> evaluate_request(std::string_view request_text) {
     }
     std::optional<std::string_view> project_fingerprint_view;
     if (project_fingerprint) project_fingerprint_view = *project_fingerprint;
-    std::filesystem::path cache_folder;
-    if (use_cache) cache_folder = std::filesystem::path(request.project_dir) / std::string(kCacheFolder);
+    const CacheFolder cache_folder(use_cache ? std::filesystem::path(request.project_dir) / std::string(kCacheFolder)
+                                             : std::filesystem::path());
 
     // 16. Models by relative_path, stable, without copying them.
     std::vector<const facts::Model*> models;
@@ -188,7 +188,7 @@ Result<std::string> evaluate_request(std::string_view request_text) {
         }
         const rules::ModelRuleContext context{model, config, selected, request, thresholds, index == 0};
         VESK_TRY_ASSIGN(std::vector<facts::Fault> faults, rules::evaluate_model_rules(context));
-        if (use_cache) VESK_TRY_STATUS(write_model_cache(cache_folder, model.relative_path, cache_key, faults));
+        if (use_cache) VESK_TRY_STATUS(write_model_cache(cache_folder.path(), model.relative_path, cache_key, faults));
         append_faults(collected, std::move(faults));
         ++cache_misses;
     }

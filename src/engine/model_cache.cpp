@@ -50,10 +50,24 @@ int open_retrying(const char* path, int flags, mode_t mode = 0) {
     return fd;
 }
 
-// Reads the whole file behind `fd`; 0 or the errno of the failed read.
-int read_all(int fd, std::string& out) {
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+// Reads the whole file behind `fd` into `out`: first as many bytes as the file held
+// when it was looked at (`size_hint`), straight into the text, then whatever follows
+// until the end. 0, or the errno of the failed read.
+int read_all(int fd, std::string& out, std::size_t size_hint) {
+    out.resize(size_hint);
+    std::size_t got = 0;
+    while (got < size_hint) {
+        const ssize_t n = ::read(fd, out.data() + got, size_hint - got);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            out.resize(got);
+            return 0;
+        } else if (errno != EINTR) {
+            out.resize(got);
+            return errno;
+        }
+    }
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -380,51 +394,93 @@ Result<std::string> model_cache_key(const facts::Model& model, std::string_view 
 
 // ---- Reading --------------------------------------------------------------------------
 
-PolicyResult<std::optional<std::vector<facts::Fault>>> read_cache_envelope(const std::filesystem::path& cache_folder,
-                                                                           std::string_view relative_path,
-                                                                           std::string_view cache_key) {
-    const std::filesystem::path file = policy::cache_file_path(cache_folder, relative_path);
-    if (holds_nul(file)) return nul_path_error(file);
+int CacheFolder::descriptor() const {
+    if (!fd_ && !holds_nul(path_)) {
+        int fd;
+        do {
+            fd = ::open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        fd_.reset(fd);
+    }
+    return fd_.get();
+}
+
+namespace {
+
+using CachedFaults = std::optional<std::vector<facts::Fault>>;
+
+// Reads the model's file: by its name in the opened folder `folder_fd`, or through the
+// whole path when the folder is not open (-1). Messages always show the whole path.
+PolicyResult<CachedFaults> read_envelope(int folder_fd, const std::filesystem::path& cache_folder,
+                                         std::string_view relative_path, std::string_view cache_key) {
+    const std::string name = policy::cache_file_name(relative_path);
+    auto file = [&] { return cache_folder / name; };
 
     // Non-blocking, so that a pipe left where the file should be cannot stall the read.
-    const int fd = open_retrying(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int fd;
+    if (folder_fd >= 0) {
+        do {
+            fd = ::openat(folder_fd, name.c_str(), kFlags);
+        } while (fd < 0 && errno == EINTR);
+    } else {
+        const std::filesystem::path whole = file();
+        if (holds_nul(whole)) return nul_path_error(whole);
+        fd = open_retrying(whole.c_str(), kFlags);
+    }
     if (fd < 0) {
         const int code = errno;
-        if (code == ENOENT) return std::optional<std::vector<facts::Fault>>();  // no file, or no folder
-        return os_cache_error(file, code);
+        if (code == ENOENT) return CachedFaults();  // no file, or no folder
+        return os_cache_error(file(), code);
     }
+    const process::UniqueFd owned(fd);
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int code = errno;
-        ::close(fd);
-        return os_cache_error(file, code);
-    }
+    if (::fstat(fd, &st) != 0) return os_cache_error(file(), errno);
     // Anything but a file or a folder (a pipe, a device) holds no envelope: a miss,
     // which the write after it replaces. A folder fails in the read below.
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return std::optional<std::vector<facts::Fault>>();
-    }
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return CachedFaults();
     std::string bytes;
-    const int read_failure = read_all(fd, bytes);
-    ::close(fd);
-    if (read_failure != 0) return os_cache_error(file, read_failure);
+    const std::size_t size = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    if (const int read_failure = read_all(fd, bytes, size); read_failure != 0)
+        return os_cache_error(file(), read_failure);
 
     // A file that is not an envelope (truncated, corrupt, foreign), of another schema
     // or stored under another key is a silent miss.
     Result<facts::CacheEnvelope> envelope = facts::parse_cache_envelope(bytes);
-    if (!envelope.ok()) return std::optional<std::vector<facts::Fault>>();
-    if (envelope->schema != facts::kCacheEnvelopeSchema || envelope->identity != cache_key)
-        return std::optional<std::vector<facts::Fault>>();
-    return std::optional<std::vector<facts::Fault>>(std::move(envelope->value));
+    if (!envelope.ok()) return CachedFaults();
+    if (envelope->schema != facts::kCacheEnvelopeSchema || envelope->identity != cache_key) return CachedFaults();
+    return CachedFaults(std::move(envelope->value));
+}
+
+Result<CachedFaults> as_read_message(PolicyResult<CachedFaults>&& read) {
+    if (auto* failure = std::get_if<PolicyError>(&read)) return Error{"could not read vesk cache: " + failure->message()};
+    return std::get<0>(std::move(read));
+}
+
+}  // namespace
+
+PolicyResult<std::optional<std::vector<facts::Fault>>> read_cache_envelope(const std::filesystem::path& cache_folder,
+                                                                           std::string_view relative_path,
+                                                                           std::string_view cache_key) {
+    return read_envelope(-1, cache_folder, relative_path, cache_key);
+}
+
+PolicyResult<std::optional<std::vector<facts::Fault>>> read_cache_envelope(const CacheFolder& cache_folder,
+                                                                           std::string_view relative_path,
+                                                                           std::string_view cache_key) {
+    return read_envelope(cache_folder.descriptor(), cache_folder.path(), relative_path, cache_key);
 }
 
 Result<std::optional<std::vector<facts::Fault>>> read_model_cache(const std::filesystem::path& cache_folder,
                                                                   std::string_view relative_path,
                                                                   std::string_view cache_key) {
-    auto read = read_cache_envelope(cache_folder, relative_path, cache_key);
-    if (auto* failure = std::get_if<PolicyError>(&read)) return Error{"could not read vesk cache: " + failure->message()};
-    return std::get<0>(std::move(read));
+    return as_read_message(read_cache_envelope(cache_folder, relative_path, cache_key));
+}
+
+Result<std::optional<std::vector<facts::Fault>>> read_model_cache(const CacheFolder& cache_folder,
+                                                                  std::string_view relative_path,
+                                                                  std::string_view cache_key) {
+    return as_read_message(read_cache_envelope(cache_folder, relative_path, cache_key));
 }
 
 // ---- Writing --------------------------------------------------------------------------

@@ -424,6 +424,57 @@ TEST(ModelCacheFiles, UnwritableFolder) {
     EXPECT_TRUE(written.error().ends_with(".tmp: Permission denied (os error 13)")) << written.error();
 }
 
+// Reads through the evaluation's opened folder give what reads through the whole
+// path give, before the folder exists, once a write has made it, and for what cannot
+// be read.
+TEST(ModelCacheFiles, OpenedFolderReadsAsTheWholePath) {
+    CacheProject project;
+    const CacheFolder folder(project.folder());
+    auto both = [&](std::string_view relative_path, std::string_view key) {
+        CacheRead through_path = read_model_cache(project.folder(), relative_path, key);
+        CacheRead through_folder = read_model_cache(folder, relative_path, key);
+        EXPECT_EQ(through_path.ok(), through_folder.ok());
+        if (!through_path.ok() || !through_folder.ok()) {
+            EXPECT_EQ(through_path.ok() ? "" : through_path.error(), through_folder.ok() ? "" : through_folder.error());
+        } else {
+            EXPECT_EQ(through_path.value(), through_folder.value());
+        }
+        return through_folder;
+    };
+    EXPECT_TRUE(is_miss(both("models/a.sql", kKey)));  // no folder yet
+    EXPECT_EQ(folder.descriptor(), -1);
+    ASSERT_TRUE(write_model_cache(folder.path(), "models/a.sql", kKey, faults_of("m", 3)).ok());
+    auto hit = both("models/a.sql", kKey);
+    ASSERT_TRUE(hit.ok() && hit.value().has_value());
+    EXPECT_EQ(*hit.value(), faults_of("m", 3));
+    EXPECT_GE(folder.descriptor(), 0);
+    EXPECT_TRUE(is_miss(both("models/a.sql", kOtherKey)));
+    EXPECT_TRUE(is_miss(both("models/b.sql", kKey)));
+
+    // A large file is read whole.
+    ASSERT_TRUE(write_model_cache(folder.path(), "models/c.sql", kKey, faults_of(std::string(100'000, 'x'), 5)).ok());
+    hit = both("models/c.sql", kKey);
+    ASSERT_TRUE(hit.ok() && hit.value().has_value());
+    EXPECT_EQ(*hit.value(), faults_of(std::string(100'000, 'x'), 5));
+
+    fs::create_directories(project.file_of("d.sql"));
+    EXPECT_FALSE(both("d.sql", kKey).ok());
+    ASSERT_EQ(::mkfifo(project.file_of("e.sql").c_str(), 0600), 0);
+    EXPECT_TRUE(is_miss(both("e.sql", kKey)));
+
+    // "target" is a file: the folder never opens, and the file's path is named.
+    CacheProject blocked;
+    blocked.write(blocked.root() / "target", "x");
+    const CacheFolder blocked_folder(blocked.folder());
+    auto unreadable = read_model_cache(blocked_folder, "a.sql", kKey);
+    ASSERT_FALSE(unreadable.ok());
+    EXPECT_EQ(unreadable.error(), "could not read vesk cache: cache operation failed: " +
+                                      blocked.file_of("a.sql").string() + ": Not a directory (os error 20)");
+    const CacheFolder nul(fs::path(project.root().string() + std::string("/x\0y", 4)));
+    EXPECT_EQ(nul.descriptor(), -1);
+    EXPECT_FALSE(read_model_cache(nul, "a.sql", kKey).ok());
+}
+
 // ---- Concurrent writers ----------------------------------------------------------------------
 
 // Once one write has finished, every read while others write finds one writer's
