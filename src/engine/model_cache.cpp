@@ -282,28 +282,41 @@ void write_string_array(HashingOutput& out, std::span<const std::string> texts) 
     out.append("]");
 }
 
+// What the key document is made of, as views of texts owned elsewhere.
+struct KeyInput {
+    std::string_view path;
+    std::string_view fingerprint;
+    const facts::Model* facts;
+};
+
+struct KeyDocument {
+    std::uint32_t schema_version = 1;
+    std::span<const std::string> required_capabilities;  // sorted, without repeats
+    std::string_view configuration, fact_schema, producer, rule_pack, runtime;
+    std::span<const KeyInput> inputs;
+    std::span<const std::string> supported_capabilities;  // sorted, without repeats
+};
+
 // The key document: the batch's value with its required capabilities sorted and
 // deduplicated, "cache_identity_schema" 2 and the supported capabilities added.
-void write_canonical_key_document(HashingOutput& out, const facts::AnalysisBatchRequest& batch,
-                                  std::span<const std::string> sorted_supported) {
+void write_canonical_key_document(HashingOutput& out, const KeyDocument& document) {
     // cache_identity_schema, identity, inputs, required_capabilities, schema_version,
     // supported_capabilities
     out.append(R"({"cache_identity_schema":2,"identity":{"configuration":)");
     // configuration, fact_schema, producer, rule_pack, runtime
-    const facts::RuntimeIdentity& identity = batch.identity;
-    out.string(identity.configuration);
+    out.string(document.configuration);
     out.append(R"(,"fact_schema":)");
-    out.string(identity.fact_schema);
+    out.string(document.fact_schema);
     out.append(R"(,"producer":)");
-    out.string(identity.producer);
+    out.string(document.producer);
     out.append(R"(,"rule_pack":)");
-    out.string(identity.rule_pack);
+    out.string(document.rule_pack);
     out.append(R"(,"runtime":)");
-    out.string(identity.runtime);
+    out.string(document.runtime);
     out.append(R"(},"inputs":[)");
-    for (std::size_t i = 0; i < batch.inputs.size(); ++i) {
+    for (std::size_t i = 0; i < document.inputs.size(); ++i) {
         // facts, fingerprint, path
-        const facts::AnalysisInput& input = batch.inputs[i];
+        const KeyInput& input = document.inputs[i];
         out.append(i == 0 ? R"({"facts":)" : R"(,{"facts":)");
         if (input.facts != nullptr) write_canonical_model(out, *input.facts);
         else json::write_null(out.buffer());
@@ -314,24 +327,34 @@ void write_canonical_key_document(HashingOutput& out, const facts::AnalysisBatch
         out.append("}");
     }
     out.append(R"(],"required_capabilities":)");
-    std::vector<std::string> required = batch.required_capabilities;
-    std::stable_sort(required.begin(), required.end());
-    required.erase(std::unique(required.begin(), required.end()), required.end());
-    write_string_array(out, required);
+    write_string_array(out, document.required_capabilities);
     out.append(R"(,"schema_version":)");
-    out.number(batch.schema_version);
+    out.number(document.schema_version);
     out.append(R"(,"supported_capabilities":)");
-    write_string_array(out, sorted_supported);
+    write_string_array(out, document.supported_capabilities);
     out.append("}");
+}
+
+std::string key_of(const KeyDocument& document) {
+    HashingOutput out;
+    write_canonical_key_document(out, document);
+    return out.finish_hex();
 }
 
 }  // namespace
 
 PolicyResult<std::string> analysis_batch_cache_key(const facts::AnalysisBatchRequest& batch,
                                                    std::span<const std::string> sorted_supported) {
-    HashingOutput out;
-    write_canonical_key_document(out, batch, sorted_supported);
-    return out.finish_hex();
+    std::vector<std::string> required = batch.required_capabilities;
+    std::sort(required.begin(), required.end());
+    required.erase(std::unique(required.begin(), required.end()), required.end());
+    std::vector<KeyInput> inputs;
+    inputs.reserve(batch.inputs.size());
+    for (const facts::AnalysisInput& input : batch.inputs)
+        inputs.push_back(KeyInput{input.path, input.fingerprint, input.facts});
+    const facts::RuntimeIdentity& identity = batch.identity;
+    return key_of(KeyDocument{batch.schema_version, required, identity.configuration, identity.fact_schema,
+                              identity.producer, identity.rule_pack, identity.runtime, inputs, sorted_supported});
 }
 
 PolicyResult<std::string> prepare_analysis_batch(const facts::AnalysisBatchRequest& batch,
@@ -386,10 +409,20 @@ facts::AnalysisBatchRequest model_identity_document(const facts::Model& model, s
 
 Result<std::string> model_cache_key(const facts::Model& model, std::string_view ruleset_fingerprint,
                                     std::optional<std::string_view> project_fingerprint) {
-    const facts::AnalysisBatchRequest batch = model_identity_document(model, ruleset_fingerprint, project_fingerprint);
-    PolicyResult<std::string> key = prepare_analysis_batch(batch, {});
-    if (auto* failure = std::get_if<PolicyError>(&key)) return Error{"invalid vesk lifecycle: " + failure->message()};
-    return std::get<std::string>(std::move(key));
+    // The key of model_identity_document through prepare_analysis_batch with no
+    // supported capability, without copying the document's texts. Of the batch checks
+    // only those that can fail for this document are made, in the same order: blank
+    // fingerprints (which the engine never makes), then the model's path (there is
+    // one input and no capability).
+    const std::string_view configuration = project_fingerprint.value_or(kModelLocalConfiguration);
+    if (!is_valid_identity_text(ruleset_fingerprint) || !is_valid_identity_text(configuration))
+        return Error{"invalid vesk lifecycle: analysis batch version identities must be non-empty"};
+    if (!policy::is_repository_path(model.relative_path))
+        return Error{"invalid vesk lifecycle: " +
+                     PolicyError(policy::error::InvalidRepositoryPath{model.relative_path}).message()};
+    const KeyInput input{model.relative_path, kCompiledModelFingerprint, &model};
+    return key_of(KeyDocument{1, {}, configuration, kCacheFactSchema, kCacheProducer, ruleset_fingerprint,
+                              kCacheRuntime, std::span<const KeyInput>(&input, 1), {}});
 }
 
 // ---- Reading --------------------------------------------------------------------------

@@ -236,6 +236,36 @@ TEST(ModelCacheKey, SameAsTheFingerprintOfTheBatchValue) {
     EXPECT_EQ(model_cache_key(large, "RP", std::nullopt).value(), reference_key(batch, {}));
 }
 
+// model_cache_key is prepare_analysis_batch over model_identity_document, key and
+// message alike.
+TEST(ModelCacheKey, SameAsPreparingTheIdentityDocument) {
+    auto through_batch = [](const facts::Model& model, std::string_view rule_pack,
+                            std::optional<std::string_view> project) -> std::string {
+        auto key = prepare_analysis_batch(model_identity_document(model, rule_pack, project), {});
+        if (auto* failure = std::get_if<policy::PolicyError>(&key)) return "invalid vesk lifecycle: " + failure->message();
+        return std::get<std::string>(key);
+    };
+    auto direct = [](const facts::Model& model, std::string_view rule_pack,
+                     std::optional<std::string_view> project) -> std::string {
+        auto key = model_cache_key(model, rule_pack, project);
+        return key.ok() ? key.value() : key.error();
+    };
+    facts::Model full = model_at("models/a.sql", "a");
+    full.query_sql = "select 1\n";
+    full.config["k"] = json::parse_value(R"({"b":[1.5,null],"a":"\u0001"})").value();
+    full.columns.push_back({"id", "INT", true, 3});
+    full.enum_declarations.push_back({"e", "e.yml", {{"m", json::Value::u64(1)}}, std::nullopt, "int", std::nullopt});
+    for (const facts::Model& model :
+         {full, model_at("a.sql"), model_at("/a.sql"), model_at("a/../b.sql"), model_at(""), model_at("a\\b.sql"),
+          model_at(std::string("a\0b.sql", 7))})
+        for (std::string_view rule_pack : {"RP", " ", "\u3000"})
+            for (std::optional<std::string_view> project :
+                 {std::optional<std::string_view>(), std::optional<std::string_view>("PF"),
+                  std::optional<std::string_view>(""), std::optional<std::string_view>("\t")})
+                EXPECT_EQ(direct(model, rule_pack, project), through_batch(model, rule_pack, project))
+                    << model.relative_path << " | " << rule_pack << " | " << project.value_or("<none>");
+}
+
 TEST(ModelCacheKey, EveryInputCounts) {
     facts::Model model = model_at("models/a.sql");
     const std::string base = model_cache_key(model, "RP", std::nullopt).value();
