@@ -351,6 +351,19 @@ TEST(FingerprintsWalk, PermissionFailures) {
         EXPECT_EQ(locked.error(), "could not read vesk project directory: Permission denied (os error 13)");
     }
     {
+        // A folder that can be listed but not entered: its files are kept, and
+        // reading the first one fails.
+        FingerprintProject project;
+        project.file("listed/a.sql");
+        project.file("listed/b.sql");
+        project.chmod("listed", 0444);
+        auto unreadable = fingerprint_project_files(project.root(), request);
+        project.chmod("listed", 0755);
+        ASSERT_FALSE(unreadable.ok());
+        EXPECT_EQ(unreadable.error(), "could not fingerprint vesk project file " + project.at("listed/a.sql") +
+                                          ": Permission denied (os error 13)");
+    }
+    {
         FingerprintProject project;
         project.file("secret.sql");
         project.chmod("secret.sql", 0);
