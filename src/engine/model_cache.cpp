@@ -14,7 +14,6 @@
 #include "platform/process/system_error.hpp"
 #include "platform/unicode/white_space.hpp"
 #include "policy/cache_names.hpp"
-#include "policy/canonical_json.hpp"
 #include "policy/repository_paths.hpp"
 
 namespace vesk::engine {
