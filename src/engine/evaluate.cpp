@@ -75,12 +75,16 @@ Status check_exception_targets(const Catalogue& catalogue, const config::VeskCon
 
 Status check_rule_ignore_selectors(const Catalogue& catalogue, const config::VeskConfig& config) {
     // Validation already applied the selector grammar; here a selector only has to
-    // begin some catalogue code.
+    // begin some catalogue code. The catalogue is sorted by code, so the codes a
+    // selector begins start at the first code not below it.
     for (const config::RuleIgnore& ignore : config.rule_ignores)
         for (const std::string& selector : ignore.rules) {
-            const bool matches = std::any_of(catalogue.begin(), catalogue.end(), [&](const facts::RuleMetadata& entry) {
-                return std::string_view(entry.code).substr(0, selector.size()) == selector;
-            });
+            const auto at = std::lower_bound(catalogue.begin(), catalogue.end(), selector,
+                                             [](const facts::RuleMetadata& entry, const std::string& text) {
+                                                 return entry.code < text;
+                                             });
+            const bool matches =
+                at != catalogue.end() && std::string_view(at->code).substr(0, selector.size()) == selector;
             if (!matches) return make_error("vesk rule-ignore selector matches no rules: " + selector);
         }
     return {};
@@ -152,8 +156,8 @@ Result<std::string> evaluate_request(std::string_view request_text) {
     }
     std::optional<std::string_view> project_fingerprint_view;
     if (project_fingerprint) project_fingerprint_view = *project_fingerprint;
-    std::filesystem::path cache_folder;
-    if (use_cache) cache_folder = std::filesystem::path(request.project_dir) / std::string(kCacheFolder);
+    const CacheFolder cache_folder(use_cache ? std::filesystem::path(request.project_dir) / std::string(kCacheFolder)
+                                             : std::filesystem::path());
 
     // 16. Models by relative_path, stable, without copying them.
     std::vector<const facts::Model*> models;
@@ -184,7 +188,7 @@ Result<std::string> evaluate_request(std::string_view request_text) {
         }
         const rules::ModelRuleContext context{model, config, selected, request, thresholds, index == 0};
         VESK_TRY_ASSIGN(std::vector<facts::Fault> faults, rules::evaluate_model_rules(context));
-        if (use_cache) VESK_TRY_STATUS(write_model_cache(cache_folder, model.relative_path, cache_key, faults));
+        if (use_cache) VESK_TRY_STATUS(write_model_cache(cache_folder.path(), model.relative_path, cache_key, faults));
         append_faults(collected, std::move(faults));
         ++cache_misses;
     }

@@ -14,6 +14,7 @@
 
 #include "platform/digest/sha256.hpp"
 #include "platform/process/system_error.hpp"
+#include "platform/process/unique_fd.hpp"
 #include "platform/unicode/utf8.hpp"
 #include "src/facts/model.hpp"
 #include "src/facts/results.hpp"
@@ -181,11 +182,20 @@ bool project_path_less(std::string_view a, std::string_view b) noexcept {
     return a.size() < b.size();
 }
 
-Result<std::vector<std::string>> collect_project_files(std::string_view project_dir) {
+namespace {
+
+// A file the walk keeps: its relative path, and whether the walk already knows it to
+// be a regular file (from the listing's entry type, or from following its link).
+struct KeptFile {
+    std::string relative;
+    bool known_regular = false;
+};
+
+Result<std::vector<KeptFile>> walk_project_files(std::string_view project_dir) {
     if (project_dir.find('\0') != std::string_view::npos) return directory_error("path holds a NUL byte");
     const std::filesystem::path root{std::string(project_dir)};
 
-    std::vector<std::string> kept;
+    std::vector<KeptFile> kept;
     // The directories on the current path. Links to directories are followed, so a
     // link back to one of them would loop; such a link is not entered again. A
     // directory reached by two different paths that do not loop is walked once per
@@ -210,19 +220,23 @@ Result<std::vector<std::string>> collect_project_files(std::string_view project_
         std::string relative = join_relative(frame.relative, entry.name);
 
         bool is_directory = false;
+        bool is_regular = entry.type == DT_REG;
         DirectoryId id{};
         if (entry.type == DT_DIR || entry.type == DT_LNK || entry.type == DT_UNKNOWN) {
             // What the entry names decides, links followed; an entry whose status
             // cannot be read counts as no directory and is judged by its name.
             struct stat st {};
             const std::filesystem::path full = root / relative;
-            if (::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-                is_directory = true;
-                id = DirectoryId{st.st_dev, st.st_ino};
+            if (::stat(full.c_str(), &st) == 0) {
+                is_regular = S_ISREG(st.st_mode);
+                if (S_ISDIR(st.st_mode)) {
+                    is_directory = true;
+                    id = DirectoryId{st.st_dev, st.st_ino};
+                }
             }
         }
         if (!is_directory) {
-            if (kept_extension(entry.name)) kept.push_back(std::move(relative));
+            if (kept_extension(entry.name)) kept.push_back(KeptFile{std::move(relative), is_regular});
             continue;
         }
         if (on_path(id)) continue;
@@ -234,35 +248,90 @@ Result<std::vector<std::string>> collect_project_files(std::string_view project_
     return kept;
 }
 
+// Sorts the files in project_path_less order. A name holds neither "/" nor NUL, so
+// with every "/" turned into NUL (the one byte below all others) a plain bytewise
+// comparison of the whole texts is the component-wise one.
+void sort_project_files(std::vector<KeptFile>& files) {
+    for (KeptFile& file : files) std::replace(file.relative.begin(), file.relative.end(), '/', '\0');
+    std::sort(files.begin(), files.end(), [](const KeptFile& a, const KeptFile& b) { return a.relative < b.relative; });
+    for (KeptFile& file : files) std::replace(file.relative.begin(), file.relative.end(), '\0', '/');
+}
+
+// Opens the folders of the kept files one after the other (the sorted files come
+// folder by folder), so that each file is opened by its name in its folder rather
+// than through its whole path.
+class FolderCursor {
+public:
+    explicit FolderCursor(const std::filesystem::path& root) : root_(root) {}
+
+    // The opened folder of `relative_folder` ("" for the project directory), or -1
+    // when it cannot be opened (the file is then reached through its whole path).
+    int open(std::string_view relative_folder) {
+        if (!fd_ || relative_folder != folder_) {
+            folder_.assign(relative_folder);
+            const std::filesystem::path path = folder_.empty() ? root_ : root_ / folder_;
+            fd_.reset(open_retrying(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        }
+        return fd_.get();
+    }
+
+private:
+    const std::filesystem::path& root_;
+    std::string folder_;
+    process::UniqueFd fd_;
+};
+
+}  // namespace
+
+Result<std::vector<std::string>> collect_project_files(std::string_view project_dir) {
+    VESK_TRY_ASSIGN(std::vector<KeptFile> kept, walk_project_files(project_dir));
+    std::vector<std::string> out;
+    out.reserve(kept.size());
+    for (KeptFile& file : kept) out.push_back(std::move(file.relative));
+    return out;
+}
+
 Result<std::string> fingerprint_project_files(std::string_view project_dir, const facts::EvaluateRequest& request) {
-    VESK_TRY_ASSIGN(std::vector<std::string> files, collect_project_files(project_dir));
-    std::sort(files.begin(), files.end(),
-              [](const std::string& a, const std::string& b) { return project_path_less(a, b); });
+    VESK_TRY_ASSIGN(std::vector<KeptFile> files, walk_project_files(project_dir));
+    sort_project_files(files);
 
     const std::filesystem::path root{std::string(project_dir)};
+    FolderCursor folders(root);
     digest::Sha256 hasher;
     std::vector<char> buffer(kReadChunk);
-    for (const std::string& relative : files) {
-        const std::filesystem::path full = root / relative;
+    for (const KeptFile& file : files) {
+        const std::string& relative = file.relative;
+        const std::size_t slash = relative.rfind('/');
+        const std::string_view folder = slash == std::string::npos ? std::string_view() : std::string_view(relative).substr(0, slash);
+        const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+        const int folder_fd = folders.open(folder);
+        auto full = [&] { return root / relative; };
+
         // Only regular files are read: a pipe, socket or device named like a project
         // file would block the walk or never end, so it is left out like any other
         // file the walk does not keep.
         struct stat st {};
-        if (::stat(full.c_str(), &st) != 0) return file_error(full, os_error_text(errno));
-        if (!S_ISREG(st.st_mode)) continue;
-        const int fd = open_retrying(full.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0) return file_error(full, os_error_text(errno));
-        if (::fstat(fd, &st) != 0) {
-            const int code = errno;
-            ::close(fd);
-            return file_error(full, os_error_text(code));
+        if (!file.known_regular) {
+            const int looked = folder_fd >= 0 ? ::fstatat(folder_fd, name.c_str(), &st, 0) : ::stat(full().c_str(), &st);
+            if (looked != 0) return file_error(full(), os_error_text(errno));
+            if (!S_ISREG(st.st_mode)) continue;
         }
-        if (!S_ISREG(st.st_mode)) {  // replaced since it was looked at
-            ::close(fd);
-            continue;
+        constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+        int fd;
+        if (folder_fd >= 0) {
+            do {
+                fd = ::openat(folder_fd, name.c_str(), kFlags);
+            } while (fd < 0 && errno == EINTR);
+        } else {
+            fd = open_retrying(full().c_str(), kFlags);
         }
+        if (fd < 0) return file_error(full(), os_error_text(errno));
+        const process::UniqueFd owned(fd);
+        if (::fstat(fd, &st) != 0) return file_error(full(), os_error_text(errno));
+        if (!S_ISREG(st.st_mode)) continue;  // replaced since it was looked at
 
-        hasher.update(utf8_lossy(relative));
+        if (unicode::is_valid_utf8(relative)) hasher.update(relative);
+        else hasher.update(utf8_lossy(relative));
         for (;;) {
             const ssize_t n = ::read(fd, buffer.data(), buffer.size());
             if (n > 0) {
@@ -270,12 +339,9 @@ Result<std::string> fingerprint_project_files(std::string_view project_dir, cons
             } else if (n == 0) {
                 break;
             } else if (errno != EINTR) {
-                const int code = errno;
-                ::close(fd);
-                return file_error(full, os_error_text(code));
+                return file_error(full(), os_error_text(errno));
             }
         }
-        ::close(fd);
     }
     const digest::Sha256Bytes seed = hasher.finish();
     return finish_project_fingerprint(

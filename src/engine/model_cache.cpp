@@ -8,11 +8,12 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/digest/sha256.hpp"
 #include "platform/json/value.hpp"
+#include "platform/json/writer.hpp"
 #include "platform/process/system_error.hpp"
 #include "platform/unicode/white_space.hpp"
 #include "policy/cache_names.hpp"
-#include "policy/canonical_json.hpp"
 #include "policy/repository_paths.hpp"
 
 namespace vesk::engine {
@@ -48,10 +49,24 @@ int open_retrying(const char* path, int flags, mode_t mode = 0) {
     return fd;
 }
 
-// Reads the whole file behind `fd`; 0 or the errno of the failed read.
-int read_all(int fd, std::string& out) {
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+// Reads the whole file behind `fd` into `out`: first as many bytes as the file held
+// when it was looked at (`size_hint`), straight into the text, then whatever follows
+// until the end. 0, or the errno of the failed read.
+int read_all(int fd, std::string& out, std::size_t size_hint) {
+    out.resize(size_hint);
+    std::size_t got = 0;
+    while (got < size_hint) {
+        const ssize_t n = ::read(fd, out.data() + got, size_hint - got);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            out.resize(got);
+            return 0;
+        } else if (errno != EINTR) {
+            out.resize(got);
+            return errno;
+        }
+    }
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -106,25 +121,239 @@ bool is_valid_identity_text(std::string_view text) { return !unicode::is_blank(t
 
 // ---- Cache key ------------------------------------------------------------------------
 
+namespace {
+
+// Where the key document's canonical text goes: a buffer that is fed to the digest
+// whenever it grows past the threshold, so that a model with large texts never has
+// the whole document in memory at once.
+class HashingOutput {
+public:
+    HashingOutput() { buffer_.reserve(kThreshold + 4096); }
+    HashingOutput(const HashingOutput&) = delete;  // the sink points at this object
+    HashingOutput& operator=(const HashingOutput&) = delete;
+
+    std::string& buffer() noexcept { return buffer_; }
+    const json::FlushSink* sink() const noexcept { return &sink_; }
+    void append(std::string_view text) { buffer_ += text; }
+    void string(std::string_view text) {
+        json::write_string(buffer_, text);
+        flush_if_large();
+    }
+    void optional_string(const std::optional<std::string>& text) {
+        if (text) string(*text);
+        else json::write_null(buffer_);
+    }
+    void number(std::uint64_t n) { json::write_u64(buffer_, n); }
+    // A free-form value, its object keys sorted at every depth.
+    void value(const json::Value& v) { json::write_value(buffer_, v, json::KeyOrder::Sorted, &sink_); }
+    void flush_if_large() {
+        if (buffer_.size() > kThreshold) feed(this, buffer_);
+    }
+    std::string finish_hex() {
+        hasher_.update(buffer_);
+        buffer_.clear();
+        return hasher_.finish_hex();
+    }
+
+private:
+    static constexpr std::size_t kThreshold = 1 << 16;
+    static void feed(void* context, std::string& buffer) {
+        static_cast<HashingOutput*>(context)->hasher_.update(buffer);
+        buffer.clear();
+    }
+
+    digest::Sha256 hasher_;
+    std::string buffer_;
+    json::FlushSink sink_{this, &HashingOutput::feed, kThreshold};
+};
+
+// Each record below is written as canonical JSON straight from its fields: compact,
+// keys in ascending bytewise order (the order spelled out in each writer), every key
+// present, lists in their order. This is exactly the text of the record's JSON value
+// (model_to_value and the identity records' conversions) in canonical form, without
+// building the value: the model's facts are only read.
+
+void write_canonical_declaration(HashingOutput& out, const facts::Declaration& declaration) {
+    // members, name, relative_path, render_as, value, value_type
+    out.append(R"({"members":[)");
+    for (std::size_t i = 0; i < declaration.members.size(); ++i) {
+        const facts::DeclarationMember& member = declaration.members[i];
+        out.append(i == 0 ? R"({"name":)" : R"(,{"name":)");
+        out.string(member.name);
+        out.append(R"(,"value":)");
+        out.value(member.value);
+        out.append("}");
+    }
+    out.append(R"(],"name":)");
+    out.string(declaration.name);
+    out.append(R"(,"relative_path":)");
+    out.string(declaration.relative_path);
+    out.append(R"(,"render_as":)");
+    out.optional_string(declaration.render_as);
+    out.append(R"(,"value":)");
+    if (declaration.value) out.value(*declaration.value);
+    else json::write_null(out.buffer());
+    out.append(R"(,"value_type":)");
+    out.optional_string(declaration.value_type);
+    out.append("}");
+}
+
+void write_canonical_declarations(HashingOutput& out, const std::vector<facts::Declaration>& declarations) {
+    out.append("[");
+    for (std::size_t i = 0; i < declarations.size(); ++i) {
+        if (i != 0) out.append(",");
+        write_canonical_declaration(out, declarations[i]);
+    }
+    out.append("]");
+}
+
+void write_canonical_model(HashingOutput& out, const facts::Model& model) {
+    // authored_sql, columns, config, constant_declarations, declared_audit_count,
+    // enum_columns, enum_declarations, name, query_sql, references, relative_path,
+    // targeting_test_count
+    out.append(R"({"authored_sql":)");
+    out.string(model.authored_sql);
+    out.append(R"(,"columns":[)");
+    for (std::size_t i = 0; i < model.columns.size(); ++i) {
+        // audit_count, name, nullable, type
+        const facts::Column& column = model.columns[i];
+        out.append(i == 0 ? R"({"audit_count":)" : R"(,{"audit_count":)");
+        out.number(column.audit_count);
+        out.append(R"(,"name":)");
+        out.string(column.name);
+        out.append(R"(,"nullable":)");
+        if (column.nullable) json::write_bool(out.buffer(), *column.nullable);
+        else json::write_null(out.buffer());
+        out.append(R"(,"type":)");
+        out.string(column.type);
+        out.append("}");
+    }
+    // The configuration map is already in bytewise key order.
+    out.append(R"(],"config":{)");
+    bool first = true;
+    for (const auto& [key, value] : model.config) {
+        if (!first) out.append(",");
+        first = false;
+        out.string(key);
+        out.append(":");
+        out.value(value);
+    }
+    out.append(R"(},"constant_declarations":)");
+    write_canonical_declarations(out, model.constant_declarations);
+    out.append(R"(,"declared_audit_count":)");
+    out.number(model.declared_audit_count);
+    out.append(R"(,"enum_columns":[)");
+    for (std::size_t i = 0; i < model.enum_columns.size(); ++i) {
+        if (i != 0) out.append(",");
+        out.string(model.enum_columns[i]);
+    }
+    out.append(R"(],"enum_declarations":)");
+    write_canonical_declarations(out, model.enum_declarations);
+    out.append(R"(,"name":)");
+    out.string(model.name);
+    out.append(R"(,"query_sql":)");
+    out.string(model.query_sql);
+    out.append(R"(,"references":[)");
+    for (std::size_t i = 0; i < model.references.size(); ++i) {
+        // ref_kind, ref_name, ref_package
+        const facts::Reference& reference = model.references[i];
+        out.append(i == 0 ? R"({"ref_kind":)" : R"(,{"ref_kind":)");
+        out.string(reference.ref_kind);
+        out.append(R"(,"ref_name":)");
+        out.string(reference.ref_name);
+        out.append(R"(,"ref_package":)");
+        out.optional_string(reference.ref_package);
+        out.append("}");
+    }
+    out.append(R"(],"relative_path":)");
+    out.string(model.relative_path);
+    out.append(R"(,"targeting_test_count":)");
+    out.number(model.targeting_test_count);
+    out.append("}");
+}
+
+void write_string_array(HashingOutput& out, std::span<const std::string> texts) {
+    out.append("[");
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i != 0) out.append(",");
+        out.string(texts[i]);
+    }
+    out.append("]");
+}
+
+// What the key document is made of, as views of texts owned elsewhere.
+struct KeyInput {
+    std::string_view path;
+    std::string_view fingerprint;
+    const facts::Model* facts;
+};
+
+struct KeyDocument {
+    std::uint32_t schema_version = 1;
+    std::span<const std::string> required_capabilities;  // sorted, without repeats
+    std::string_view configuration, fact_schema, producer, rule_pack, runtime;
+    std::span<const KeyInput> inputs;
+    std::span<const std::string> supported_capabilities;  // sorted, without repeats
+};
+
+// The key document: the batch's value with its required capabilities sorted and
+// deduplicated, "cache_identity_schema" 2 and the supported capabilities added.
+void write_canonical_key_document(HashingOutput& out, const KeyDocument& document) {
+    // cache_identity_schema, identity, inputs, required_capabilities, schema_version,
+    // supported_capabilities
+    out.append(R"({"cache_identity_schema":2,"identity":{"configuration":)");
+    // configuration, fact_schema, producer, rule_pack, runtime
+    out.string(document.configuration);
+    out.append(R"(,"fact_schema":)");
+    out.string(document.fact_schema);
+    out.append(R"(,"producer":)");
+    out.string(document.producer);
+    out.append(R"(,"rule_pack":)");
+    out.string(document.rule_pack);
+    out.append(R"(,"runtime":)");
+    out.string(document.runtime);
+    out.append(R"(},"inputs":[)");
+    for (std::size_t i = 0; i < document.inputs.size(); ++i) {
+        // facts, fingerprint, path
+        const KeyInput& input = document.inputs[i];
+        out.append(i == 0 ? R"({"facts":)" : R"(,{"facts":)");
+        if (input.facts != nullptr) write_canonical_model(out, *input.facts);
+        else json::write_null(out.buffer());
+        out.append(R"(,"fingerprint":)");
+        out.string(input.fingerprint);
+        out.append(R"(,"path":)");
+        out.string(input.path);
+        out.append("}");
+    }
+    out.append(R"(],"required_capabilities":)");
+    write_string_array(out, document.required_capabilities);
+    out.append(R"(,"schema_version":)");
+    out.number(document.schema_version);
+    out.append(R"(,"supported_capabilities":)");
+    write_string_array(out, document.supported_capabilities);
+    out.append("}");
+}
+
+std::string key_of(const KeyDocument& document) {
+    HashingOutput out;
+    write_canonical_key_document(out, document);
+    return out.finish_hex();
+}
+
+}  // namespace
+
 PolicyResult<std::string> analysis_batch_cache_key(const facts::AnalysisBatchRequest& batch,
                                                    std::span<const std::string> sorted_supported) {
-    json::Value value = facts::analysis_batch_to_value(batch);
-    json::Object& object = value.as_object();
-    if (json::Value* required = object.find("required_capabilities"); required != nullptr && required->is_array()) {
-        json::Array& items = required->as_array();
-        std::stable_sort(items.begin(), items.end(), [](const json::Value& a, const json::Value& b) {
-            if (a.is_string() != b.is_string()) return !a.is_string();
-            if (!a.is_string()) return false;
-            return a.as_string() < b.as_string();
-        });
-        items.erase(std::unique(items.begin(), items.end()), items.end());
-    }
-    object.insert_or_assign("cache_identity_schema", json::Value::u64(2));
-    json::Array supported;
-    supported.reserve(sorted_supported.size());
-    for (const std::string& capability : sorted_supported) supported.emplace_back(capability);
-    object.insert_or_assign("supported_capabilities", json::Value(std::move(supported)));
-    return policy::fingerprint_json(value);
+    std::vector<std::string> required = batch.required_capabilities;
+    std::sort(required.begin(), required.end());
+    required.erase(std::unique(required.begin(), required.end()), required.end());
+    std::vector<KeyInput> inputs;
+    inputs.reserve(batch.inputs.size());
+    for (const facts::AnalysisInput& input : batch.inputs)
+        inputs.push_back(KeyInput{input.path, input.fingerprint, input.facts});
+    const facts::RuntimeIdentity& identity = batch.identity;
+    return key_of(KeyDocument{batch.schema_version, required, identity.configuration, identity.fact_schema,
+                              identity.producer, identity.rule_pack, identity.runtime, inputs, sorted_supported});
 }
 
 PolicyResult<std::string> prepare_analysis_batch(const facts::AnalysisBatchRequest& batch,
@@ -179,59 +408,111 @@ facts::AnalysisBatchRequest model_identity_document(const facts::Model& model, s
 
 Result<std::string> model_cache_key(const facts::Model& model, std::string_view ruleset_fingerprint,
                                     std::optional<std::string_view> project_fingerprint) {
-    const facts::AnalysisBatchRequest batch = model_identity_document(model, ruleset_fingerprint, project_fingerprint);
-    PolicyResult<std::string> key = prepare_analysis_batch(batch, {});
-    if (auto* failure = std::get_if<PolicyError>(&key)) return Error{"invalid vesk lifecycle: " + failure->message()};
-    return std::get<std::string>(std::move(key));
+    // The key of model_identity_document through prepare_analysis_batch with no
+    // supported capability, without copying the document's texts. Of the batch checks
+    // only those that can fail for this document are made, in the same order: blank
+    // fingerprints (which the engine never makes), then the model's path (there is
+    // one input and no capability).
+    const std::string_view configuration = project_fingerprint.value_or(kModelLocalConfiguration);
+    if (!is_valid_identity_text(ruleset_fingerprint) || !is_valid_identity_text(configuration))
+        return Error{"invalid vesk lifecycle: analysis batch version identities must be non-empty"};
+    if (!policy::is_repository_path(model.relative_path))
+        return Error{"invalid vesk lifecycle: " +
+                     PolicyError(policy::error::InvalidRepositoryPath{model.relative_path}).message()};
+    const KeyInput input{model.relative_path, kCompiledModelFingerprint, &model};
+    return key_of(KeyDocument{1, {}, configuration, kCacheFactSchema, kCacheProducer, ruleset_fingerprint,
+                              kCacheRuntime, std::span<const KeyInput>(&input, 1), {}});
 }
 
 // ---- Reading --------------------------------------------------------------------------
 
-PolicyResult<std::optional<std::vector<facts::Fault>>> read_cache_envelope(const std::filesystem::path& cache_folder,
-                                                                           std::string_view relative_path,
-                                                                           std::string_view cache_key) {
-    const std::filesystem::path file = policy::cache_file_path(cache_folder, relative_path);
-    if (holds_nul(file)) return nul_path_error(file);
+int CacheFolder::descriptor() const {
+    if (!fd_ && !holds_nul(path_)) {
+        int fd;
+        do {
+            fd = ::open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        fd_.reset(fd);
+    }
+    return fd_.get();
+}
+
+namespace {
+
+using CachedFaults = std::optional<std::vector<facts::Fault>>;
+
+// Reads the model's file: by its name in the opened folder `folder_fd`, or through the
+// whole path when the folder is not open (-1). Messages always show the whole path.
+PolicyResult<CachedFaults> read_envelope(int folder_fd, const std::filesystem::path& cache_folder,
+                                         std::string_view relative_path, std::string_view cache_key) {
+    const std::string name = policy::cache_file_name(relative_path);
+    auto file = [&] { return cache_folder / name; };
 
     // Non-blocking, so that a pipe left where the file should be cannot stall the read.
-    const int fd = open_retrying(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int fd;
+    if (folder_fd >= 0) {
+        do {
+            fd = ::openat(folder_fd, name.c_str(), kFlags);
+        } while (fd < 0 && errno == EINTR);
+    } else {
+        const std::filesystem::path whole = file();
+        if (holds_nul(whole)) return nul_path_error(whole);
+        fd = open_retrying(whole.c_str(), kFlags);
+    }
     if (fd < 0) {
         const int code = errno;
-        if (code == ENOENT) return std::optional<std::vector<facts::Fault>>();  // no file, or no folder
-        return os_cache_error(file, code);
+        if (code == ENOENT) return CachedFaults();  // no file, or no folder
+        return os_cache_error(file(), code);
     }
+    const process::UniqueFd owned(fd);
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int code = errno;
-        ::close(fd);
-        return os_cache_error(file, code);
-    }
+    if (::fstat(fd, &st) != 0) return os_cache_error(file(), errno);
     // Anything but a file or a folder (a pipe, a device) holds no envelope: a miss,
     // which the write after it replaces. A folder fails in the read below.
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return std::optional<std::vector<facts::Fault>>();
-    }
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return CachedFaults();
     std::string bytes;
-    const int read_failure = read_all(fd, bytes);
-    ::close(fd);
-    if (read_failure != 0) return os_cache_error(file, read_failure);
+    const std::size_t size = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    if (const int read_failure = read_all(fd, bytes, size); read_failure != 0)
+        return os_cache_error(file(), read_failure);
 
     // A file that is not an envelope (truncated, corrupt, foreign), of another schema
     // or stored under another key is a silent miss.
     Result<facts::CacheEnvelope> envelope = facts::parse_cache_envelope(bytes);
-    if (!envelope.ok()) return std::optional<std::vector<facts::Fault>>();
-    if (envelope->schema != facts::kCacheEnvelopeSchema || envelope->identity != cache_key)
-        return std::optional<std::vector<facts::Fault>>();
-    return std::optional<std::vector<facts::Fault>>(std::move(envelope->value));
+    if (!envelope.ok()) return CachedFaults();
+    if (envelope->schema != facts::kCacheEnvelopeSchema || envelope->identity != cache_key) return CachedFaults();
+    return CachedFaults(std::move(envelope->value));
+}
+
+Result<CachedFaults> as_read_message(PolicyResult<CachedFaults>&& read) {
+    if (auto* failure = std::get_if<PolicyError>(&read)) return Error{"could not read vesk cache: " + failure->message()};
+    return std::get<0>(std::move(read));
+}
+
+}  // namespace
+
+PolicyResult<std::optional<std::vector<facts::Fault>>> read_cache_envelope(const std::filesystem::path& cache_folder,
+                                                                           std::string_view relative_path,
+                                                                           std::string_view cache_key) {
+    return read_envelope(-1, cache_folder, relative_path, cache_key);
+}
+
+PolicyResult<std::optional<std::vector<facts::Fault>>> read_cache_envelope(const CacheFolder& cache_folder,
+                                                                           std::string_view relative_path,
+                                                                           std::string_view cache_key) {
+    return read_envelope(cache_folder.descriptor(), cache_folder.path(), relative_path, cache_key);
 }
 
 Result<std::optional<std::vector<facts::Fault>>> read_model_cache(const std::filesystem::path& cache_folder,
                                                                   std::string_view relative_path,
                                                                   std::string_view cache_key) {
-    auto read = read_cache_envelope(cache_folder, relative_path, cache_key);
-    if (auto* failure = std::get_if<PolicyError>(&read)) return Error{"could not read vesk cache: " + failure->message()};
-    return std::get<0>(std::move(read));
+    return as_read_message(read_cache_envelope(cache_folder, relative_path, cache_key));
+}
+
+Result<std::optional<std::vector<facts::Fault>>> read_model_cache(const CacheFolder& cache_folder,
+                                                                  std::string_view relative_path,
+                                                                  std::string_view cache_key) {
+    return as_read_message(read_cache_envelope(cache_folder, relative_path, cache_key));
 }
 
 // ---- Writing --------------------------------------------------------------------------

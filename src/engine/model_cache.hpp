@@ -6,9 +6,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/base/result.hpp"
+#include "platform/process/unique_fd.hpp"
 #include "policy/errors.hpp"
 #include "src/facts/cache_records.hpp"
 #include "src/facts/fault.hpp"
@@ -20,8 +22,27 @@ namespace vesk::engine {
 Result<std::string> model_cache_key(const facts::Model& model, std::string_view ruleset_fingerprint,
                                     std::optional<std::string_view> project_fingerprint);
 
+// The cache folder of one evaluation. Once the folder can be opened, each model's
+// file is looked up by its name in it instead of through the whole path again; until
+// then (the folder does not exist before the first write creates it) every read goes
+// through the full path, with the same answers.
+class CacheFolder {
+public:
+    explicit CacheFolder(std::filesystem::path path) : path_(std::move(path)) {}
+    const std::filesystem::path& path() const noexcept { return path_; }
+    // The opened folder, opening it when needed; -1 while it cannot be opened.
+    int descriptor() const;
+
+private:
+    std::filesystem::path path_;
+    mutable process::UniqueFd fd_;
+};
+
 // The cached faults, or none on a miss (missing, foreign or corrupt files are misses).
 Result<std::optional<std::vector<facts::Fault>>> read_model_cache(const std::filesystem::path& cache_folder,
+                                                                  std::string_view relative_path,
+                                                                  std::string_view cache_key);
+Result<std::optional<std::vector<facts::Fault>>> read_model_cache(const CacheFolder& cache_folder,
                                                                   std::string_view relative_path,
                                                                   std::string_view cache_key);
 
@@ -61,6 +82,8 @@ policy::PolicyResult<std::string> analysis_batch_cache_key(const facts::Analysis
 // other failure to read is the Cache error of the file's path.
 policy::PolicyResult<std::optional<std::vector<facts::Fault>>> read_cache_envelope(
     const std::filesystem::path& cache_folder, std::string_view relative_path, std::string_view cache_key);
+policy::PolicyResult<std::optional<std::vector<facts::Fault>>> read_cache_envelope(
+    const CacheFolder& cache_folder, std::string_view relative_path, std::string_view cache_key);
 
 // Creates the folder (tolerating others creating it at the same time), writes the
 // envelope to a temporary file beside the cache file and renames it over the file.

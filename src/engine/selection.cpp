@@ -1,5 +1,6 @@
 #include "src/engine/selection.hpp"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <unordered_set>
@@ -18,10 +19,52 @@ using policy::SelectorDiagnostic;
 using policy::Tier;
 namespace diag = policy::diagnostic;
 
-bool any_covers(std::span<const std::string_view> selectors, std::string_view code) {
-    for (std::string_view selector : selectors)
-        if (policy::selector_covers(selector, code)) return true;
-    return false;
+// The rules' codes in ascending bytewise order, each with its position in the rule
+// list. The codes a selector covers (those it begins) form one run of this order, so
+// a selector is looked up in logarithmic time, and a request with many rules and
+// many selectors costs no more than their sum.
+class CodeOrder {
+public:
+    explicit CodeOrder(std::span<const facts::RuleMetadata* const> rules) {
+        entries_.reserve(rules.size());
+        for (std::size_t i = 0; i < rules.size(); ++i) entries_.push_back(Entry{rules[i]->code, i});
+        std::stable_sort(entries_.begin(), entries_.end(),
+                         [](const Entry& a, const Entry& b) { return a.code < b.code; });
+    }
+
+    bool covers_any(std::string_view selector) const {
+        const auto at = first_at_or_after(selector);
+        return at != entries_.end() && policy::selector_covers(selector, at->code);
+    }
+
+    // Calls `visit` with the position of every rule the selector covers.
+    template <class Visit>
+    void for_each_covered(std::string_view selector, Visit&& visit) const {
+        for (auto at = first_at_or_after(selector); at != entries_.end() && policy::selector_covers(selector, at->code);
+             ++at)
+            visit(at->position);
+    }
+
+private:
+    struct Entry {
+        std::string_view code;
+        std::size_t position;
+    };
+
+    std::vector<Entry>::const_iterator first_at_or_after(std::string_view selector) const {
+        return std::lower_bound(entries_.begin(), entries_.end(), selector,
+                                [](const Entry& entry, std::string_view text) { return entry.code < text; });
+    }
+
+    std::vector<Entry> entries_;
+};
+
+// The distinct texts of a group, sorted, for membership tests.
+std::vector<std::string_view> sorted_unique(std::span<const std::string> texts) {
+    std::vector<std::string_view> out(texts.begin(), texts.end());
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
 }
 
 bool group_names(std::span<const std::string> selectors, std::string_view code) {
@@ -32,50 +75,76 @@ bool group_names(std::span<const std::string> selectors, std::string_view code) 
 
 // The first selector of a group that is not a selector or covers no rule.
 std::optional<SelectorDiagnostic> check_selector_group(std::string_view group, std::span<const std::string> selectors,
-                                                       std::span<const facts::RuleMetadata* const> rules,
+                                                       const CodeOrder& codes,
                                                        const policy::RuleNamespaces& namespaces) {
     for (const std::string& selector : selectors) {
         if (!policy::is_rule_selector(namespaces, selector))
             return SelectorDiagnostic(diag::InvalidSelector{std::string(group), selector});
-        bool covers_any = false;
-        for (const facts::RuleMetadata* rule : rules)
-            if (policy::selector_covers(selector, rule->code)) {
-                covers_any = true;
-                break;
-            }
-        if (!covers_any) return SelectorDiagnostic(diag::SelectorMatchesNoConfiguredRule{std::string(group), selector});
+        if (!codes.covers_any(selector))
+            return SelectorDiagnostic(diag::SelectorMatchesNoConfiguredRule{std::string(group), selector});
     }
     return std::nullopt;
 }
 
-std::optional<SelectorDiagnostic> validate_selector_groups(const SelectorGroups& groups,
-                                                           std::span<const facts::RuleMetadata* const> rules,
+std::optional<SelectorDiagnostic> validate_selector_groups(const SelectorGroups& groups, const CodeOrder& codes,
                                                            const policy::RuleNamespaces& namespaces) {
-    if (auto d = check_selector_group("select", groups.select, rules, namespaces)) return d;
-    if (auto d = check_selector_group("warn", groups.warn, rules, namespaces)) return d;
-    if (auto d = check_selector_group("ignore", groups.ignore, rules, namespaces)) return d;
+    if (auto d = check_selector_group("select", groups.select, codes, namespaces)) return d;
+    if (auto d = check_selector_group("warn", groups.warn, codes, namespaces)) return d;
+    if (auto d = check_selector_group("ignore", groups.ignore, codes, namespaces)) return d;
     return std::nullopt;
 }
 
+Selection expand_group(std::span<const facts::RuleMetadata* const> rules, const CodeOrder& codes,
+                       std::span<const std::string> selectors, bool require_named_or_enabled,
+                       const policy::RuleNamespaces& namespaces) {
+    Selection result;
+    // Each distinct selector once: a code has at most nine prefixes that are
+    // selectors, so the marking below touches every rule a bounded number of times.
+    const std::vector<std::string_view> distinct = sorted_unique(selectors);
+    std::vector<bool> covered(rules.size(), false);
+    bool any = false;
+    for (std::string_view selector : distinct) {
+        if (!policy::is_rule_selector(namespaces, selector)) continue;
+        codes.for_each_covered(selector, [&](std::size_t position) {
+            covered[position] = true;
+            any = true;
+        });
+    }
+    if (!any) return result;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        const facts::RuleMetadata* rule = rules[i];
+        if (!covered[i] || !policy::is_exact_rule_code(namespaces, rule->code)) continue;
+        if (require_named_or_enabled && !rule->enabled_by_default &&
+            !std::binary_search(distinct.begin(), distinct.end(), std::string_view(rule->code)))
+            continue;
+        result.push_back(rule);
+    }
+    return result;
+}
+
 std::variant<RuleTiers, SelectorDiagnostic> assign_tiers(std::span<const facts::RuleMetadata* const> rules,
-                                                         const SelectorGroups& groups,
+                                                         const CodeOrder& codes, const SelectorGroups& groups,
                                                          const policy::RuleNamespaces& namespaces) {
     RuleTiers tiers;
-    tiers.ignored = expand_selector_group(rules, groups.ignore, false, namespaces);
-    Selection selected = expand_selector_group(rules, groups.select, true, namespaces);
+    tiers.ignored = expand_group(rules, codes, groups.ignore, false, namespaces);
+    Selection selected = expand_group(rules, codes, groups.select, true, namespaces);
     std::unordered_set<std::string_view> ignored_codes;
     for (const facts::RuleMetadata* rule : tiers.ignored) ignored_codes.insert(rule->code);
     tiers.blocking.reserve(selected.size());
     for (const facts::RuleMetadata* rule : selected)
         if (!ignored_codes.contains(rule->code)) tiers.blocking.push_back(rule);
-    tiers.warning = expand_selector_group(rules, groups.warn, true, namespaces);
+    tiers.warning = expand_group(rules, codes, groups.warn, true, namespaces);
 
+    // The first rule of the earlier tier, in its order, whose code the later tier
+    // also holds.
+    std::unordered_set<std::string_view> warning_codes;
+    for (const facts::RuleMetadata* rule : tiers.warning) warning_codes.insert(rule->code);
     for (const facts::RuleMetadata* blocking : tiers.blocking)
-        for (const facts::RuleMetadata* warning : tiers.warning)
-            if (blocking->code == warning->code) return policy::tier_conflict(blocking->code, Tier::Blocking, Tier::Warning);
+        if (warning_codes.contains(blocking->code))
+            return policy::tier_conflict(blocking->code, Tier::Blocking, Tier::Warning);
     for (const facts::RuleMetadata* warning : tiers.warning)
-        for (const facts::RuleMetadata* ignored : tiers.ignored)
-            if (warning->code == ignored->code) return policy::tier_conflict(warning->code, Tier::Warning, Tier::Ignored);
+        if (ignored_codes.contains(warning->code))
+            return policy::tier_conflict(warning->code, Tier::Warning, Tier::Ignored);
     return tiers;
 }
 
@@ -99,26 +168,14 @@ std::optional<SelectorDiagnostic> check_duplicate_implementations(const RuleTier
 Selection expand_selector_group(std::span<const facts::RuleMetadata* const> rules,
                                 std::span<const std::string> selectors, bool require_named_or_enabled,
                                 const policy::RuleNamespaces& namespaces) {
-    Selection result;
-    // Only texts that are selectors cover anything; test each once.
-    std::vector<std::string_view> valid;
-    valid.reserve(selectors.size());
-    for (const std::string& selector : selectors)
-        if (policy::is_rule_selector(namespaces, selector)) valid.push_back(selector);
-    if (valid.empty()) return result;
-    for (const facts::RuleMetadata* rule : rules) {
-        if (!policy::is_exact_rule_code(namespaces, rule->code)) continue;
-        if (!any_covers(valid, rule->code)) continue;
-        if (require_named_or_enabled && !rule->enabled_by_default && !group_names(selectors, rule->code)) continue;
-        result.push_back(rule);
-    }
-    return result;
+    return expand_group(rules, CodeOrder(rules), selectors, require_named_or_enabled, namespaces);
 }
 
 TierResolution resolve_rule_tiers(std::span<const facts::RuleMetadata* const> rules, const SelectorGroups& groups,
                                   const policy::RuleNamespaces& namespaces) {
-    if (auto d = validate_selector_groups(groups, rules, namespaces)) return std::move(*d);
-    auto assigned = assign_tiers(rules, groups, namespaces);
+    const CodeOrder codes(rules);
+    if (auto d = validate_selector_groups(groups, codes, namespaces)) return std::move(*d);
+    auto assigned = assign_tiers(rules, codes, groups, namespaces);
     if (auto* d = std::get_if<SelectorDiagnostic>(&assigned)) return std::move(*d);
     RuleTiers tiers = std::get<RuleTiers>(std::move(assigned));
     if (auto d = check_duplicate_implementations(tiers)) return std::move(*d);

@@ -171,3 +171,112 @@ def test_files_written_before_a_failure_stay(project):
     assert evaluate_error(request_for(project, models=models)).startswith("could not parse models/z.sql for vesk: ")
     assert cache_file(project, "models/a.sql").exists()
     assert counts(evaluate(request_for(project, models=models[:1]))) == (1, 1, 0)
+
+
+def test_cache_identity_is_the_digest_of_the_documented_bytes(project, host):
+    """An independent reckoning of the bytes behind one model's cache key: the ruleset
+    fingerprint (selected rules, then the configuration, in declaration order), the
+    project fingerprint (seed, then public declarations, SQL tests and scenarios in
+    declaration order) and the canonical identity document holding the model's facts."""
+    import _vesk_native as native
+
+    def compact(value, sort=False):
+        return json.dumps(value, separators=(",", ":"), ensure_ascii=False, sort_keys=sort)
+
+    def sha(text):
+        return hashlib.sha256(text if isinstance(text, bytes) else text.encode("utf-8")).hexdigest()
+
+    rule = custom_rule("XQVRTA001")
+    the_model = {
+        "name": "orders", "relative_path": "models/sales/orders.sql", "query_sql": "select 1 as id\n",
+        "authored_sql": "select 1 as id -- é\n",
+        "config": {"materialized": "table", "contract": {"enforced": True, "b": [1, "x"]}},
+        "references": [{"ref_kind": "model", "ref_name": "stg"}, ["source", "raw.t", "pkg"]],
+        "columns": [{"name": "id", "data_type": "INT", "audit_count": 2}, {"name": "is_ok", "nullable": False}],
+        "enum_columns": ["status"],
+        "enum_declarations": [{"name": "s", "relative_path": "e.yml", "members": [{"name": "a", "value": {"y": 1, "x": 2}}]}],
+        "constant_declarations": [{"name": "c", "relative_path": "c.yml", "value": 5, "render_as": "number"}],
+        "declared_audit_count": 1, "targeting_test_count": 7,
+    }
+    request = request_for(project, select=["QVRTX001", "XQVRTA001"], models=[the_model],
+                          cache={"enabled": True, "require_cacheable": True})
+    request["custom_rules"] = [rule]
+    request["custom_host"] = host()
+    request["project_fingerprint"] = "seed-1"
+    request["public_enums"] = [{"name": "status", "relative_path": "enums/status.yml",
+                                "members": [{"name": "a", "value": 1}, {"name": "b"}], "value": {"z": 1, "a": 2}}]
+    request["public_constants"] = [["limit", "constants/limit.yml", [], 10, "INTEGER"]]
+    request["sql_tests"] = [{
+        "source_path": "tests/unit/test_orders__x.sql", "ownership_root": "sales", "block_index": 0, "name": "t",
+        "case_index": 0, "parameter_schema": [{"name": "p", "type": "INT", "nullable": True}],
+        "parameters": [{"name": "p", "type": "INT", "value": {"b": 1, "a": [2, None]}}], "mode": {"udf": None},
+        "expected_model_names": ["orders"], "assertion_names": [], "assertion_target_model_names": [],
+        "target_model_names": ["orders"], "tested_resources": [{"kind": {"macro": None}, "name": "m"},
+                                                               {"kind": "table_fn", "name": "fn"}]}]
+    request["sql_scenarios"] = [{"source_path": "tests/scenarios/orders__late.sql", "ownership_root": "sales",
+                                 "name": "orders__late", "expected_model_names": [], "assertion_names": [],
+                                 "assertion_target_model_names": [], "target_model_names": ["orders"]}]
+    result = evaluate(request)
+    assert counts(result) == (1, 0, 1)
+
+    # Ruleset fingerprint: the selected catalogue entries, then the configuration.
+    catalogue = {entry["code"]: entry for entry in json.loads(native.catalogue_json())["rules"]}
+    custom_entry = {"code": rule["code"], "family": rule["family"], "slug": rule["slug"], "message": rule["message"],
+                    "remediation": rule["remediation"], "guidance": None,
+                    "implementation_fingerprint": rule["implementation_fingerprint"], "enabled_by_default": True,
+                    "project_wide": False, "custom": True}
+    selected = [catalogue["QVRTX001"], catalogue["QVRTX201"], custom_entry]
+    empty = project / "empty"
+    empty.mkdir()
+    (empty / "velmoric_project.toml").write_text("[project]\nname = 'x'\n", encoding="utf-8")
+    configuration = json.loads(native.load_config_json(str(empty)))
+    configuration["select"] = ["QVRTX001", "XQVRTA001"]
+    configuration["cache"] = {"enabled": True, "require_cacheable": True}
+    ruleset = sha("[" + compact(selected) + "," + compact(configuration) + "]")
+    assert result["ruleset_fingerprint"] == ruleset
+
+    # Project fingerprint: the seed's bytes, then the request's project facts.
+    declaration = {"name": "status", "relative_path": "enums/status.yml",
+                   "members": [{"name": "a", "value": 1}, {"name": "b", "value": None}], "value": {"z": 1, "a": 2},
+                   "value_type": None, "render_as": None}
+    constant = {"name": "limit", "relative_path": "constants/limit.yml", "members": [], "value": 10,
+                "value_type": "INTEGER", "render_as": None}
+    sql_test = {"source_path": "tests/unit/test_orders__x.sql", "ownership_root": "sales", "block_index": 0,
+                "name": "t", "explicit_name": None, "parent_name": None, "case_name": None, "case_index": 0,
+                "case_fingerprint": None, "parameter_schema": [{"name": "p", "type": "INT", "nullable": True}],
+                "parameters": [{"name": "p", "type": "INT", "value": {"b": 1, "a": [2, None]}}], "mode": "udf",
+                "expected_model_names": ["orders"], "assertion_names": [], "assertion_target_model_names": [],
+                "target_model_names": ["orders"],
+                "tested_resources": [{"kind": "macro", "name": "m"}, {"kind": "table_fn", "name": "fn"}]}
+    scenario = {"source_path": "tests/scenarios/orders__late.sql", "ownership_root": "sales", "name": "orders__late",
+                "description": None, "expected_model_names": [], "assertion_names": [],
+                "assertion_target_model_names": [], "target_model_names": ["orders"]}
+    facts_text = "[" + compact([declaration]) + "," + compact([constant]) + "," + compact([sql_test]) + "," + \
+        compact([scenario]) + "]"
+    project_fingerprint = sha(b"seed-1" + facts_text.encode("utf-8"))
+
+    # The identity document, in canonical form, with every fact of the model.
+    facts = {
+        "name": "orders", "relative_path": "models/sales/orders.sql", "query_sql": "select 1 as id\n",
+        "authored_sql": "select 1 as id -- é\n", "config": the_model["config"],
+        "references": [{"ref_kind": "model", "ref_name": "stg", "ref_package": None},
+                       {"ref_kind": "source", "ref_name": "raw.t", "ref_package": "pkg"}],
+        "columns": [{"name": "id", "type": "INT", "nullable": None, "audit_count": 2},
+                    {"name": "is_ok", "type": "", "nullable": False, "audit_count": 0}],
+        "enum_columns": ["status"],
+        "enum_declarations": [{"name": "s", "relative_path": "e.yml", "members": [{"name": "a", "value": {"y": 1, "x": 2}}],
+                               "value": None, "value_type": None, "render_as": None}],
+        "constant_declarations": [{"name": "c", "relative_path": "c.yml", "members": [], "value": 5,
+                                   "value_type": None, "render_as": "number"}],
+        "declared_audit_count": 1, "targeting_test_count": 7,
+    }
+    document = {
+        "schema_version": 1, "required_capabilities": [],
+        "identity": {"producer": "velmoric-vesk", "fact_schema": "velmoric-vesk-model-v1", "runtime": "0.75.1",
+                     "rule_pack": ruleset, "configuration": project_fingerprint},
+        "inputs": [{"path": "models/sales/orders.sql", "fingerprint": "compiled-model-v1", "facts": facts}],
+        "cache_identity_schema": 2, "supported_capabilities": [],
+    }
+    key = sha(compact(document, sort=True))
+    stored = cache_file(project, "models/sales/orders.sql").read_text(encoding="utf-8")
+    assert stored == compact({"identity": key, "schema": 1, "value": []}, sort=True)

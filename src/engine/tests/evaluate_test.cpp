@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -144,6 +145,32 @@ TEST(DriverChecks, ExceptionPathsNameRegularFiles) {
     EXPECT_EQ(check(std::string("models/a.sql\0x", 14)),
               "vesk exception path does not exist: " + std::string("models/a.sql\0x", 14));
     fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace vesk::engine
+
+namespace vesk::engine {
+namespace {
+
+// Every rule-ignore selector is one lookup in the sorted catalogue, however many
+// rules and selectors there are.
+TEST(DriverChecks, RuleIgnoreSelectorsAtScale) {
+    std::vector<facts::CustomRule> custom(26'000);
+    for (std::size_t i = 0; i < custom.size(); ++i) {
+        char code[10];
+        std::snprintf(code, sizeof code, "XQVRT%c%03zu", static_cast<char>('A' + i / 1000), i % 1000);
+        custom[i].code = code;
+    }
+    const Catalogue catalogue = build_rule_catalogue(custom).value();
+    config::VeskConfig config;
+    config.rule_ignores = {{std::vector<std::string>(600'000, "XQVRTZ999"), {"a"}, "r"},
+                           {std::vector<std::string>(600'000, "XQVRTZ99"), {"a"}, "r"}};
+    EXPECT_TRUE(check_rule_ignore_selectors(catalogue, config).ok());
+    config.rule_ignores.back().rules.push_back("QVRTS9");
+    const Status status = check_rule_ignore_selectors(catalogue, config);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error(), "vesk rule-ignore selector matches no rules: QVRTS9");
 }
 
 }  // namespace

@@ -241,6 +241,21 @@ TEST(FingerprintsWalk, ComponentWiseOrder) {
                                     {"models.sql", "5"}, {"z.sql", "7"}, {"\xc3\xa9.sql", "6"}}));
 }
 
+// Files are read folder by folder in path order, back and forth between a folder and
+// its subfolders, through links, and at the top of the project.
+TEST(FingerprintsWalk, FilesOfInterleavedFolders) {
+    FingerprintProject project;
+    const std::vector<std::pair<std::string, std::string>> in_order{
+        {"a/b/y.sql", "1"}, {"a/x.sql", "2"}, {"a/y/z/deep.yml", "3"}, {"a/y/z.sql", "4"}, {"a/zz.sql", "5"},
+        {"b.sql", "6"}, {"c/d.py", "7"}, {"link/d.py", "7"}, {"top.toml", "8"}};
+    for (const auto& [name, bytes] : in_order)
+        if (!name.starts_with("link/")) project.file(name, bytes);
+    project.link("link", "c");
+    project.fifo("a/y/pipe.sql");
+    EXPECT_EQ(project_fingerprint(project.root()), expected_fingerprint(in_order));
+    EXPECT_EQ(project_fingerprint(project.root() + "/."), expected_fingerprint(in_order));
+}
+
 TEST(FingerprintsWalk, InvalidUtf8NamesAreFedWithReplacementCharacters) {
     FingerprintProject project;
     project.file("\xff\xfe.sql", "a");
@@ -334,6 +349,19 @@ TEST(FingerprintsWalk, PermissionFailures) {
         auto locked = fingerprint_project_files(project.root(), request);
         ASSERT_FALSE(locked.ok());
         EXPECT_EQ(locked.error(), "could not read vesk project directory: Permission denied (os error 13)");
+    }
+    {
+        // A folder that can be listed but not entered: its files are kept, and
+        // reading the first one fails.
+        FingerprintProject project;
+        project.file("listed/a.sql");
+        project.file("listed/b.sql");
+        project.chmod("listed", 0444);
+        auto unreadable = fingerprint_project_files(project.root(), request);
+        project.chmod("listed", 0755);
+        ASSERT_FALSE(unreadable.ok());
+        EXPECT_EQ(unreadable.error(), "could not fingerprint vesk project file " + project.at("listed/a.sql") +
+                                          ": Permission denied (os error 13)");
     }
     {
         FingerprintProject project;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,41 @@ TEST(Lifecycle, SuppressionCounts) {
     EXPECT_EQ(outcome.ignored, 2u);
     ASSERT_EQ(outcome.findings.size(), 1u);
     EXPECT_EQ(outcome.findings[0].code, "QVRTL001");
+}
+
+}  // namespace
+}  // namespace vesk::engine
+
+namespace vesk::engine {
+namespace {
+
+// Tens of thousands of distinct fault codes against rule ignores listing hundreds of
+// thousands of selectors: each code asks for its own few prefixes instead of trying
+// every selector (which would take minutes here).
+TEST(Lifecycle, RuleIgnoresAtScale) {
+    std::vector<facts::Fault> faults;
+    std::vector<std::string> codes;
+    for (std::size_t i = 0; i < 26'000; ++i) {
+        char code[10];
+        std::snprintf(code, sizeof code, "XQVRT%c%03zu", static_cast<char>('A' + i / 1000), i % 1000);
+        codes.emplace_back(code);
+        faults.push_back(fault(code, i % 2 == 0 ? "models/a.sql" : "models/b.sql"));
+    }
+    Scene s;
+    s.ignore(std::vector<std::string>(600'000, "QVRTS"), {"**"});
+    std::vector<std::string> last(600'000, "XQVRTZ99");
+    last.push_back("X");
+    s.ignore(std::move(last), {"models/a.sql"});
+    auto survivors = s.run(std::move(faults));
+    ASSERT_TRUE(survivors.ok()) << survivors.error();
+    // The first ignore covers none of the codes; the second covers all of them, at
+    // a.sql only: what is left is every fault at b.sql.
+    std::size_t at_b = 0;
+    for (const facts::Fault& f : *survivors) {
+        ASSERT_EQ(f.path, "models/b.sql") << f.code;
+        ++at_b;
+    }
+    EXPECT_EQ(at_b, 13'000u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "platform/digest/sha256.hpp"
+#include "platform/json/reader.hpp"
 #include "platform/json/record.hpp"
+#include "policy/canonical_json.hpp"
 #include "policy/cache_names.hpp"
 #include "src/engine/model_cache.hpp"
 
@@ -102,6 +105,165 @@ TEST(ModelCacheKey, PinnedIdentityDocument) {
     std::string with_project = hashed;
     with_project.replace(with_project.find("model-local"), 11, "PF");
     EXPECT_EQ(model_cache_key(model, "RP", "PF").value(), digest::sha256_hex(with_project));
+}
+
+// A model with every kind of fact: the key is the digest of exactly this text (keys
+// sorted at every depth, the configuration's and the declarations' values included).
+TEST(ModelCacheKey, PinnedIdentityDocumentOfAFullModel) {
+    auto model = json::parse<facts::Model>(R"({
+        "name": "orders", "relative_path": "models/orders.sql", "query_sql": "select 1\n",
+        "authored_sql": "select \"x\"",
+        "config": {"materialized": "table", "contract": {"enforced": true, "b": [1, 2.5]}},
+        "references": [{"ref_kind": "model", "ref_name": "stg"}, ["source", "raw.t", "p"]],
+        "columns": [{"name": "id", "data_type": "INT", "audit_count": 2}, {"name": "\u00e9", "nullable": false}],
+        "enum_columns": ["status"],
+        "enum_declarations": [{"name": "status", "relative_path": "enums/status.yml", "value_type": "int",
+                               "members": [{"name": "active", "value": 1}, {"name": "gone"}]}],
+        "constant_declarations": [{"name": "limit", "relative_path": "c.yml", "render_as": "number",
+                                   "value": {"z": 1, "a": [{"y": 0, "x": -1}]}}],
+        "declared_audit_count": 3, "targeting_test_count": 4294967295})");
+    ASSERT_TRUE(model.ok()) << model.error();
+    const std::string hashed =
+        R"({"cache_identity_schema":2,"identity":{"configuration":"PF","fact_schema":"velmoric-vesk-model-v1",)"
+        R"("producer":"velmoric-vesk","rule_pack":"RP","runtime":"0.75.1"},"inputs":[{"facts":{)"
+        R"("authored_sql":"select \"x\"","columns":[{"audit_count":2,"name":"id","nullable":null,"type":"INT"},)"
+        "{\"audit_count\":0,\"name\":\"\u00e9\",\"nullable\":false,\"type\":\"\"}],"
+        R"("config":{"contract":{"b":[1,2.5],"enforced":true},"materialized":"table"},)"
+        R"("constant_declarations":[{"members":[],"name":"limit","relative_path":"c.yml","render_as":"number",)"
+        R"("value":{"a":[{"x":-1,"y":0}],"z":1},"value_type":null}],"declared_audit_count":3,)"
+        R"("enum_columns":["status"],"enum_declarations":[{"members":[{"name":"active","value":1},)"
+        R"({"name":"gone","value":null}],"name":"status","relative_path":"enums/status.yml","render_as":null,)"
+        R"("value":null,"value_type":"int"}],"name":"orders","query_sql":"select 1\n","references":[)"
+        R"({"ref_kind":"model","ref_name":"stg","ref_package":null},{"ref_kind":"source","ref_name":"raw.t",)"
+        R"("ref_package":"p"}],"relative_path":"models/orders.sql","targeting_test_count":4294967295},)"
+        R"("fingerprint":"compiled-model-v1","path":"models/orders.sql"}],"required_capabilities":[],)"
+        R"("schema_version":1,"supported_capabilities":[]})";
+    auto key = model_cache_key(model.value(), "RP", "PF");
+    ASSERT_TRUE(key.ok()) << key.error();
+    EXPECT_EQ(key.value(), digest::sha256_hex(hashed));
+}
+
+// The key is written straight from the records; it must equal the fingerprint of the
+// batch's JSON value with the key document's additions, for any facts.
+TEST(ModelCacheKey, SameAsTheFingerprintOfTheBatchValue) {
+    auto reference_key = [](const facts::AnalysisBatchRequest& batch, const std::vector<std::string>& supported) {
+        json::Value value = facts::analysis_batch_to_value(batch);
+        json::Object& object = value.as_object();
+        json::Array& required = object.find("required_capabilities")->as_array();
+        std::stable_sort(required.begin(), required.end(),
+                         [](const json::Value& a, const json::Value& b) { return a.as_string() < b.as_string(); });
+        required.erase(std::unique(required.begin(), required.end()), required.end());
+        object.insert_or_assign("cache_identity_schema", json::Value::u64(2));
+        json::Array listed;
+        for (const std::string& capability : supported) listed.emplace_back(capability);
+        object.insert_or_assign("supported_capabilities", json::Value(std::move(listed)));
+        return std::get<std::string>(policy::fingerprint_json(value));
+    };
+
+    std::uint64_t state = 0x9e3779b97f4a7c15u;
+    auto next = [&](std::uint64_t bound) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state % bound;
+    };
+    const std::vector<std::string> pieces = {"a", "Z", "\u00e9", "\xf0\x9f\x98\x80", "\"", "\\", "\n", "\t",
+                                             std::string(1, '\0'), "\x01", "\x7f", "/", "b_c", " "};
+    auto text = [&](std::size_t max_pieces) {
+        std::string out;
+        for (std::uint64_t n = next(max_pieces + 1); n > 0; --n) out += pieces[next(pieces.size())];
+        return out;
+    };
+    const std::vector<std::string> values = {"null", "true", "false", "0", "-7", "18446744073709551615",
+                                             "-9223372036854775808", "0.5", "1e300", "1.5e-7", "100.0", "\"s\"",
+                                             R"({"b":1,"a":{"d":[3,{"f":0,"e":1}],"c":null},"":"empty","B":2})",
+                                             R"([[],{},[{}],"\u0000\u001f"])", R"({"a\u0000b":1,"a":2,"ab":3})"};
+    auto value = [&] { return json::parse_value(values[next(values.size())]).value(); };
+    auto declaration = [&] {
+        facts::Declaration d;
+        d.name = text(3);
+        d.relative_path = text(3);
+        for (std::uint64_t n = next(3); n > 0; --n) d.members.push_back({text(2), value()});
+        if (next(2)) d.value = value();
+        if (next(2)) d.value_type = text(2);
+        if (next(2)) d.render_as = text(2);
+        return d;
+    };
+    auto model = [&] {
+        facts::Model m;
+        m.name = text(4);
+        m.relative_path = text(4);
+        m.query_sql = text(40);
+        m.authored_sql = text(40);
+        for (std::uint64_t n = next(4); n > 0; --n) m.config[text(3)] = value();
+        for (std::uint64_t n = next(3); n > 0; --n)
+            m.references.push_back({text(2), text(2), next(2) ? std::optional<std::string>(text(2)) : std::nullopt});
+        for (std::uint64_t n = next(4); n > 0; --n)
+            m.columns.push_back({text(2), text(2), next(3) == 0 ? std::nullopt : std::optional<bool>(next(2) == 1),
+                                 static_cast<std::uint32_t>(next(1ull << 32))});
+        for (std::uint64_t n = next(3); n > 0; --n) m.enum_columns.push_back(text(2));
+        for (std::uint64_t n = next(3); n > 0; --n) m.enum_declarations.push_back(declaration());
+        for (std::uint64_t n = next(3); n > 0; --n) m.constant_declarations.push_back(declaration());
+        m.declared_audit_count = static_cast<std::uint32_t>(next(1ull << 32));
+        m.targeting_test_count = static_cast<std::uint32_t>(next(3));
+        return m;
+    };
+
+    for (int round = 0; round < 400; ++round) {
+        std::vector<facts::Model> models;
+        for (std::uint64_t n = 1 + next(3); n > 0; --n) models.push_back(model());
+        facts::AnalysisBatchRequest batch;
+        batch.schema_version = static_cast<std::uint32_t>(next(3));
+        for (std::uint64_t n = next(4); n > 0; --n) batch.required_capabilities.push_back(text(2));
+        batch.identity = facts::RuntimeIdentity{text(3), text(3), text(3), text(3), text(3)};
+        for (const facts::Model& m : models)
+            batch.inputs.push_back(facts::AnalysisInput{text(3), text(3), next(8) == 0 ? nullptr : &m});
+        std::vector<std::string> supported;
+        for (std::uint64_t n = next(4); n > 0; --n) supported.push_back(text(2));
+        std::sort(supported.begin(), supported.end());
+        supported.erase(std::unique(supported.begin(), supported.end()), supported.end());
+
+        auto key = analysis_batch_cache_key(batch, supported);
+        ASSERT_TRUE(policy::is_ok(key));
+        ASSERT_EQ(std::get<std::string>(key), reference_key(batch, supported)) << "round " << round;
+    }
+
+    // A text far longer than the digest's buffer is fed in pieces all the same.
+    facts::Model large = model_at("models/large.sql");
+    large.query_sql = std::string(300'000, 'q') + std::string(70'000, '\x01');
+    large.config["big"] = json::Value(std::string(200'000, '"'));
+    const facts::AnalysisBatchRequest batch = model_identity_document(large, "RP", std::nullopt);
+    EXPECT_EQ(model_cache_key(large, "RP", std::nullopt).value(), reference_key(batch, {}));
+}
+
+// model_cache_key is prepare_analysis_batch over model_identity_document, key and
+// message alike.
+TEST(ModelCacheKey, SameAsPreparingTheIdentityDocument) {
+    auto through_batch = [](const facts::Model& model, std::string_view rule_pack,
+                            std::optional<std::string_view> project) -> std::string {
+        auto key = prepare_analysis_batch(model_identity_document(model, rule_pack, project), {});
+        if (auto* failure = std::get_if<policy::PolicyError>(&key)) return "invalid vesk lifecycle: " + failure->message();
+        return std::get<std::string>(key);
+    };
+    auto direct = [](const facts::Model& model, std::string_view rule_pack,
+                     std::optional<std::string_view> project) -> std::string {
+        auto key = model_cache_key(model, rule_pack, project);
+        return key.ok() ? key.value() : key.error();
+    };
+    facts::Model full = model_at("models/a.sql", "a");
+    full.query_sql = "select 1\n";
+    full.config["k"] = json::parse_value(R"({"b":[1.5,null],"a":"\u0001"})").value();
+    full.columns.push_back({"id", "INT", true, 3});
+    full.enum_declarations.push_back({"e", "e.yml", {{"m", json::Value::u64(1)}}, std::nullopt, "int", std::nullopt});
+    for (const facts::Model& model :
+         {full, model_at("a.sql"), model_at("/a.sql"), model_at("a/../b.sql"), model_at(""), model_at("a\\b.sql"),
+          model_at(std::string("a\0b.sql", 7))})
+        for (std::string_view rule_pack : {"RP", " ", "\u3000"})
+            for (std::optional<std::string_view> project :
+                 {std::optional<std::string_view>(), std::optional<std::string_view>("PF"),
+                  std::optional<std::string_view>(""), std::optional<std::string_view>("\t")})
+                EXPECT_EQ(direct(model, rule_pack, project), through_batch(model, rule_pack, project))
+                    << model.relative_path << " | " << rule_pack << " | " << project.value_or("<none>");
 }
 
 TEST(ModelCacheKey, EveryInputCounts) {
@@ -290,6 +452,57 @@ TEST(ModelCacheFiles, UnwritableFolder) {
                                digest::sha256_hex("a.sql") + "." + std::to_string(::getpid()) + "-ThreadId(";
     EXPECT_EQ(written.error().substr(0, prefix.size()), prefix);
     EXPECT_TRUE(written.error().ends_with(".tmp: Permission denied (os error 13)")) << written.error();
+}
+
+// Reads through the evaluation's opened folder give what reads through the whole
+// path give, before the folder exists, once a write has made it, and for what cannot
+// be read.
+TEST(ModelCacheFiles, OpenedFolderReadsAsTheWholePath) {
+    CacheProject project;
+    const CacheFolder folder(project.folder());
+    auto both = [&](std::string_view relative_path, std::string_view key) {
+        CacheRead through_path = read_model_cache(project.folder(), relative_path, key);
+        CacheRead through_folder = read_model_cache(folder, relative_path, key);
+        EXPECT_EQ(through_path.ok(), through_folder.ok());
+        if (!through_path.ok() || !through_folder.ok()) {
+            EXPECT_EQ(through_path.ok() ? "" : through_path.error(), through_folder.ok() ? "" : through_folder.error());
+        } else {
+            EXPECT_EQ(through_path.value(), through_folder.value());
+        }
+        return through_folder;
+    };
+    EXPECT_TRUE(is_miss(both("models/a.sql", kKey)));  // no folder yet
+    EXPECT_EQ(folder.descriptor(), -1);
+    ASSERT_TRUE(write_model_cache(folder.path(), "models/a.sql", kKey, faults_of("m", 3)).ok());
+    auto hit = both("models/a.sql", kKey);
+    ASSERT_TRUE(hit.ok() && hit.value().has_value());
+    EXPECT_EQ(*hit.value(), faults_of("m", 3));
+    EXPECT_GE(folder.descriptor(), 0);
+    EXPECT_TRUE(is_miss(both("models/a.sql", kOtherKey)));
+    EXPECT_TRUE(is_miss(both("models/b.sql", kKey)));
+
+    // A large file is read whole.
+    ASSERT_TRUE(write_model_cache(folder.path(), "models/c.sql", kKey, faults_of(std::string(100'000, 'x'), 5)).ok());
+    hit = both("models/c.sql", kKey);
+    ASSERT_TRUE(hit.ok() && hit.value().has_value());
+    EXPECT_EQ(*hit.value(), faults_of(std::string(100'000, 'x'), 5));
+
+    fs::create_directories(project.file_of("d.sql"));
+    EXPECT_FALSE(both("d.sql", kKey).ok());
+    ASSERT_EQ(::mkfifo(project.file_of("e.sql").c_str(), 0600), 0);
+    EXPECT_TRUE(is_miss(both("e.sql", kKey)));
+
+    // "target" is a file: the folder never opens, and the file's path is named.
+    CacheProject blocked;
+    blocked.write(blocked.root() / "target", "x");
+    const CacheFolder blocked_folder(blocked.folder());
+    auto unreadable = read_model_cache(blocked_folder, "a.sql", kKey);
+    ASSERT_FALSE(unreadable.ok());
+    EXPECT_EQ(unreadable.error(), "could not read vesk cache: cache operation failed: " +
+                                      blocked.file_of("a.sql").string() + ": Not a directory (os error 20)");
+    const CacheFolder nul(fs::path(project.root().string() + std::string("/x\0y", 4)));
+    EXPECT_EQ(nul.descriptor(), -1);
+    EXPECT_FALSE(read_model_cache(nul, "a.sql", kKey).ok());
 }
 
 // ---- Concurrent writers ----------------------------------------------------------------------

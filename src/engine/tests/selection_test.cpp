@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,59 @@ TEST_F(Tiers, DuplicateImplementation) {
               R"(invalid vesk policy: DuplicateImplementation { first_code: "QVRTH001", second_code: "QVRTH001", implementation_code: "QVRTH001" })");
     EXPECT_EQ(selection_error_message(policy::diagnostic::SelectorMatchesOnlyInapplicableRules{"select", "QVRTS", false}),
               R"(invalid vesk policy: SelectorMatchesOnlyInapplicableRules { group: "select", selector: "QVRTS", exact: false })");
+}
+
+}  // namespace
+}  // namespace vesk::engine
+
+namespace vesk::engine {
+namespace {
+
+// Tens of thousands of custom rules and hundreds of thousands of selectors: every
+// selector is looked up once, not tested against every rule (which would take
+// minutes here).
+TEST(SelectionAtScale, ManyRulesAndManySelectors) {
+    std::vector<facts::CustomRule> custom(26'000);
+    for (std::size_t i = 0; i < custom.size(); ++i) {
+        char code[10];
+        std::snprintf(code, sizeof code, "XQVRT%c%03zu", static_cast<char>('A' + i / 1000), i % 1000);
+        custom[i].code = code;
+        custom[i].enabled_by_default = i % 2 == 0;
+    }
+    const Catalogue catalogue = build_rule_catalogue(custom).value();
+    // The last code, named over and over; its rule is not enabled by default.
+    const std::vector<std::string> select(600'000, "XQVRTZ999");
+    auto selection = select_rules(catalogue, select, std::vector<std::string>(600'000, "QVRTX201"));
+    ASSERT_TRUE(selection.ok()) << selection.error();
+    ASSERT_EQ(selection->size(), 1u);
+    EXPECT_EQ(selection->front()->code, "XQVRTZ999");
+
+    // "XQVRT" covers every custom rule but selects only those enabled by default;
+    // named ones join them.
+    std::vector<std::string> wide(300'000, "XQVRT");
+    wide.push_back("XQVRTA001");
+    selection = select_rules(catalogue, wide, std::vector<std::string>(300'000, "XQVRTB"));
+    ASSERT_TRUE(selection.ok()) << selection.error();
+    // QVRTX201, A000..A998 even and A001, then C..Z even: 1 + 500 + 1 + 24 * 500.
+    ASSERT_EQ(selection->size(), 1u + 500u + 1u + 24u * 500u);
+    EXPECT_EQ((*selection)[0]->code, "QVRTX201");
+    EXPECT_EQ((*selection)[1]->code, "XQVRTA000");
+    EXPECT_EQ((*selection)[2]->code, "XQVRTA001");
+    EXPECT_EQ((*selection)[3]->code, "XQVRTA002");
+    EXPECT_EQ(selection->back()->code, "XQVRTZ998");
+
+    std::vector<std::string> unmatched(600'000, "XQVRTZ99");
+    unmatched.push_back("XQVRTZ9");
+    unmatched.push_back("QVRTS3");
+    unmatched.push_back("XQVRTZ1000");
+    selection = select_rules(catalogue, unmatched, {});
+    ASSERT_FALSE(selection.ok());
+    EXPECT_EQ(selection.error(), "malformed vesk rule selector: XQVRTZ1000");
+    unmatched.pop_back();
+    unmatched.push_back("QVRTS9");
+    selection = select_rules(catalogue, unmatched, {});
+    ASSERT_FALSE(selection.ok());
+    EXPECT_EQ(selection.error(), "vesk rule selector matches no rules: QVRTS9");
 }
 
 }  // namespace

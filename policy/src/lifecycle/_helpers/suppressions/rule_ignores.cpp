@@ -1,5 +1,7 @@
 #include "policy/src/lifecycle/_helpers/suppressions/rule_ignores.hpp"
 
+#include <algorithm>
+
 #include "policy/rule_codes.hpp"
 
 namespace vesk::policy {
@@ -8,13 +10,15 @@ std::size_t add_rule_ignore(RuleIgnoreIndex& index, PathPatternSet patterns,
                             std::span<const std::string> selectors, std::span<const std::string> codes) {
     const std::size_t number = index.ignores.size();
     index.ignores.push_back(std::move(patterns));
+    // A code is covered when one of its own prefixes is a selector: a few lookups in
+    // the sorted selectors per code, however many selectors the ignore lists.
+    std::vector<std::string_view> sorted(selectors.begin(), selectors.end());
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     for (const std::string& code : codes) {
         bool covered = false;
-        for (const std::string& selector : selectors)
-            if (selector_covers(selector, code)) {
-                covered = true;
-                break;
-            }
+        for (std::size_t length = 0; length <= code.size() && !covered; ++length)
+            covered = std::binary_search(sorted.begin(), sorted.end(), std::string_view(code).substr(0, length));
         if (!covered) continue;
         auto& listed = index.by_code[code];
         if (listed.empty() || listed.back() != number) listed.push_back(number);
