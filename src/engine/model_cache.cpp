@@ -81,7 +81,8 @@ int write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
-        else if (n < 0 && errno != EINTR) return errno;
+        else if (n == 0) return EIO;  // a file system that accepts nothing would loop forever
+        else if (errno != EINTR) return errno;
     }
     return 0;
 }
