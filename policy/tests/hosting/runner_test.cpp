@@ -154,9 +154,16 @@ std::vector<HostCase> host_table(const std::string& not_executable) {
         {"a timeout whose deadline cannot be represented saturates",
          with_timeout(shell("cat", "x"), HostDuration::from_millis(std::numeric_limits<std::uint64_t>::max())),
          exited(0, "x\n", "")},
-        {"the largest timeout saturates too",
+        {"a deadline past the nanosecond clock but within the system's seconds saturates",
+         with_timeout(shell("cat", "y"), HostDuration{std::uint64_t{1} << 62, 999'999'999}), exited(0, "y\n", "")},
+        // The monotonic clock counts whole seconds in a signed 64-bit number: a deadline
+        // past that cannot be represented at all.
+        {"a deadline past the system's seconds is too large",
+         with_timeout(shell("cat", "z"), HostDuration{std::uint64_t{1} << 63, 0}),
+         failed("custom host timeout is too large")},
+        {"the largest timeout is too large",
          with_timeout(shell("cat", "y"), HostDuration{std::numeric_limits<std::uint64_t>::max(), 999'999'999}),
-         exited(0, "y\n", "")},
+         failed("custom host timeout is too large")},
         {"a malformed duration is too large", with_timeout(shell("cat"), HostDuration{0, 1'000'000'000}),
          failed("custom host timeout is too large")},
         {"a background child keeps stdout open", shell("cat >/dev/null; sleep 10 & echo answer"),
