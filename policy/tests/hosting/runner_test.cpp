@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -327,6 +329,31 @@ TEST_F(RunnerTest, IgnoredSigchldFailsCleanly) {
         EXPECT_TRUE(got.find("(os error 10)") != std::string::npos || got.find("(os error 3)") != std::string::npos)
             << got;
     }
+}
+
+// The embedding process may catch signals without SA_RESTART (a SIGCHLD handler, a
+// timer): every call the run makes on its own thread must carry on through EINTR.
+TEST_F(RunnerTest, SignalsCaughtWithoutRestartChangeNothing) {
+    static std::atomic<int> caught{0};
+    struct sigaction count {};
+    count.sa_handler = [](int) { caught.fetch_add(1, std::memory_order_relaxed); };
+    sigemptyset(&count.sa_mask);
+    struct sigaction previous_child {}, previous_alarm {};
+    ASSERT_EQ(::sigaction(SIGCHLD, &count, &previous_child), 0);
+    ASSERT_EQ(::sigaction(SIGALRM, &count, &previous_alarm), 0);
+    itimerval every_half_millisecond{{0, 500}, {0, 500}};
+    itimerval stopped{};
+    ASSERT_EQ(::setitimer(ITIMER_REAL, &every_half_millisecond, nullptr), 0);
+    const std::string large = show(run_custom_host(shell("wc -c", kLargePayload)));
+    const std::string early = show(run_custom_host(shell("echo early; exit 3", kLargePayload)));
+    const std::string late = show(run_custom_host(with_timeout(shell("sleep 10"), HostDuration::from_millis(100))));
+    ::setitimer(ITIMER_REAL, &stopped, nullptr);
+    ::sigaction(SIGALRM, &previous_alarm, nullptr);
+    ::sigaction(SIGCHLD, &previous_child, nullptr);
+    EXPECT_GT(caught.load(), 10);
+    EXPECT_EQ(large, exited(0, "1048577\n", ""));
+    EXPECT_EQ(early, exited(3, "early\n", ""));
+    EXPECT_EQ(late, failed("custom host exceeded its 100ms execution timeout"));
 }
 
 TEST(HostDurationTest, MillisAndSaturation) {
