@@ -103,6 +103,18 @@ private:
     std::string path_;
 };
 
+// A host (perl, which every Debian system has) that runs `before`, moves itself into the
+// process group of its parent (this process), passes the small standard-error limit and
+// sleeps.
+CustomHostInvocation leaves_its_group(const std::string& before) {
+    CustomHostInvocation invocation;
+    invocation.program = "perl";
+    invocation.arguments = {"-e", before + "; setpgrp(0, getpgrp(getppid())) or die \"setpgrp: $!\"; "
+                                  "print STDERR \"x\" x " + std::to_string(kSmallStderrLimit + 1) + "; sleep 30"};
+    invocation.timeout = HostDuration::from_millis(10'000);
+    return invocation;
+}
+
 std::vector<HostCase> host_table(const std::string& not_executable) {
     const std::string zeros_out(kSmallStdoutLimit, '\0');
     const std::string zeros_err(kSmallStderrLimit, '\0');
@@ -172,6 +184,12 @@ std::vector<HostCase> host_table(const std::string& not_executable) {
          exited(0, "answer\n", "")},
         {"a background child keeps stdin open", shell("exec 3<&0; sleep 10 <&3 3<&- & exit 0", kLargePayload),
          failed("could not launch custom host: Broken pipe (os error 32)")},
+        // The host itself leaves its group for this process's own group once it has
+        // started, then passes its standard-error limit: it must still be ended and reaped.
+        {"the host leaves its group", with_limits(leaves_its_group("")),
+         failed("custom host stderr exceeded its " + err + "-byte capture limit")},
+        {"the host leaves its group, its child stays", with_limits(leaves_its_group("if (!fork()) { sleep 30; exit 0 }")),
+         failed("custom host stderr exceeded its " + err + "-byte capture limit")},
         {"killed by a signal", shell("echo partial; kill -KILL $$; sleep 10"), exited(128 + SIGKILL, "partial\n", "")},
         {"terminated by a signal", shell("kill -TERM $$; sleep 10"), exited(128 + SIGTERM, "", "")},
         {"program does not exist", missing,
