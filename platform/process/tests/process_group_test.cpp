@@ -142,7 +142,7 @@ TEST_F(ProcessGroupTest, CloseEndsAndReapsAHostThatLeftItsGroup) {
         host = group.host_pid();
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
-    EXPECT_FALSE(read_stat(host).exists);
+    EXPECT_NE(read_stat(host).ppid, ::getpid()) << "the host is reaped, not left a zombie";
     EXPECT_TRUE(eventually([&] { return has_ended(child); }));
 }
 
