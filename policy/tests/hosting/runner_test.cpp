@@ -165,7 +165,7 @@ std::vector<HostCase> host_table(const std::string& not_executable) {
          failed("custom host exceeded its 0ms execution timeout")},
         {"timeout millis round down", with_timeout(shell("sleep 10"), HostDuration{0, 30'999'999}),
          failed("custom host exceeded its 30ms execution timeout")},
-        {"a timeout whose deadline cannot be represented saturates",
+        {"the largest timeout in milliseconds runs with a deadline held at the clock's end",
          with_timeout(shell("cat", "x"), HostDuration::from_millis(std::numeric_limits<std::uint64_t>::max())),
          exited(0, "x\n", "")},
         {"a deadline past the nanosecond clock but within the system's seconds saturates",
