@@ -260,6 +260,20 @@ SystemStatus ProcessGroup::signal_group(int signal) {
     return last_error();
 }
 
+SystemStatus ProcessGroup::signal_host(int signal) {
+    if (pid_ < 0) return SystemError::from_errno(ESRCH);
+#ifdef SYS_pidfd_send_signal
+    if (pidfd_) {
+        if (::syscall(SYS_pidfd_send_signal, pidfd_.get(), signal, nullptr, 0u) == 0) return std::nullopt;
+        if (errno != ENOSYS) return last_error();
+    }
+#endif
+    // By number only while the host is unreaped, for the same reason as the group.
+    if (reaped_) return SystemError::from_errno(ESRCH);
+    if (::kill(pid_, signal) == 0) return std::nullopt;
+    return last_error();
+}
+
 int ProcessGroup::waitid_host(siginfo_t& info, int options) noexcept {
     for (;;) {
         std::memset(&info, 0, sizeof info);
@@ -276,7 +290,15 @@ int ProcessGroup::waitid_host(siginfo_t& info, int options) noexcept {
     }
 }
 
-SystemStatus terminate_process_group(ProcessGroup& group) { return group.signal_group(SIGKILL); }
+SystemStatus terminate_process_group(ProcessGroup& group) {
+    SystemStatus group_failure = group.signal_group(SIGKILL);
+    // The host itself may have moved to another group (setpgid); it is ended all the
+    // same, and a group left empty by its move is no failure once the host is ended.
+    SystemStatus host_failure = group.signal_host(SIGKILL);
+    if (!group_failure) return std::nullopt;
+    if (group_failure->code == ESRCH && !host_failure) return std::nullopt;
+    return group_failure;
+}
 
 SystemResult<std::uint32_t> wait_process_group(ProcessGroup& group) {
     if (group.exit_code_) return *group.exit_code_;
@@ -315,8 +337,13 @@ void close_process_group(ProcessGroup& group) noexcept {
     try {
         if (!group.reaped_) {
             // A killed host ends promptly, so reaping it may block; a host that could not
-            // be killed is reaped only if it has ended already.
-            bool killed = group.kill_on_close_ && !group.signal_group(SIGKILL);
+            // be killed is reaped only if it has ended already. The host is signalled on
+            // its own as well, since it may have left its group.
+            bool killed = false;
+            if (group.kill_on_close_) {
+                (void)group.signal_group(SIGKILL);
+                killed = !group.signal_host(SIGKILL);
+            }
             siginfo_t info;
             group.waitid_host(info, killed ? WEXITED : WEXITED | WNOHANG);
         } else if (group.kill_on_close_) {

@@ -5,13 +5,15 @@
 // What the group gives on Linux, without privileges:
 //  1. The host is started with posix_spawn in a new process group whose id is its own
 //     pid; every process it starts joins that group unless it leaves on purpose
-//     (setsid or setpgid). A process that leaves escapes termination.
+//     (setsid or setpgid). A process other than the host that leaves escapes
+//     termination.
 //  2. The child joins the group before exec, so the host runs none of its own code
 //     outside it. The child starts with an empty signal mask, every signal at its
 //     default disposition, and no descriptor of ours other than its three streams.
-//  3. terminate sends SIGKILL to the whole group at once.
-//  4. close (with kill_on_close) kills what is left of the group and reaps the host,
-//     so no zombie stays behind in this process.
+//  3. terminate sends SIGKILL to the whole group at once, and to the host itself,
+//     which can leave its group (setpgid) but never stops being this process's child.
+//  4. close (with kill_on_close) kills what is left of the group and the host, and
+//     reaps the host, so no zombie stays behind in this process.
 //  5. wait returns only after the host has ended, and reaps it.
 //
 // The host is reaped only by wait or close, never by the exit check, so the group id
@@ -69,7 +71,9 @@ SystemResult<ProcessGroup> spawn_in_process_group(const ProcessCommand& command,
                                                   std::uint32_t creation_flags,
                                                   bool kill_on_close);
 
-// Sends SIGKILL to every member of the group. The members may take a moment to end.
+// Sends SIGKILL to every member of the group, and to the host even when it has moved to
+// another group. The members may take a moment to end. A group left empty by the host's
+// move is no failure when the host itself was signalled.
 SystemStatus terminate_process_group(ProcessGroup& group);
 
 // Blocks until the host has ended, reaps it and records its exit code; a later wait
@@ -82,9 +86,9 @@ SystemResult<std::uint32_t> wait_process_group(ProcessGroup& group);
 SystemResult<std::optional<std::uint32_t>> check_host_exit(ProcessGroup& group);
 
 // Releases the group: closes the pipe ends it still holds, kills what is left of the
-// group when kill_on_close is set, and reaps the host if no wait did. A host that was
-// neither killed nor has ended cannot be reaped without blocking, and is left alone.
-// Closing twice does nothing more.
+// group and the host when kill_on_close is set, and reaps the host if no wait did. A
+// host that was neither killed nor has ended cannot be reaped without blocking, and is
+// left alone. Closing twice does nothing more.
 void close_process_group(ProcessGroup& group) noexcept;
 
 class ProcessGroup {
@@ -118,6 +122,7 @@ private:
     friend void close_process_group(ProcessGroup&) noexcept;
 
     SystemStatus signal_group(int signal);
+    SystemStatus signal_host(int signal);
     int waitid_host(siginfo_t& info, int options) noexcept;
 
     pid_t pid_ = -1;

@@ -107,6 +107,45 @@ TEST_F(ProcessGroupTest, TerminateEndsTheHostsChildrenToo) {
     EXPECT_TRUE(eventually([&] { return has_ended(first) && has_ended(second); }));
 }
 
+// A host can leave its own group (setpgid into another group of its session). It is
+// still ended by terminate and by close, and reaped: it is this process's child.
+ProcessCommand leaves_its_group() {
+    // perl, which every Debian system has, reports its child's pid once it has left.
+    return ProcessCommand{"perl",
+                          {"-e", "$| = 1; my $child = fork() // die; if (!$child) { sleep 30; exit 0 } "
+                                 "setpgrp(0, getpgrp(getppid())) or die \"setpgrp: $!\"; print \"$child\\n\"; "
+                                 "sleep 30"}};
+}
+
+TEST_F(ProcessGroupTest, TerminateEndsAHostThatLeftItsGroup) {
+    ProcessGroup group = spawn_ok(leaves_its_group());
+    UniqueFd out = group.take_stdout();
+    pid_t child = std::stoi(read_line(out.get()));
+    EXPECT_EQ(read_stat(group.host_pid()).pgrp, read_stat(::getpid()).pgrp);
+    EXPECT_EQ(read_stat(child).pgrp, group.host_pid());
+
+    EXPECT_FALSE(terminate_process_group(group).has_value());
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(wait_ok(group), 128u + SIGKILL);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_TRUE(eventually([&] { return has_ended(child); }));
+}
+
+TEST_F(ProcessGroupTest, CloseEndsAndReapsAHostThatLeftItsGroup) {
+    pid_t host = 0;
+    pid_t child = 0;
+    auto started = std::chrono::steady_clock::now();
+    {
+        ProcessGroup group = spawn_ok(leaves_its_group());
+        UniqueFd out = group.take_stdout();
+        child = std::stoi(read_line(out.get()));
+        host = group.host_pid();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_NE(read_stat(host).ppid, ::getpid()) << "the host is reaped, not left a zombie";
+    EXPECT_TRUE(eventually([&] { return has_ended(child); }));
+}
+
 TEST_F(ProcessGroupTest, CloseKillsARunningGroupAndReapsTheHost) {
     pid_t child = 0;
     auto started = std::chrono::steady_clock::now();

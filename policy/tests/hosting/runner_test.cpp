@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -101,6 +103,18 @@ private:
     std::string path_;
 };
 
+// A host (perl, which every Debian system has) that runs `before`, moves itself into the
+// process group of its parent (this process), passes the small standard-error limit and
+// sleeps.
+CustomHostInvocation leaves_its_group(const std::string& before) {
+    CustomHostInvocation invocation;
+    invocation.program = "perl";
+    invocation.arguments = {"-e", before + "; setpgrp(0, getpgrp(getppid())) or die \"setpgrp: $!\"; "
+                                  "print STDERR \"x\" x " + std::to_string(kSmallStderrLimit + 1) + "; sleep 30"};
+    invocation.timeout = HostDuration::from_millis(10'000);
+    return invocation;
+}
+
 std::vector<HostCase> host_table(const std::string& not_executable) {
     const std::string zeros_out(kSmallStdoutLimit, '\0');
     const std::string zeros_err(kSmallStderrLimit, '\0');
@@ -151,18 +165,31 @@ std::vector<HostCase> host_table(const std::string& not_executable) {
          failed("custom host exceeded its 0ms execution timeout")},
         {"timeout millis round down", with_timeout(shell("sleep 10"), HostDuration{0, 30'999'999}),
          failed("custom host exceeded its 30ms execution timeout")},
-        {"a timeout whose deadline cannot be represented saturates",
+        {"the largest timeout in milliseconds runs with a deadline held at the clock's end",
          with_timeout(shell("cat", "x"), HostDuration::from_millis(std::numeric_limits<std::uint64_t>::max())),
          exited(0, "x\n", "")},
-        {"the largest timeout saturates too",
+        {"a deadline past the nanosecond clock but within the system's seconds saturates",
+         with_timeout(shell("cat", "y"), HostDuration{std::uint64_t{1} << 62, 999'999'999}), exited(0, "y\n", "")},
+        // The monotonic clock counts whole seconds in a signed 64-bit number: a deadline
+        // past that cannot be represented at all.
+        {"a deadline past the system's seconds is too large",
+         with_timeout(shell("cat", "z"), HostDuration{std::uint64_t{1} << 63, 0}),
+         failed("custom host timeout is too large")},
+        {"the largest timeout is too large",
          with_timeout(shell("cat", "y"), HostDuration{std::numeric_limits<std::uint64_t>::max(), 999'999'999}),
-         exited(0, "y\n", "")},
+         failed("custom host timeout is too large")},
         {"a malformed duration is too large", with_timeout(shell("cat"), HostDuration{0, 1'000'000'000}),
          failed("custom host timeout is too large")},
         {"a background child keeps stdout open", shell("cat >/dev/null; sleep 10 & echo answer"),
          exited(0, "answer\n", "")},
         {"a background child keeps stdin open", shell("exec 3<&0; sleep 10 <&3 3<&- & exit 0", kLargePayload),
          failed("could not launch custom host: Broken pipe (os error 32)")},
+        // The host itself leaves its group for this process's own group once it has
+        // started, then passes its standard-error limit: it must still be ended and reaped.
+        {"the host leaves its group", with_limits(leaves_its_group("")),
+         failed("custom host stderr exceeded its " + err + "-byte capture limit")},
+        {"the host leaves its group, its child stays", with_limits(leaves_its_group("if (!fork()) { sleep 30; exit 0 }")),
+         failed("custom host stderr exceeded its " + err + "-byte capture limit")},
         {"killed by a signal", shell("echo partial; kill -KILL $$; sleep 10"), exited(128 + SIGKILL, "partial\n", "")},
         {"terminated by a signal", shell("kill -TERM $$; sleep 10"), exited(128 + SIGTERM, "", "")},
         {"program does not exist", missing,
@@ -320,6 +347,31 @@ TEST_F(RunnerTest, IgnoredSigchldFailsCleanly) {
         EXPECT_TRUE(got.find("(os error 10)") != std::string::npos || got.find("(os error 3)") != std::string::npos)
             << got;
     }
+}
+
+// The embedding process may catch signals without SA_RESTART (a SIGCHLD handler, a
+// timer): every call the run makes on its own thread must carry on through EINTR.
+TEST_F(RunnerTest, SignalsCaughtWithoutRestartChangeNothing) {
+    static std::atomic<int> caught{0};
+    struct sigaction count {};
+    count.sa_handler = [](int) { caught.fetch_add(1, std::memory_order_relaxed); };
+    sigemptyset(&count.sa_mask);
+    struct sigaction previous_child {}, previous_alarm {};
+    ASSERT_EQ(::sigaction(SIGCHLD, &count, &previous_child), 0);
+    ASSERT_EQ(::sigaction(SIGALRM, &count, &previous_alarm), 0);
+    itimerval every_half_millisecond{{0, 500}, {0, 500}};
+    itimerval stopped{};
+    ASSERT_EQ(::setitimer(ITIMER_REAL, &every_half_millisecond, nullptr), 0);
+    const std::string large = show(run_custom_host(shell("wc -c", kLargePayload)));
+    const std::string early = show(run_custom_host(shell("echo early; exit 3", kLargePayload)));
+    const std::string late = show(run_custom_host(with_timeout(shell("sleep 10"), HostDuration::from_millis(100))));
+    ::setitimer(ITIMER_REAL, &stopped, nullptr);
+    ::sigaction(SIGALRM, &previous_alarm, nullptr);
+    ::sigaction(SIGCHLD, &previous_child, nullptr);
+    EXPECT_GT(caught.load(), 10);
+    EXPECT_EQ(large, exited(0, "1048577\n", ""));
+    EXPECT_EQ(early, exited(3, "early\n", ""));
+    EXPECT_EQ(late, failed("custom host exceeded its 100ms execution timeout"));
 }
 
 TEST(HostDurationTest, MillisAndSaturation) {

@@ -20,6 +20,8 @@ std::string current_body(std::string owner = "velmoric", std::string identity = 
            input + R"(","owner":")" + owner + R"(","schema":2})";
 }
 
+std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
 const std::string kLegacyBody = R"({"schema":1,"identity":"gen","input_fingerprint":"in","content_fingerprint":"cf"})";
 
 TEST(FindMarkerLinesTest, LineRules) {
@@ -102,6 +104,12 @@ TEST(ParseSkillMarkerTest, WhichDocumentsGiveARecord) {
         {"array form", marker(R"([2,"o","i","f","c"])"), Kind::None},
         {"not an object", marker("2"), Kind::None},
         {"deep nesting", marker(std::string(100000, '[')), Kind::None},
+        // The body may nest 127 levels (object included); the 128th fails the read, even
+        // inside a value that a repeated key then replaces.
+        {"127 levels, replaced by a repeated key", marker(R"({"owner":)" + nested_arrays(126) + "," + current_body().substr(1)),
+         Kind::Current},
+        {"128 levels, replaced by a repeated key", marker(R"({"owner":)" + nested_arrays(127) + "," + current_body().substr(1)),
+         Kind::None},
         // The schema number.
         {"schema missing", marker(R"({"owner":"o","identity":"i","input_fingerprint":"f","content_fingerprint":"c"})"), Kind::None},
         {"schema 2.0", marker(R"({"content_fingerprint":"c","identity":"i","input_fingerprint":"f","owner":"o","schema":2.0})"), Kind::None},

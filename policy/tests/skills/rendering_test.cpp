@@ -52,6 +52,15 @@ std::string bytes_fingerprint(std::string_view bytes) {
     return digest::sha256_hex(text);
 }
 
+// `size` bytes running through every value but the line feed, so no line is a marker line.
+std::string every_byte_value(std::size_t size) {
+    std::string bytes;
+    for (std::size_t i = 0; bytes.size() < size; ++i) {
+        if (i % 256 != '\n') bytes.push_back(static_cast<char>(i % 256));
+    }
+    return bytes;
+}
+
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -71,12 +80,14 @@ TEST(RenderSkillTest, StampsContentWithFingerprintOfProvisionalDocument) {
         {"# Skill\r\n\r\nUse it.\r\n", "# Skill\r\n\r\nUse it.\r\n"},
         {std::string("nul\0byte", 8), std::string("nul\0byte\n", 9)},
         {"  " + head + tail + "\n", "  " + head + tail + "\n"},  // an indented copy is no marker line
+        // Every byte value, and far more text than the digest is fed at once.
+        {every_byte_value(100'000), every_byte_value(100'000) + "\n"},
     };
     for (const auto& c : cases) {
         const std::string provisional = c.before_marker + head + tail + "\n";
         const std::string expected = c.before_marker + head + bytes_fingerprint(provisional) + tail + "\n";
-        EXPECT_EQ(render(c.content), expected) << c.content;
-        EXPECT_EQ(classify(expected), SkillFreshness::Fresh) << c.content;
+        EXPECT_EQ(render(c.content), expected) << c.content.substr(0, 64);
+        EXPECT_EQ(classify(expected), SkillFreshness::Fresh) << c.content.substr(0, 64);
     }
 }
 

@@ -1,9 +1,11 @@
 #include "policy/src/lifecycle/_helpers/hosting/runner.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <ratio>
 #include <thread>
 #include <type_traits>
@@ -32,12 +34,20 @@ static_assert(std::is_same_v<Clock::period, std::nano>, "deadlines are computed 
 
 PolicyError host_failed(std::string text) { return PolicyError(error::HostFailed{std::move(text)}); }
 
-// now + timeout, held at the clock's largest time point when the sum does not fit: such
-// a deadline is centuries away, and a wrapped one would time the host out at once.
-Clock::time_point saturating_deadline(Clock::time_point now, HostDuration timeout) {
-    const auto max_ticks = Clock::time_point::max().time_since_epoch().count();
-    const auto now_ticks = now.time_since_epoch().count();
-    const auto room = static_cast<std::uint64_t>(max_ticks - std::max<decltype(now_ticks)>(now_ticks, 0));
+// now + timeout, or none when the sum cannot be represented. The monotonic clock's time is
+// a count of whole seconds (a signed 64-bit time_t, as the system keeps it) and a
+// nanosecond part, so the sum fails only when its seconds pass that type's range. A sum
+// that fits there but lies past the last time point of our nanosecond clock (some 292
+// years of uptime) is held at that time point: it can never be reached, and a wrapped
+// deadline would time the host out at once.
+std::optional<Clock::time_point> deadline_after(Clock::time_point now, HostDuration timeout) {
+    constexpr std::uint64_t kMaxSeconds = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    const auto now_ticks = static_cast<std::uint64_t>(std::max<Clock::rep>(now.time_since_epoch().count(), 0));
+    const std::uint64_t now_seconds = now_ticks / kNanosPerSecond;
+    const std::uint64_t carry = now_ticks % kNanosPerSecond + timeout.nanos >= kNanosPerSecond ? 1 : 0;
+    if (timeout.seconds > kMaxSeconds - now_seconds - carry) return std::nullopt;
+
+    const auto room = static_cast<std::uint64_t>(Clock::time_point::max().time_since_epoch().count()) - now_ticks;
     if (timeout.seconds > room / kNanosPerSecond) return Clock::time_point::max();
     const std::uint64_t ticks = timeout.seconds * kNanosPerSecond + timeout.nanos;
     if (ticks > room) return Clock::time_point::max();
@@ -178,8 +188,10 @@ PolicyError abandon_run(WorkerReceivers& receivers, ProcessGroup group, const Do
 
 PolicyResult<CustomHostOutput> run(const CustomHostInvocation& invocation) {
     // 1. The deadline. Nothing has been started yet.
-    if (invocation.timeout.nanos >= kNanosPerSecond) return message_error("custom host timeout is too large");
-    const Clock::time_point deadline = saturating_deadline(Clock::now(), invocation.timeout);
+    std::optional<Clock::time_point> deadline_or_none;
+    if (invocation.timeout.nanos < kNanosPerSecond) deadline_or_none = deadline_after(Clock::now(), invocation.timeout);
+    if (!deadline_or_none) return message_error("custom host timeout is too large");
+    const Clock::time_point deadline = *deadline_or_none;
 
     // 2. The command: every stream piped, environment and working directory inherited.
     process::ProcessCommand command{invocation.program, invocation.arguments};
