@@ -11,6 +11,7 @@
 #include "platform/digest/sha256.hpp"
 #include "platform/json/value.hpp"
 #include "platform/json/writer.hpp"
+#include "platform/process/file_io.hpp"
 #include "platform/process/system_error.hpp"
 #include "platform/unicode/white_space.hpp"
 #include "policy/cache_names.hpp"
@@ -23,57 +24,14 @@ namespace {
 using policy::PolicyError;
 using policy::PolicyResult;
 
-std::string os_error_text(int code) { return process::SystemError::from_errno(code).text; }
-
 PolicyError os_cache_error(const std::filesystem::path& path, int code) {
-    return policy::cache_error(path, os_error_text(code));
+    return policy::cache_error(path, process::errno_text(code));
 }
 
-bool holds_nul(const std::filesystem::path& path) { return path.native().find('\0') != std::string::npos; }
+bool holds_nul(const std::filesystem::path& path) { return process::holds_nul(path.native()); }
 
-// A path that holds NUL never reaches the system; the message shows NUL as "\0".
 PolicyError nul_path_error(const std::filesystem::path& path) {
-    std::string shown;
-    for (const char c : path.native()) {
-        if (c == '\0') shown += "\\0";
-        else shown.push_back(c);
-    }
-    return policy::cache_error(std::filesystem::path(shown), "path holds a NUL byte");
-}
-
-int open_retrying(const char* path, int flags, mode_t mode = 0) {
-    int fd;
-    do {
-        fd = ::open(path, flags, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-// Reads the whole file behind `fd` into `out`: first as many bytes as the file held
-// when it was looked at (`size_hint`), straight into the text, then whatever follows
-// until the end. 0, or the errno of the failed read.
-int read_all(int fd, std::string& out, std::size_t size_hint) {
-    out.resize(size_hint);
-    std::size_t got = 0;
-    while (got < size_hint) {
-        const ssize_t n = ::read(fd, out.data() + got, size_hint - got);
-        if (n > 0) {
-            got += static_cast<std::size_t>(n);
-        } else if (n == 0) {
-            out.resize(got);
-            return 0;
-        } else if (errno != EINTR) {
-            out.resize(got);
-            return errno;
-        }
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) out.append(buffer, static_cast<std::size_t>(n));
-        else if (n == 0) return 0;
-        else if (errno != EINTR) return errno;
-    }
+    return policy::cache_error(std::filesystem::path(process::show_nul_bytes(path.native())), process::kNulPathCause);
 }
 
 // Writes every byte; 0 or the errno of the failed write.
@@ -428,13 +386,7 @@ Result<std::string> model_cache_key(const facts::Model& model, std::string_view 
 // ---- Reading --------------------------------------------------------------------------
 
 int CacheFolder::descriptor() const {
-    if (!fd_ && !holds_nul(path_)) {
-        int fd;
-        do {
-            fd = ::open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        } while (fd < 0 && errno == EINTR);
-        fd_.reset(fd);
-    }
+    if (!fd_ && !holds_nul(path_)) fd_.reset(process::open_retrying(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     return fd_.get();
 }
 
@@ -453,13 +405,11 @@ PolicyResult<CachedFaults> read_envelope(int folder_fd, const std::filesystem::p
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     int fd;
     if (folder_fd >= 0) {
-        do {
-            fd = ::openat(folder_fd, name.c_str(), kFlags);
-        } while (fd < 0 && errno == EINTR);
+        fd = process::openat_retrying(folder_fd, name.c_str(), kFlags);
     } else {
         const std::filesystem::path whole = file();
         if (holds_nul(whole)) return nul_path_error(whole);
-        fd = open_retrying(whole.c_str(), kFlags);
+        fd = process::open_retrying(whole.c_str(), kFlags);
     }
     if (fd < 0) {
         const int code = errno;
@@ -474,7 +424,7 @@ PolicyResult<CachedFaults> read_envelope(int folder_fd, const std::filesystem::p
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return CachedFaults();
     std::string bytes;
     const std::size_t size = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-    if (const int read_failure = read_all(fd, bytes, size); read_failure != 0)
+    if (const int read_failure = process::read_to_end(fd, bytes, size); read_failure != 0)
         return os_cache_error(file(), read_failure);
 
     // A file that is not an envelope (truncated, corrupt, foreign), of another schema
@@ -539,7 +489,7 @@ PolicyResult<std::monostate> write_cache_envelope(const std::filesystem::path& c
 
     const std::filesystem::path temporary = policy::cache_temp_path(file);
     // O_NOFOLLOW: the temporary name is never a link we would write through.
-    const int fd = open_retrying(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const int fd = process::open_retrying(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return os_cache_error(temporary, errno);
     int write_failure = write_all(fd, std::get<std::string>(text));
     if (::close(fd) != 0 && write_failure == 0 && errno != EINTR) write_failure = errno;
