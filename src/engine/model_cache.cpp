@@ -103,6 +103,19 @@ public:
         else json::write_null(buffer_);
     }
     void number(std::uint64_t n) { json::write_u64(buffer_, n); }
+    // [item,...], each item written by write_item.
+    template <typename Items, typename WriteItem>
+    void array(const Items& items, WriteItem&& write_item) {
+        append("[");
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i != 0) append(",");
+            write_item(items[i]);
+        }
+        append("]");
+    }
+    void string_array(std::span<const std::string> texts) {
+        array(texts, [&](const std::string& text) { string(text); });
+    }
     // A free-form value, its object keys sorted at every depth.
     void value(const json::Value& v) { json::write_value(buffer_, v, json::KeyOrder::Sorted, &sink_); }
     void flush_if_large() {
@@ -134,16 +147,15 @@ private:
 
 void write_canonical_declaration(HashingOutput& out, const facts::Declaration& declaration) {
     // members, name, relative_path, render_as, value, value_type
-    out.append(R"({"members":[)");
-    for (std::size_t i = 0; i < declaration.members.size(); ++i) {
-        const facts::DeclarationMember& member = declaration.members[i];
-        out.append(i == 0 ? R"({"name":)" : R"(,{"name":)");
+    out.append(R"({"members":)");
+    out.array(declaration.members, [&](const facts::DeclarationMember& member) {
+        out.append(R"({"name":)");
         out.string(member.name);
         out.append(R"(,"value":)");
         out.value(member.value);
         out.append("}");
-    }
-    out.append(R"(],"name":)");
+    });
+    out.append(R"(,"name":)");
     out.string(declaration.name);
     out.append(R"(,"relative_path":)");
     out.string(declaration.relative_path);
@@ -158,12 +170,7 @@ void write_canonical_declaration(HashingOutput& out, const facts::Declaration& d
 }
 
 void write_canonical_declarations(HashingOutput& out, const std::vector<facts::Declaration>& declarations) {
-    out.append("[");
-    for (std::size_t i = 0; i < declarations.size(); ++i) {
-        if (i != 0) out.append(",");
-        write_canonical_declaration(out, declarations[i]);
-    }
-    out.append("]");
+    out.array(declarations, [&](const facts::Declaration& declaration) { write_canonical_declaration(out, declaration); });
 }
 
 void write_canonical_model(HashingOutput& out, const facts::Model& model) {
@@ -172,11 +179,10 @@ void write_canonical_model(HashingOutput& out, const facts::Model& model) {
     // targeting_test_count
     out.append(R"({"authored_sql":)");
     out.string(model.authored_sql);
-    out.append(R"(,"columns":[)");
-    for (std::size_t i = 0; i < model.columns.size(); ++i) {
+    out.append(R"(,"columns":)");
+    out.array(model.columns, [&](const facts::Column& column) {
         // audit_count, name, nullable, type
-        const facts::Column& column = model.columns[i];
-        out.append(i == 0 ? R"({"audit_count":)" : R"(,{"audit_count":)");
+        out.append(R"({"audit_count":)");
         out.number(column.audit_count);
         out.append(R"(,"name":)");
         out.string(column.name);
@@ -186,9 +192,9 @@ void write_canonical_model(HashingOutput& out, const facts::Model& model) {
         out.append(R"(,"type":)");
         out.string(column.type);
         out.append("}");
-    }
+    });
     // The configuration map is already in bytewise key order.
-    out.append(R"(],"config":{)");
+    out.append(R"(,"config":{)");
     bool first = true;
     for (const auto& [key, value] : model.config) {
         if (!first) out.append(",");
@@ -201,43 +207,30 @@ void write_canonical_model(HashingOutput& out, const facts::Model& model) {
     write_canonical_declarations(out, model.constant_declarations);
     out.append(R"(,"declared_audit_count":)");
     out.number(model.declared_audit_count);
-    out.append(R"(,"enum_columns":[)");
-    for (std::size_t i = 0; i < model.enum_columns.size(); ++i) {
-        if (i != 0) out.append(",");
-        out.string(model.enum_columns[i]);
-    }
-    out.append(R"(],"enum_declarations":)");
+    out.append(R"(,"enum_columns":)");
+    out.string_array(model.enum_columns);
+    out.append(R"(,"enum_declarations":)");
     write_canonical_declarations(out, model.enum_declarations);
     out.append(R"(,"name":)");
     out.string(model.name);
     out.append(R"(,"query_sql":)");
     out.string(model.query_sql);
-    out.append(R"(,"references":[)");
-    for (std::size_t i = 0; i < model.references.size(); ++i) {
+    out.append(R"(,"references":)");
+    out.array(model.references, [&](const facts::Reference& reference) {
         // ref_kind, ref_name, ref_package
-        const facts::Reference& reference = model.references[i];
-        out.append(i == 0 ? R"({"ref_kind":)" : R"(,{"ref_kind":)");
+        out.append(R"({"ref_kind":)");
         out.string(reference.ref_kind);
         out.append(R"(,"ref_name":)");
         out.string(reference.ref_name);
         out.append(R"(,"ref_package":)");
         out.optional_string(reference.ref_package);
         out.append("}");
-    }
-    out.append(R"(],"relative_path":)");
+    });
+    out.append(R"(,"relative_path":)");
     out.string(model.relative_path);
     out.append(R"(,"targeting_test_count":)");
     out.number(model.targeting_test_count);
     out.append("}");
-}
-
-void write_string_array(HashingOutput& out, std::span<const std::string> texts) {
-    out.append("[");
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i != 0) out.append(",");
-        out.string(texts[i]);
-    }
-    out.append("]");
 }
 
 // What the key document is made of, as views of texts owned elsewhere.
@@ -271,11 +264,10 @@ void write_canonical_key_document(HashingOutput& out, const KeyDocument& documen
     out.string(document.rule_pack);
     out.append(R"(,"runtime":)");
     out.string(document.runtime);
-    out.append(R"(},"inputs":[)");
-    for (std::size_t i = 0; i < document.inputs.size(); ++i) {
+    out.append(R"(},"inputs":)");
+    out.array(document.inputs, [&](const KeyInput& input) {
         // facts, fingerprint, path
-        const KeyInput& input = document.inputs[i];
-        out.append(i == 0 ? R"({"facts":)" : R"(,{"facts":)");
+        out.append(R"({"facts":)");
         if (input.facts != nullptr) write_canonical_model(out, *input.facts);
         else json::write_null(out.buffer());
         out.append(R"(,"fingerprint":)");
@@ -283,13 +275,13 @@ void write_canonical_key_document(HashingOutput& out, const KeyDocument& documen
         out.append(R"(,"path":)");
         out.string(input.path);
         out.append("}");
-    }
-    out.append(R"(],"required_capabilities":)");
-    write_string_array(out, document.required_capabilities);
+    });
+    out.append(R"(,"required_capabilities":)");
+    out.string_array(document.required_capabilities);
     out.append(R"(,"schema_version":)");
     out.number(document.schema_version);
     out.append(R"(,"supported_capabilities":)");
-    write_string_array(out, document.supported_capabilities);
+    out.string_array(document.supported_capabilities);
     out.append("}");
 }
 
