@@ -1,28 +1,12 @@
 #include "platform/json/messages.hpp"
 
-#include <charconv>
 #include <cmath>
 
 #include "platform/json/detail/float_digits.hpp"
+#include "platform/json/writer.hpp"
 #include "platform/unicode/printable.hpp"
 
 namespace vesk::json {
-
-namespace {
-
-void append_u64(std::string& out, std::uint64_t v) {
-    char buf[24];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, res.ptr);
-}
-
-void append_i64(std::string& out, std::int64_t v) {
-    char buf[24];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, res.ptr);
-}
-
-}  // namespace
 
 void append_float_plain(std::string& out, double v) {
     // A value read from JSON text is always finite; one built elsewhere (a TOML float)
@@ -62,11 +46,11 @@ std::string describe_number(const Number& n) {
     switch (n.kind) {
         case Number::Kind::UInt:
             out = "integer `";
-            append_u64(out, n.u);
+            write_u64(out, n.u);
             break;
         case Number::Kind::Int:
             out = "integer `";
-            append_i64(out, n.i);
+            write_i64(out, n.i);
             break;
         case Number::Kind::Float:
             out = "floating point `";
@@ -115,7 +99,7 @@ std::string invalid_value(std::string_view found, std::string_view wanted) {
 
 std::string invalid_length(std::size_t n, std::string_view wanted) {
     std::string out = "invalid length ";
-    append_u64(out, n);
+    write_u64(out, n);
     out += ", expected ";
     out += wanted;
     return out;
@@ -184,7 +168,7 @@ std::string struct_with_elements(std::string_view name, std::size_t n) {
     std::string out = "struct ";
     out += name;
     out += " with ";
-    append_u64(out, n);
+    write_u64(out, n);
     out += n == 1 ? " element" : " elements";
     return out;
 }
