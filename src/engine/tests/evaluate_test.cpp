@@ -1,16 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "src/engine/catalogue.hpp"
 #include "src/engine/evaluate.hpp"
 #include "src/engine/selection.hpp"
+#include "src/engine/tests/support.hpp"
 
 namespace vesk::engine {
 namespace {
@@ -123,10 +121,9 @@ TEST(DriverChecks, SelectedRuleMapIsKeyedByCode) {
 }
 
 TEST(DriverChecks, ExceptionPathsNameRegularFiles) {
-    const fs::path root = fs::temp_directory_path() / ("vesk-exception-paths-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "models");
-    std::ofstream(root / "models" / "a.sql") << "select 1";
+    const testing::TempDir temp("vesk-exception-paths");
+    const fs::path& root = temp.path();
+    testing::write_file(root / "models" / "a.sql", "select 1");
     fs::create_symlink("a.sql", root / "models" / "link.sql");
     fs::create_symlink("gone.sql", root / "models" / "dangling.sql");
 
@@ -144,7 +141,6 @@ TEST(DriverChecks, ExceptionPathsNameRegularFiles) {
     // A NUL would cut the path short at the system call: the path names nothing.
     EXPECT_EQ(check(std::string("models/a.sql\0x", 14)),
               "vesk exception path does not exist: " + std::string("models/a.sql\0x", 14));
-    fs::remove_all(root);
 }
 
 }  // namespace
