@@ -170,7 +170,8 @@ void write_canonical_declaration(HashingOutput& out, const facts::Declaration& d
 }
 
 void write_canonical_declarations(HashingOutput& out, const std::vector<facts::Declaration>& declarations) {
-    out.array(declarations, [&](const facts::Declaration& declaration) { write_canonical_declaration(out, declaration); });
+    out.array(declarations,
+              [&](const facts::Declaration& declaration) { write_canonical_declaration(out, declaration); });
 }
 
 void write_canonical_model(HashingOutput& out, const facts::Model& model) {

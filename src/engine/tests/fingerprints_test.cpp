@@ -29,7 +29,9 @@ public:
     const std::string& root() const { return root_; }
     std::string at(std::string_view relative) const { return root_ + "/" + std::string(relative); }
 
-    void file(std::string_view relative, std::string_view bytes = "x") const { testing::write_file(at(relative), bytes); }
+    void file(std::string_view relative, std::string_view bytes = "x") const {
+        testing::write_file(at(relative), bytes);
+    }
     void folder(std::string_view relative) const { fs::create_directories(at(relative)); }
     void link(std::string_view relative, std::string_view target) const {
         fs::create_directories(fs::path(at(relative)).parent_path());
