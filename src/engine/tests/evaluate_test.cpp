@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -152,13 +151,7 @@ namespace {
 // Every rule-ignore selector is one lookup in the sorted catalogue, however many
 // rules and selectors there are.
 TEST(DriverChecks, RuleIgnoreSelectorsAtScale) {
-    std::vector<facts::CustomRule> custom(26'000);
-    for (std::size_t i = 0; i < custom.size(); ++i) {
-        char code[10];
-        std::snprintf(code, sizeof code, "XQVRT%c%03zu", static_cast<char>('A' + i / 1000), i % 1000);
-        custom[i].code = code;
-    }
-    const Catalogue catalogue = build_rule_catalogue(custom).value();
+    const Catalogue catalogue = build_rule_catalogue(testing::numbered_custom_rules(26'000)).value();
     config::VeskConfig config;
     config.rule_ignores = {{std::vector<std::string>(600'000, "XQVRTZ999"), {"a"}, "r"},
                            {std::vector<std::string>(600'000, "XQVRTZ99"), {"a"}, "r"}};

@@ -1,15 +1,19 @@
 #pragma once
-// Helpers shared by the engine tests: a temporary folder for each test, and reading
-// and writing whole files.
+// Helpers shared by the engine tests: a temporary folder for each test, reading and
+// writing whole files, and custom rules by the thousand.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "src/facts/custom_rules.hpp"
 
 namespace vesk::engine::testing {
 
@@ -48,6 +52,18 @@ inline void write_file(const std::filesystem::path& path, std::string_view bytes
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// `count` custom rules coded XQVRTA000, XQVRTA001, ... (a thousand to a letter), in
+// code order.
+inline std::vector<facts::CustomRule> numbered_custom_rules(std::size_t count) {
+    std::vector<facts::CustomRule> rules(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        char code[10];
+        std::snprintf(code, sizeof code, "XQVRT%c%03zu", static_cast<char>('A' + i / 1000), i % 1000);
+        rules[i].code = code;
+    }
+    return rules;
 }
 
 }  // namespace vesk::engine::testing
