@@ -81,20 +81,44 @@ std::string describe_value(const Value& v) {
     return {};
 }
 
-std::string invalid_type(std::string_view found, std::string_view wanted) {
-    std::string out = "invalid type: ";
+namespace {
+
+// "{what}: {found}, expected {wanted}"
+std::string found_but_expected(std::string_view what, std::string_view found, std::string_view wanted) {
+    std::string out(what);
+    out += ": ";
     out += found;
     out += ", expected ";
     out += wanted;
     return out;
 }
 
-std::string invalid_value(std::string_view found, std::string_view wanted) {
-    std::string out = "invalid value: ";
-    out += found;
-    out += ", expected ";
-    out += wanted;
+// "unknown {kind} `{name}`, expected {names}", or ", there are no {kind}s" when there
+// are none.
+std::string unknown_name(std::string_view kind, std::string_view name, std::span<const std::string_view> names) {
+    std::string out = "unknown ";
+    out += kind;
+    out += " `";
+    out += name;
+    if (names.empty()) {
+        out += "`, there are no ";
+        out += kind;
+        out += 's';
+        return out;
+    }
+    out += "`, expected ";
+    append_one_of(out, names);
     return out;
+}
+
+}  // namespace
+
+std::string invalid_type(std::string_view found, std::string_view wanted) {
+    return found_but_expected("invalid type", found, wanted);
+}
+
+std::string invalid_value(std::string_view found, std::string_view wanted) {
+    return found_but_expected("invalid value", found, wanted);
 }
 
 std::string invalid_length(std::size_t n, std::string_view wanted) {
@@ -127,27 +151,11 @@ void append_one_of(std::string& out, std::span<const std::string_view> names) {
 }
 
 std::string unknown_field(std::string_view key, std::span<const std::string_view> names) {
-    std::string out = "unknown field `";
-    out += key;
-    if (names.empty()) {
-        out += "`, there are no fields";
-        return out;
-    }
-    out += "`, expected ";
-    append_one_of(out, names);
-    return out;
+    return unknown_name("field", key, names);
 }
 
 std::string unknown_variant(std::string_view name, std::span<const std::string_view> names) {
-    std::string out = "unknown variant `";
-    out += name;
-    if (names.empty()) {
-        out += "`, there are no variants";
-        return out;
-    }
-    out += "`, expected ";
-    append_one_of(out, names);
-    return out;
+    return unknown_name("variant", name, names);
 }
 
 std::string duplicate_field(std::string_view key) {
