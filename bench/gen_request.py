@@ -8,32 +8,11 @@ deterministic for a given seed and size.
 usage: gen_request.py OUTPUT [--models N] [--seed S]
 """
 
-import argparse
-import json
 import random
 
-WORDS = ["customer", "order", "payment", "invoice", "shipment", "product", "account", "session",
-         "event", "ledger", "refund", "region", "vendor", "stock", "price", "channel"]
+from common import WORDS, cte_sql, generator_args, write_json
+
 TYPES = ["varchar", "bigint", "integer", "numeric(18,2)", "timestamp", "date", "boolean", "text"]
-
-
-def sql_text(rng, name, columns):
-    lines = ["with source as (", f"    select * from {{{{ __source('raw', '{name}') }}}}", "),"]
-    for i in range(rng.randint(3, 8)):
-        cte = f"step_{i}"
-        lines.append(f"{cte} as (")
-        lines.append("    select")
-        for c in columns:
-            expr = rng.choice([c["name"], f"coalesce({c['name']}, 0)", f"cast({c['name']} as {c['type']})",
-                               f"trim(lower({c['name']}))"])
-            lines.append(f"        {expr} as {c['name']},")
-        lines.append(f"        '{rng.choice(WORDS)} \"quoted\" é' as label")
-        lines.append(f"    from {'source' if i == 0 else 'step_' + str(i - 1)}")
-        lines.append(f"    where {columns[0]['name']} is not null and amount > {rng.randint(0, 1000)}.{rng.randint(0, 99)}")
-        lines.append("),")
-    lines.append("final as (select * from step_0)")
-    lines.append("select * from final\n")
-    return "\n".join(lines)
 
 
 def model(rng, i):
@@ -47,7 +26,7 @@ def model(rng, i):
         if rng.random() < 0.3:
             col["audit_count"] = rng.randint(0, 5)
         columns.append(col)
-    sql = sql_text(rng, name, columns)
+    sql = cte_sql(rng, name, columns, steps=(3, 8))
     return {
         "name": name,
         "relative_path": f"models/{domain}/staging/{name}.sql",
@@ -66,11 +45,7 @@ def model(rng, i):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("output")
-    ap.add_argument("--models", type=int, default=3500)
-    ap.add_argument("--seed", type=int, default=7)
-    args = ap.parse_args()
+    args = generator_args(models=3500, seed=7)
     rng = random.Random(args.seed)
     request = {
         "version": 1,
@@ -80,8 +55,7 @@ def main():
         "models": [model(rng, i) for i in range(args.models)],
         "project_fingerprint": "0" * 64,
     }
-    with open(args.output, "w", encoding="utf-8") as f:
-        json.dump(request, f, ensure_ascii=False, separators=(",", ":"))
+    write_json(args.output, request)
 
 
 if __name__ == "__main__":

@@ -11,15 +11,13 @@
 //   left behind.
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/common.hpp"
 #include "platform/json/record.hpp"
 #include "policy/canonical_json.hpp"
 
@@ -103,12 +101,7 @@ template <class F>
 Timing measure(int repeats, F&& f) {
     f();  // warm-up: first-touch page faults and allocator growth are not timed
     std::vector<double> runs;
-    for (int i = 0; i < repeats; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        const auto t1 = std::chrono::steady_clock::now();
-        runs.push_back(std::chrono::duration<double>(t1 - t0).count());
-    }
+    for (int i = 0; i < repeats; ++i) runs.push_back(vesk::bench::elapsed_seconds(f));
     std::sort(runs.begin(), runs.end());
     return Timing{runs.front(), runs[runs.size() / 2]};
 }
@@ -127,10 +120,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bool all = figure == "all";
-    std::ifstream in(argv[1], std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
+    std::string text;
+    if (!vesk::bench::read_file(argv[1], text)) {
+        std::fprintf(stderr, "cannot read %s\n", argv[1]);
+        return 2;
+    }
 
     auto print = [](const char* name, const Timing& t) {
         std::printf(",\"%s\":{\"best\":%.6f,\"median\":%.6f}", name, t.best, t.median);

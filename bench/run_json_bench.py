@@ -30,9 +30,10 @@ import hashlib
 import json
 import os
 import statistics
-import subprocess
 import sys
 import time
+
+from common import generate_once, run_json
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -101,11 +102,6 @@ class Figure:
         return statistics.median(self.medians)
 
 
-def run_json(cmd):
-    out = subprocess.run(cmd, check=True, capture_output=True, text=True)
-    return json.loads(out.stdout)
-
-
 def ms(seconds):
     return f"{seconds * 1000:8.1f} ms"
 
@@ -123,9 +119,7 @@ def main():
         python_figure(args.document, args.python_figure, args.repeats)
         return
 
-    if not os.path.exists(args.document):
-        os.makedirs(os.path.dirname(args.document), exist_ok=True)
-        subprocess.run([sys.executable, os.path.join(HERE, "gen_request.py"), args.document], check=True)
+    generate_once(args.document, os.path.join(HERE, "gen_request.py"), args.document)
     size = os.path.getsize(args.document)
 
     figures = {name: Figure() for name in PYTHON_FIGURES}

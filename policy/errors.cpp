@@ -1,17 +1,10 @@
 #include "policy/errors.hpp"
 
-#include <charconv>
+#include "platform/json/writer.hpp"
 
 namespace vesk::policy {
 
 namespace {
-
-void append_number(std::string& sink, std::uint64_t n) {
-    char buf[24];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
-    (void)ec;
-    sink.append(buf, end);
-}
 
 template <class... Ts>
 struct overloaded : Ts... { using Ts::operator()...; };
@@ -30,9 +23,9 @@ void PolicyError::write_message(std::string& s) const {
         overloaded{
             [&](const UnsupportedBatchSchema& e) {
                 s += "unsupported analysis batch schema ";
-                append_number(s, e.found);
+                json::write_u64(s, e.found);
                 s += "; expected ";
-                append_number(s, e.expected);
+                json::write_u64(s, e.expected);
             },
             [&](const MissingCapabilities& e) {
                 s += "analysis runtime is missing required capabilities: ";
@@ -84,21 +77,21 @@ void PolicyError::write_message(std::string& s) const {
             },
             [&](const Timeout& e) {
                 s += "custom host exceeded its ";
-                append_number(s, e.millis);
+                json::write_u64(s, e.millis);
                 s += "ms execution timeout";
             },
             [&](const CaptureLimit& e) {
                 s += "custom host ";
                 s += capture_stream_text(e.stream);
                 s += " exceeded its ";
-                append_number(s, e.limit);
+                json::write_u64(s, e.limit);
                 s += "-byte capture limit";
             },
             [&](const IncompatibleProtocol& e) {
                 s += "incompatible custom-host protocol ";
-                append_number(s, e.found);
+                json::write_u64(s, e.found);
                 s += "; expected ";
-                append_number(s, e.expected);
+                json::write_u64(s, e.expected);
             },
             [&](const RuntimeVersionMismatch& e) {
                 s += "custom-host runtime version ";

@@ -168,8 +168,7 @@ private:
     std::size_t scan_quoted(std::size_t open, char quote, bool backslash, bool* doubled) {
         std::size_t k = open + 1;
         while (k < n_) {
-            char d = s_[k];
-            if (d == quote) {
+            if (s_[k] == quote) {
                 if (k + 1 < n_ && s_[k + 1] == quote) {
                     if (doubled) *doubled = true;
                     k += 2;
@@ -177,13 +176,7 @@ private:
                 }
                 return k + 1;
             }
-            if (d == '\\' && backslash) {
-                if (k + 1 < n_ && s_[k + 1] == '\n') newline_at(k + 1);
-                k += 2;
-                continue;
-            }
-            if (d == '\n') newline_at(k);
-            ++k;
+            k = step_in_quotes(k, backslash);
         }
         return std::string_view::npos;
     }
@@ -193,17 +186,23 @@ private:
     std::size_t scan_triple(std::size_t open, char quote) {
         std::size_t k = open + 3;
         while (k < n_) {
-            char d = s_[k];
-            if (d == quote && k + 2 < n_ && s_[k + 1] == quote && s_[k + 2] == quote) return k + 3;
-            if (d == '\\') {
-                if (k + 1 < n_ && s_[k + 1] == '\n') newline_at(k + 1);
-                k += 2;
-                continue;
-            }
-            if (d == '\n') newline_at(k);
-            ++k;
+            if (s_[k] == quote && k + 2 < n_ && s_[k + 1] == quote && s_[k + 2] == quote) return k + 3;
+            k = step_in_quotes(k, true);
         }
         return std::string_view::npos;
+    }
+
+    // Steps over the byte at `k` inside quotes, not a closing quote: with backslash
+    // escapes a backslash takes the next byte with it; newlines are counted. Returns
+    // the offset of the next byte to look at.
+    std::size_t step_in_quotes(std::size_t k, bool backslash) {
+        const char d = s_[k];
+        if (d == '\\' && backslash) {
+            if (k + 1 < n_ && s_[k + 1] == '\n') newline_at(k + 1);
+            return k + 2;
+        }
+        if (d == '\n') newline_at(k);
+        return k + 1;
     }
 
     // Tries a triple-quoted literal at `quote_at`: three quotes not followed by a

@@ -373,6 +373,13 @@ private:
         }
         return false;
     }
+    // Two keywords in a row ("ORDER BY", "WITH TIES"), taken together or not at all.
+    bool accept_kw_pair(Kw first, Kw second) {
+        if (!at_kw(first) || !at_kw(1, second)) return false;
+        advance();
+        advance();
+        return true;
+    }
     void expect_kw(Kw k) {
         if (!accept_kw(k)) fail_expected(keyword_text(k));
     }
@@ -456,16 +463,45 @@ private:
     template <typename T>
     NodeList<T> end_list(std::size_t mark) {
         std::size_t bytes = scratch_.size() - mark;
+        if (bytes == 0) return {};  // nothing pushed: the stack is already at the mark
         std::size_t count = bytes / sizeof(T);
-        if (count == 0) {
-            scratch_.resize(mark);
-            return {};
-        }
         if (count > std::numeric_limits<std::uint32_t>::max()) fail("list too long");
         T* items = static_cast<T*>(arena_.allocate(bytes, alignof(T)));
         std::memcpy(static_cast<void*>(items), scratch_.data() + mark, bytes);
         scratch_.resize(mark);
         return NodeList<T>(items, static_cast<std::uint32_t>(count));
+    }
+    // item ("," item)*
+    template <typename T, typename ParseItem>
+    NodeList<T> parse_comma_list(ParseItem&& parse_item) {
+        std::size_t mark = begin_list();
+        do {
+            push_item<T>(parse_item());
+        } while (accept(Tok::Comma));
+        return end_list<T>(mark);
+    }
+    // item ("," item)*, or nothing when `close` follows at once.
+    template <typename T, typename ParseItem>
+    NodeList<T> parse_comma_list_or_none(Tok close, ParseItem&& parse_item) {
+        if (at(close)) return {};
+        return parse_comma_list<T>(parse_item);
+    }
+    // One item, or "(" item ("," item)* ")"; `parens` says which.
+    template <typename T, typename ParseItem>
+    NodeList<T> parse_item_or_paren_list(bool& parens, ParseItem&& parse_item) {
+        parens = accept(Tok::LParen);
+        std::size_t mark = begin_list();
+        do {
+            push_item<T>(parse_item());
+        } while (parens && accept(Tok::Comma));
+        if (parens) expect(Tok::RParen);
+        return end_list<T>(mark);
+    }
+    template <typename T>
+    NodeList<T> one_item_list(const T& item) {
+        std::size_t mark = begin_list();
+        push_item(item);
+        return end_list<T>(mark);
     }
     template <typename T>
     T* make(Pos pos) {
@@ -541,9 +577,10 @@ private:
         return id;
     }
 
-    NodeList<Ident> parse_object_name() {
+    // first ("." name)*: a dotted name whose first part is already taken.
+    NodeList<Ident> dotted_name(Ident first) {
         std::size_t mark = begin_list();
-        push_item(parse_ident());
+        push_item(first);
         while (at(Tok::Dot) && is_name_token(peek(1))) {
             advance();
             push_item(take_ident());
@@ -551,15 +588,48 @@ private:
         return end_list<Ident>(mark);
     }
 
+    NodeList<Ident> parse_object_name() { return dotted_name(parse_ident()); }
+
     // ( ident, ident, ... )
     NodeList<Ident> parse_paren_ident_list() {
         expect(Tok::LParen);
-        std::size_t mark = begin_list();
-        do {
-            push_item(parse_ident());
-        } while (accept(Tok::Comma));
+        NodeList<Ident> idents = parse_comma_list<Ident>([&] { return parse_ident(); });
         expect(Tok::RParen);
-        return end_list<Ident>(mark);
+        return idents;
+    }
+
+    // ( ident, ... ) or one ident; `parens` says which.
+    NodeList<Ident> parse_ident_or_paren_ident_list(bool& parens) {
+        if (!at(Tok::LParen)) return one_item_list(parse_ident());
+        parens = true;
+        return parse_paren_ident_list();
+    }
+
+    // May the token at the cursor be a column alias written without AS?
+    bool at_bare_column_alias() const noexcept {
+        const Token& t = peek();
+        return t.kind == Tok::QuotedIdent || (t.kind == Tok::Word && !reserved_for_column_alias(t.kw));
+    }
+
+    // The qualifier of a qualified wildcard (a.b.*, as qualified_wildcard_prefix found
+    // it) through its star; gives the star's position.
+    Pos take_qualified_wildcard(NodeList<Ident>& qualifier) {
+        qualifier = dotted_name(take_ident());
+        expect(Tok::Dot);
+        Pos star = peek().pos();
+        expect(Tok::Star);
+        return star;
+    }
+
+    // A query one level deeper, then its ")".
+    const Query* parse_nested_query_and_close() {
+        const Query* query;
+        {
+            Nest nest(*this);
+            query = parse_query();
+        }
+        expect(Tok::RParen);
+        return query;
     }
 
     // ---------------------------------------------------------------------------
@@ -665,30 +735,23 @@ private:
         with->pos = peek().pos();
         expect_kw(Kw::WITH);
         with->recursive = accept_kw(Kw::RECURSIVE);
-        std::size_t mark = begin_list();
-        do {
-            Cte* cte = make<Cte>(peek().pos());
-            cte->name = parse_ident("a CTE name");
-            if (at(Tok::LParen)) cte->columns = parse_paren_ident_list();
-            expect_kw(Kw::AS);
-            if (at_kw(Kw::MATERIALIZED)) {
-                advance();
-                cte->materialization = CteMaterialization::Materialized;
-            } else if (at_kw(Kw::NOT) && at_kw(1, Kw::MATERIALIZED)) {
-                advance();
-                advance();
-                cte->materialization = CteMaterialization::NotMaterialized;
-            }
-            expect(Tok::LParen);
-            {
-                Nest nest(*this);
-                cte->query = parse_query();
-            }
-            expect(Tok::RParen);
-            push_item(static_cast<const Cte*>(cte));
-        } while (accept(Tok::Comma));
-        with->ctes = end_list<const Cte*>(mark);
+        with->ctes = parse_comma_list<const Cte*>([&] { return parse_cte(); });
         return with;
+    }
+
+    const Cte* parse_cte() {
+        Cte* cte = make<Cte>(peek().pos());
+        cte->name = parse_ident("a CTE name");
+        if (at(Tok::LParen)) cte->columns = parse_paren_ident_list();
+        expect_kw(Kw::AS);
+        if (accept_kw(Kw::MATERIALIZED)) {
+            cte->materialization = CteMaterialization::Materialized;
+        } else if (accept_kw_pair(Kw::NOT, Kw::MATERIALIZED)) {
+            cte->materialization = CteMaterialization::NotMaterialized;
+        }
+        expect(Tok::LParen);
+        cte->query = parse_nested_query_and_close();
+        return cte;
     }
 
     // Set operations: left-associative, INTERSECT binding tighter. A long chain is
@@ -730,28 +793,17 @@ private:
     }
 
     SetQuantifier parse_set_quantifier() {
-        if (accept_kw(Kw::ALL)) {
-            if (at_kw(Kw::BY) && peek(1).kind == Tok::Word && ascii_iequals(text(peek(1)), "NAME")) {
-                advance();
-                advance();
-                return SetQuantifier::AllByName;
-            }
-            return SetQuantifier::All;
-        }
-        if (accept_kw(Kw::DISTINCT)) {
-            if (at_kw(Kw::BY) && peek(1).kind == Tok::Word && ascii_iequals(text(peek(1)), "NAME")) {
-                advance();
-                advance();
-                return SetQuantifier::DistinctByName;
-            }
-            return SetQuantifier::Distinct;
-        }
-        if (at_kw(Kw::BY) && peek(1).kind == Tok::Word && ascii_iequals(text(peek(1)), "NAME")) {
-            advance();
-            advance();
-            return SetQuantifier::ByName;
-        }
-        return SetQuantifier::None;
+        if (accept_kw(Kw::ALL)) return accept_by_name() ? SetQuantifier::AllByName : SetQuantifier::All;
+        if (accept_kw(Kw::DISTINCT)) return accept_by_name() ? SetQuantifier::DistinctByName : SetQuantifier::Distinct;
+        return accept_by_name() ? SetQuantifier::ByName : SetQuantifier::None;
+    }
+
+    // BY NAME (NAME is no keyword).
+    bool accept_by_name() {
+        if (!at_kw(Kw::BY) || peek(1).kind != Tok::Word || !ascii_iequals(text(peek(1)), "NAME")) return false;
+        advance();
+        advance();
+        return true;
     }
 
     const QueryBody* parse_set_primary() {
@@ -760,11 +812,7 @@ private:
         if (t.kind == Tok::LParen) {
             ParenQuery* paren = make<ParenQuery>(t.pos());
             advance();
-            {
-                Nest nest(*this);
-                paren->query = parse_query();
-            }
-            expect(Tok::RParen);
+            paren->query = parse_nested_query_and_close();
             return paren;
         }
         if (t.kind == Tok::Word && t.kw == Kw::VALUES) return parse_values();
@@ -775,68 +823,40 @@ private:
     const Values* parse_values() {
         Values* values = make<Values>(peek().pos());
         expect_kw(Kw::VALUES);
-        std::size_t rows_mark = begin_list();
         values->parenthesized = at(Tok::LParen) || (at_kw(Kw::ROW) && peek(1).kind == Tok::LParen);
-        do {
-            if (values->parenthesized) {
-                bool row = accept_kw(Kw::ROW);
-                if (row) values->row_keyword = true;
-                expect(Tok::LParen);
-                Nest nest(*this);
-                std::size_t mark = begin_list();
-                if (!at(Tok::RParen)) {
-                    do {
-                        push_item(parse_expr(0));
-                    } while (accept(Tok::Comma));
-                }
-                expect(Tok::RParen);
-                push_item(end_list<const Expr*>(mark));
-            } else {
-                std::size_t mark = begin_list();
-                push_item(parse_expr(0));
-                push_item(end_list<const Expr*>(mark));
-            }
-        } while (accept(Tok::Comma));
-        values->rows = end_list<NodeList<const Expr*>>(rows_mark);
+        values->rows = parse_comma_list<NodeList<const Expr*>>([&] { return parse_values_row(values); });
         return values;
     }
 
+    // One row of VALUES: ( exprs ), or a single expression when the rows are not
+    // parenthesised.
+    NodeList<const Expr*> parse_values_row(Values* values) {
+        if (!values->parenthesized) return one_item_list(parse_expr(0));
+        if (accept_kw(Kw::ROW)) values->row_keyword = true;
+        expect(Tok::LParen);
+        Nest nest(*this);
+        NodeList<const Expr*> row = parse_comma_list_or_none<const Expr*>(Tok::RParen, [&] { return parse_expr(0); });
+        expect(Tok::RParen);
+        return row;
+    }
+
     void parse_order_and_limit(Query* query) {
-        if (at_kw(Kw::ORDER) && at_kw(1, Kw::BY)) {
-            advance();
-            advance();
-            if (at_kw(Kw::ALL)) {
-                advance();
+        if (accept_kw_pair(Kw::ORDER, Kw::BY)) {
+            if (accept_kw(Kw::ALL)) {
                 query->order_by_all = true;
                 parse_sort_suffix(query->order_by_all_order, query->order_by_all_nulls);
             } else {
                 query->order_by = parse_order_by_list();
             }
         }
-        if (at_kw(Kw::CLUSTER) && at_kw(1, Kw::BY)) {
-            advance();
-            advance();
-            query->cluster_by = parse_expr_list();
-        }
-        if (at_kw(Kw::DISTRIBUTE) && at_kw(1, Kw::BY)) {
-            advance();
-            advance();
-            query->distribute_by = parse_expr_list();
-        }
-        if (at_kw(Kw::SORT) && at_kw(1, Kw::BY)) {
-            advance();
-            advance();
-            query->sort_by = parse_order_by_list();
-        }
+        if (accept_kw_pair(Kw::CLUSTER, Kw::BY)) query->cluster_by = parse_expr_list();
+        if (accept_kw_pair(Kw::DISTRIBUTE, Kw::BY)) query->distribute_by = parse_expr_list();
+        if (accept_kw_pair(Kw::SORT, Kw::BY)) query->sort_by = parse_order_by_list();
         parse_limit_clause(query);
     }
 
     NodeList<const OrderByItem*> parse_order_by_list() {
-        std::size_t mark = begin_list();
-        do {
-            push_item(parse_order_by_item());
-        } while (accept(Tok::Comma));
-        return end_list<const OrderByItem*>(mark);
+        return parse_comma_list<const OrderByItem*>([&] { return parse_order_by_item(); });
     }
 
     const OrderByItem* parse_order_by_item() {
@@ -964,11 +984,7 @@ private:
     }
 
     NodeList<const FromItem*> parse_from_list() {
-        std::size_t mark = begin_list();
-        do {
-            push_item(parse_from_item());
-        } while (accept(Tok::Comma));
-        return end_list<const FromItem*>(mark);
+        return parse_comma_list<const FromItem*>([&] { return parse_from_item(); });
     }
 
     // SELECT [ALL | DISTINCT [ON (...)]] [TOP n] items [INTO t]
@@ -1005,22 +1021,16 @@ private:
     // The clauses after FROM: LATERAL VIEW, START WITH / CONNECT BY, WHERE, GROUP BY,
     // HAVING, WINDOW and QUALIFY.
     void parse_select_tail(Select* select) {
-        if (at_kw(Kw::LATERAL) && at_kw(1, Kw::VIEW)) {
-            std::size_t mark = begin_list();
-            while (at_kw(Kw::LATERAL) && at_kw(1, Kw::VIEW)) push_item(parse_lateral_view());
-            select->lateral_views = end_list<const LateralView*>(mark);
-        }
+        std::size_t views = begin_list();
+        while (at_kw(Kw::LATERAL) && at_kw(1, Kw::VIEW)) push_item(parse_lateral_view());
+        select->lateral_views = end_list<const LateralView*>(views);
         if (at_connect_by()) {
             select->connect_by = parse_connect_by();
             select->connect_by_before_where = at_kw(Kw::WHERE);
         }
         if (accept_kw(Kw::WHERE)) select->where = parse_expr(0);
         if (!select->connect_by && at_connect_by()) select->connect_by = parse_connect_by();
-        if (at_kw(Kw::GROUP) && at_kw(1, Kw::BY)) {
-            advance();
-            advance();
-            parse_group_by(select->group_by);
-        }
+        if (accept_kw_pair(Kw::GROUP, Kw::BY)) parse_group_by(select->group_by);
         if (accept_kw(Kw::HAVING)) select->having = parse_expr(0);
         bool window_seen = false;
         bool qualify_seen = false;
@@ -1078,11 +1088,7 @@ private:
             top->quantity = parse_prefix();
         }
         top->percent = accept_kw(Kw::PERCENT);
-        if (at_kw(Kw::WITH) && at_kw(1, Kw::TIES)) {
-            advance();
-            advance();
-            top->with_ties = true;
-        }
+        top->with_ties = accept_kw_pair(Kw::WITH, Kw::TIES);
         return top;
     }
 
@@ -1139,16 +1145,7 @@ private:
         }
         if (qualified_wildcard_prefix() != 0) {
             item->item_kind = SelectItemKind::QualifiedWildcard;
-            std::size_t mark = begin_list();
-            push_item(take_ident());
-            while (at(Tok::Dot) && is_name_token(peek(1))) {
-                advance();
-                push_item(take_ident());
-            }
-            item->qualifier = end_list<Ident>(mark);
-            expect(Tok::Dot);
-            item->star = peek().pos();
-            expect(Tok::Star);
+            item->star = take_qualified_wildcard(item->qualifier);
             item->options = parse_wildcard_options();
             return item;
         }
@@ -1161,28 +1158,15 @@ private:
             } else {
                 item->alias = parse_column_alias_after_as();
             }
-        } else if (peek().kind == Tok::QuotedIdent ||
-                   (peek().kind == Tok::Word && !reserved_for_column_alias(peek().kw) && !at_connect_by())) {
+        } else if (at_bare_column_alias() && !at_connect_by()) {
             item->alias = take_ident();
             item->item_kind = SelectItemKind::AliasedExpr;
         }
         return item;
     }
 
-    NodeList<ObjectName> parse_wildcard_columns(bool* parens) {
-        std::size_t mark = begin_list();
-        if (at(Tok::LParen)) {
-            *parens = true;
-            advance();
-            do {
-                push_item(parse_object_name());
-            } while (accept(Tok::Comma));
-            expect(Tok::RParen);
-        } else {
-            *parens = false;
-            push_item(parse_object_name());
-        }
-        return end_list<ObjectName>(mark);
+    NodeList<ObjectName> parse_wildcard_columns(bool& parens) {
+        return parse_item_or_paren_list<ObjectName>(parens, [&] { return parse_object_name(); });
     }
 
     const WildcardOptions* parse_wildcard_options() {
@@ -1198,46 +1182,36 @@ private:
         if (at_kw(Kw::EXCLUDE)) {
             advance();
             WildcardOptions* o = get();
-            o->exclude = parse_wildcard_columns(&o->exclude_parens);
+            o->exclude = parse_wildcard_columns(o->exclude_parens);
         }
         // EXCEPT (cols); EXCEPT followed by a query is a set operation instead.
         if (at_kw(Kw::EXCEPT) && peek(1).kind == Tok::LParen && !starts_query_word(peek(2)) &&
             peek(2).kind != Tok::LParen) {
             advance();
             bool parens = true;
-            get()->except = parse_wildcard_columns(&parens);
+            get()->except = parse_wildcard_columns(parens);
         }
         if (at_kw(Kw::REPLACE)) {
             advance();
             WildcardOptions* o = get();
-            bool parens = accept(Tok::LParen);
-            o->replace_parens = parens;
-            std::size_t mark = begin_list();
-            do {
+            o->replace = parse_item_or_paren_list<ReplaceItem>(o->replace_parens, [&] {
                 ReplaceItem r;
                 r.expr = parse_expr(0);
                 expect_kw(Kw::AS);
                 r.name = parse_alias_after_as();
-                push_item(r);
-            } while (parens && accept(Tok::Comma));
-            if (parens) expect(Tok::RParen);
-            o->replace = end_list<ReplaceItem>(mark);
+                return r;
+            });
         }
         if (at_kw(Kw::RENAME)) {
             advance();
             WildcardOptions* o = get();
-            bool parens = accept(Tok::LParen);
-            o->rename_parens = parens;
-            std::size_t mark = begin_list();
-            do {
+            o->rename = parse_item_or_paren_list<RenameItem>(o->rename_parens, [&] {
                 RenameItem r;
                 r.from = parse_ident();
                 expect_kw(Kw::AS);
                 r.to = parse_alias_after_as();
-                push_item(r);
-            } while (parens && accept(Tok::Comma));
-            if (parens) expect(Tok::RParen);
-            o->rename = end_list<RenameItem>(mark);
+                return r;
+            });
         }
         return options;
     }
@@ -1248,11 +1222,7 @@ private:
             group_by.kind = GroupByKind::All;
         } else {
             group_by.kind = GroupByKind::Exprs;
-            std::size_t mark = begin_list();
-            do {
-                push_item(parse_grouping_item());
-            } while (accept(Tok::Comma));
-            group_by.exprs = end_list<const Expr*>(mark);
+            group_by.exprs = parse_comma_list<const Expr*>([&] { return parse_grouping_item(); });
         }
         if (at_kw(Kw::WITH)) {
             if (at_kw(1, Kw::ROLLUP)) {
@@ -1282,8 +1252,7 @@ private:
 
     NodeList<const NamedWindow*> parse_window_clause() {
         expect_kw(Kw::WINDOW);
-        std::size_t mark = begin_list();
-        do {
+        return parse_comma_list<const NamedWindow*>([&] {
             NamedWindow* window = make<NamedWindow>(peek().pos());
             window->name = parse_ident();
             expect_kw(Kw::AS);
@@ -1292,9 +1261,8 @@ private:
             } else {
                 window->reference = parse_ident();
             }
-            push_item(static_cast<const NamedWindow*>(window));
-        } while (accept(Tok::Comma));
-        return end_list<const NamedWindow*>(mark);
+            return window;
+        });
     }
 
     // ( [name] [PARTITION BY ...] [ORDER BY ...] [frame] )
@@ -1308,19 +1276,22 @@ private:
              t.kw != Kw::RANGE && t.kw != Kw::GROUPS && !reserved_in_expression(t.kw))) {
             spec->base = take_ident();
         }
-        if (at_kw(Kw::PARTITION)) {
-            advance();
-            expect_kw(Kw::BY);
-            spec->partition_by = parse_expr_list();
-        }
-        if (at_kw(Kw::ORDER)) {
-            advance();
-            expect_kw(Kw::BY);
-            spec->order_by = parse_order_by_list();
-        }
+        parse_partition_and_order(spec->partition_by, spec->order_by);
         if (at_kw(Kw::ROWS) || at_kw(Kw::RANGE) || at_kw(Kw::GROUPS)) spec->frame = parse_window_frame();
         expect(Tok::RParen);
         return spec;
+    }
+
+    // [PARTITION BY exprs] [ORDER BY items], in a window or MATCH_RECOGNIZE.
+    void parse_partition_and_order(NodeList<const Expr*>& partition_by, NodeList<const OrderByItem*>& order_by) {
+        if (accept_kw(Kw::PARTITION)) {
+            expect_kw(Kw::BY);
+            partition_by = parse_expr_list();
+        }
+        if (accept_kw(Kw::ORDER)) {
+            expect_kw(Kw::BY);
+            order_by = parse_order_by_list();
+        }
     }
 
     const WindowFrame* parse_window_frame() {
@@ -1373,9 +1344,7 @@ private:
             }
             return bound;
         }
-        if (at_kw(Kw::CURRENT) && at_kw(1, Kw::ROW)) {
-            advance();
-            advance();
+        if (accept_kw_pair(Kw::CURRENT, Kw::ROW)) {
             bound.kind = FrameBoundKind::CurrentRow;
             return bound;
         }
@@ -1399,11 +1368,7 @@ private:
             view->table_alias = take_ident();
         if (accept_kw(Kw::AS)) {
             view->as_keyword = true;
-            std::size_t mark = begin_list();
-            do {
-                push_item(parse_alias_after_as());
-            } while (accept(Tok::Comma));
-            view->column_aliases = end_list<Ident>(mark);
+            view->column_aliases = parse_comma_list<Ident>([&] { return parse_alias_after_as(); });
         }
         return view;
     }
@@ -1529,12 +1494,8 @@ private:
             advance();
             join->constraint = JoinConstraint::Using;
             expect(Tok::LParen);
-            std::size_t mark = begin_list();
-            do {
-                push_item(parse_object_name());
-            } while (accept(Tok::Comma));
+            join->using_columns = parse_comma_list<ObjectName>([&] { return parse_object_name(); });
             expect(Tok::RParen);
-            join->using_columns = end_list<ObjectName>(mark);
         }
         return join;
     }
@@ -1627,11 +1588,7 @@ private:
                 advance();
                 DerivedRelation* derived = make<DerivedRelation>(pos);
                 derived->lateral = true;
-                {
-                    Nest nest(*this);
-                    derived->query = parse_query();
-                }
-                expect(Tok::RParen);
+                derived->query = parse_nested_query_and_close();
                 derived->alias = parse_table_alias_opt();
                 relation = derived;
             } else {
@@ -1666,9 +1623,7 @@ private:
         } else if (t.kind == Tok::String && t.sub == static_cast<std::uint8_t>(LiteralKind::String)) {
             // DuckDB reads a file named by a string: FROM 'orders.parquet'.
             TableRelation* table = make<TableRelation>(pos);
-            std::size_t mark = begin_list();
-            push_item(string_ident());
-            table->name = end_list<Ident>(mark);
+            table->name = one_item_list(string_ident());
             parse_table_modifiers(table);
             relation = table;
         } else {
@@ -1698,14 +1653,7 @@ private:
         return call;
     }
 
-    bool parse_with_ordinality() {
-        if (at_kw(Kw::WITH) && at_kw(1, Kw::ORDINALITY)) {
-            advance();
-            advance();
-            return true;
-        }
-        return false;
-    }
+    bool parse_with_ordinality() { return accept_kw_pair(Kw::WITH, Kw::ORDINALITY); }
 
     const Relation* parse_unnest() {
         UnnestRelation* unnest = make<UnnestRelation>(peek().pos());
@@ -1718,9 +1666,7 @@ private:
         expect(Tok::RParen);
         unnest->with_ordinality = parse_with_ordinality();
         unnest->alias = parse_table_alias_opt();
-        if (at_kw(Kw::WITH) && at_kw(1, Kw::OFFSET)) {
-            advance();
-            advance();
+        if (accept_kw_pair(Kw::WITH, Kw::OFFSET)) {
             unnest->with_offset = true;
             if (accept_kw(Kw::AS)) {
                 unnest->offset_as = true;
@@ -1740,7 +1686,7 @@ private:
             advance();
             table->has_args = true;
             Nest nest(*this);
-            if (!at(Tok::RParen)) table->args = parse_call_args_simple();
+            if (!at(Tok::RParen)) table->args = parse_call_args();
             expect(Tok::RParen);
         }
         parse_table_modifiers(table);
@@ -1820,13 +1766,7 @@ private:
         expect(Tok::LParen);
         {
             Nest nest(*this);
-            if (!at(Tok::RParen)) {
-                std::size_t mark = begin_list();
-                do {
-                    push_item(parse_expr(0));
-                } while (accept(Tok::Comma));
-                sample->args = end_list<const Expr*>(mark);
-            }
+            sample->args = parse_comma_list_or_none<const Expr*>(Tok::RParen, [&] { return parse_expr(0); });
             if (at_kw(Kw::PERCENT) || at_kw(Kw::ROWS)) {
                 sample->unit = keyword_text(peek().kw);
                 advance();
@@ -1921,19 +1861,7 @@ private:
         expect(Tok::LParen);
         {
             Nest nest(*this);
-            std::size_t mark = begin_list();
-            do {
-                PivotValue v;
-                v.expr = parse_expr(0);
-                if (accept_kw(Kw::AS)) {
-                    v.alias = parse_column_alias_after_as();
-                } else if (peek().kind == Tok::QuotedIdent ||
-                           (peek().kind == Tok::Word && !reserved_for_column_alias(peek().kw))) {
-                    v.alias = take_ident();
-                }
-                push_item(v);
-            } while (accept(Tok::Comma));
-            pivot->aggregates = end_list<PivotValue>(mark);
+            pivot->aggregates = parse_pivot_values();
             expect_kw(Kw::FOR);
             if (at(Tok::LParen)) {
                 advance();
@@ -1941,9 +1869,7 @@ private:
                 pivot->for_columns = parse_expr_list_prec(kPrecCmp);
                 expect(Tok::RParen);
             } else {
-                std::size_t fmark = begin_list();
-                push_item(parse_expr(kPrecCmp));
-                pivot->for_columns = end_list<const Expr*>(fmark);
+                pivot->for_columns = one_item_list(parse_expr(kPrecCmp));
             }
             expect_kw(Kw::IN);
             expect(Tok::LParen);
@@ -1952,27 +1878,11 @@ private:
                 if (at_kw(Kw::ANY)) {
                     advance();
                     pivot->any_values = true;
-                    if (at_kw(Kw::ORDER) && at_kw(1, Kw::BY)) {
-                        advance();
-                        advance();
-                        pivot->any_order_by = parse_order_by_list();
-                    }
+                    if (accept_kw_pair(Kw::ORDER, Kw::BY)) pivot->any_order_by = parse_order_by_list();
                 } else if (starts_query_word(peek())) {
                     pivot->values_query = parse_query();
                 } else {
-                    std::size_t vmark = begin_list();
-                    do {
-                        PivotValue v;
-                        v.expr = parse_expr(0);
-                        if (accept_kw(Kw::AS)) {
-                            v.alias = parse_column_alias_after_as();
-                        } else if (peek().kind == Tok::QuotedIdent ||
-                                   (peek().kind == Tok::Word && !reserved_for_column_alias(peek().kw))) {
-                            v.alias = take_ident();
-                        }
-                        push_item(v);
-                    } while (accept(Tok::Comma));
-                    pivot->values = end_list<PivotValue>(vmark);
+                    pivot->values = parse_pivot_values();
                 }
                 expect(Tok::RParen);
             }
@@ -2002,43 +1912,31 @@ private:
         expect(Tok::LParen);
         {
             Nest nest(*this);
-            if (at(Tok::LParen)) {
-                unpivot->value_parens = true;
-                unpivot->value_columns = parse_paren_ident_list();
-            } else {
-                std::size_t mark = begin_list();
-                push_item(parse_ident());
-                unpivot->value_columns = end_list<Ident>(mark);
-            }
+            unpivot->value_columns = parse_ident_or_paren_ident_list(unpivot->value_parens);
             expect_kw(Kw::FOR);
-            if (at(Tok::LParen)) {
-                unpivot->name_parens = true;
-                unpivot->name_columns = parse_paren_ident_list();
-            } else {
-                std::size_t mark = begin_list();
-                push_item(parse_ident());
-                unpivot->name_columns = end_list<Ident>(mark);
-            }
+            unpivot->name_columns = parse_ident_or_paren_ident_list(unpivot->name_parens);
             expect_kw(Kw::IN);
             expect(Tok::LParen);
-            std::size_t mark = begin_list();
-            do {
-                PivotValue v;
-                v.expr = parse_expr(0);
-                if (accept_kw(Kw::AS)) {
-                    v.alias = parse_column_alias_after_as();
-                } else if (peek().kind == Tok::QuotedIdent ||
-                           (peek().kind == Tok::Word && !reserved_for_column_alias(peek().kw))) {
-                    v.alias = take_ident();
-                }
-                push_item(v);
-            } while (accept(Tok::Comma));
-            unpivot->columns = end_list<PivotValue>(mark);
+            unpivot->columns = parse_pivot_values();
             expect(Tok::RParen);
         }
         expect(Tok::RParen);
         unpivot->alias = parse_table_alias_opt();
         return unpivot;
+    }
+
+    // expr [[AS] alias], ...: the aggregates and value lists of PIVOT and UNPIVOT.
+    NodeList<PivotValue> parse_pivot_values() {
+        return parse_comma_list<PivotValue>([&] {
+            PivotValue v;
+            v.expr = parse_expr(0);
+            if (accept_kw(Kw::AS)) {
+                v.alias = parse_column_alias_after_as();
+            } else if (at_bare_column_alias()) {
+                v.alias = take_ident();
+            }
+            return v;
+        });
     }
 
     // ---------------------------------------------------------------------------
@@ -2051,46 +1949,15 @@ private:
         expect(Tok::LParen);
         {
             Nest nest(*this);
-            if (at_kw(Kw::PARTITION)) {
-                advance();
-                expect_kw(Kw::BY);
-                match->partition_by = parse_expr_list();
-            }
-            if (at_kw(Kw::ORDER)) {
-                advance();
-                expect_kw(Kw::BY);
-                match->order_by = parse_order_by_list();
-            }
-            if (accept_kw(Kw::MEASURES)) {
-                std::size_t mark = begin_list();
-                do {
-                    Measure measure;
-                    if ((at_kw(Kw::FINAL) || at_kw(Kw::RUNNING)) && peek(1).kind == Tok::Word &&
-                        !reserved_for_column_alias(peek(1).kw)) {
-                        measure.semantics = at_kw(Kw::FINAL) ? "FINAL" : "RUNNING";
-                        advance();
-                    }
-                    measure.expr = parse_expr(0);
-                    if (accept_kw(Kw::AS)) {
-                        measure.alias = parse_alias_after_as();
-                    } else if (peek().kind == Tok::QuotedIdent ||
-                               (peek().kind == Tok::Word && !reserved_for_column_alias(peek().kw) &&
-                                !match_recognize_clause_word(peek().kw))) {
-                        measure.alias = take_ident();
-                    }
-                    push_item(measure);
-                } while (accept(Tok::Comma));
-                match->measures = end_list<Measure>(mark);
-            }
+            parse_partition_and_order(match->partition_by, match->order_by);
+            if (accept_kw(Kw::MEASURES)) match->measures = parse_comma_list<Measure>([&] { return parse_measure(); });
             if (at_kw(Kw::ONE)) {
                 advance();
                 expect_kw(Kw::ROW);
                 expect_kw(Kw::PER);
                 expect_kw(Kw::MATCH);
                 match->rows_per_match = RowsPerMatch::OneRow;
-            } else if (at_kw(Kw::ALL) && at_kw(1, Kw::ROWS)) {
-                advance();
-                advance();
+            } else if (accept_kw_pair(Kw::ALL, Kw::ROWS)) {
                 expect_kw(Kw::PER);
                 expect_kw(Kw::MATCH);
                 match->rows_per_match = RowsPerMatch::AllRows;
@@ -2100,9 +1967,7 @@ private:
                     advance();
                     expect_kw(Kw::EMPTY);
                     expect_kw(Kw::MATCHES);
-                } else if (at_kw(Kw::WITH) && at_kw(1, Kw::UNMATCHED)) {
-                    advance();
-                    advance();
+                } else if (accept_kw_pair(Kw::WITH, Kw::UNMATCHED)) {
                     expect_kw(Kw::ROWS);
                     match->rows_per_match = RowsPerMatch::AllRowsWithUnmatched;
                 }
@@ -2116,9 +1981,7 @@ private:
                     match->skip = SkipTo::PastLastRow;
                 } else {
                     expect_kw(Kw::TO);
-                    if (at_kw(Kw::NEXT) && at_kw(1, Kw::ROW)) {
-                        advance();
-                        advance();
+                    if (accept_kw_pair(Kw::NEXT, Kw::ROW)) {
                         match->skip = SkipTo::NextRow;
                     } else if ((at_kw(Kw::FIRST) || at_kw(Kw::LAST)) && is_name_token(peek(1))) {
                         match->skip = at_kw(Kw::FIRST) ? SkipTo::FirstSymbol : SkipTo::LastSymbol;
@@ -2138,31 +2001,45 @@ private:
             }
             expect(Tok::RParen);
             if (accept_kw(Kw::SUBSET)) {
-                std::size_t mark = begin_list();
-                do {
+                match->subsets = parse_comma_list<SubsetDefinition>([&] {
                     SubsetDefinition subset;
                     subset.name = parse_ident();
                     expect(Tok::Eq);
                     subset.symbols = parse_paren_ident_list();
-                    push_item(subset);
-                } while (accept(Tok::Comma));
-                match->subsets = end_list<SubsetDefinition>(mark);
+                    return subset;
+                });
             }
             if (accept_kw(Kw::DEFINE)) {
-                std::size_t mark = begin_list();
-                do {
+                match->definitions = parse_comma_list<SymbolDefinition>([&] {
                     SymbolDefinition definition;
                     definition.symbol = parse_ident("a pattern symbol");
                     expect_kw(Kw::AS);
                     definition.condition = parse_expr(0);
-                    push_item(definition);
-                } while (accept(Tok::Comma));
-                match->definitions = end_list<SymbolDefinition>(mark);
+                    return definition;
+                });
             }
         }
         expect(Tok::RParen);
         match->alias = parse_table_alias_opt();
         return match;
+    }
+
+    // [FINAL | RUNNING] expr [[AS] alias]
+    Measure parse_measure() {
+        Measure measure;
+        if ((at_kw(Kw::FINAL) || at_kw(Kw::RUNNING)) && peek(1).kind == Tok::Word &&
+            !reserved_for_column_alias(peek(1).kw)) {
+            measure.semantics = at_kw(Kw::FINAL) ? "FINAL" : "RUNNING";
+            advance();
+        }
+        measure.expr = parse_expr(0);
+        if (accept_kw(Kw::AS)) {
+            measure.alias = parse_alias_after_as();
+        } else if (at_bare_column_alias() && !match_recognize_clause_word(peek().kw)) {
+            // A quoted name has no keyword (Kw::None): never a clause word.
+            measure.alias = take_ident();
+        }
+        return measure;
     }
 
     static bool match_recognize_clause_word(Kw k) noexcept {
@@ -2306,11 +2183,7 @@ private:
             advance();
             Nest nest(*this);
             term->kind = PatternKind::Permute;
-            std::size_t mark = begin_list();
-            do {
-                push_item(parse_pattern_alternation());
-            } while (accept(Tok::Comma));
-            term->items = end_list<const PatternTerm*>(mark);
+            term->items = parse_comma_list<const PatternTerm*>([&] { return parse_pattern_alternation(); });
             expect(Tok::RParen);
             return term;
         }
@@ -2326,11 +2199,7 @@ private:
     NodeList<const Expr*> parse_expr_list() { return parse_expr_list_prec(0); }
 
     NodeList<const Expr*> parse_expr_list_prec(int prec) {
-        std::size_t mark = begin_list();
-        do {
-            push_item(parse_expr(prec));
-        } while (accept(Tok::Comma));
-        return end_list<const Expr*>(mark);
+        return parse_comma_list<const Expr*>([&] { return parse_expr(prec); });
     }
 
     const Expr* parse_expr(int min_prec) {
@@ -2822,32 +2691,27 @@ private:
         return tuple;
     }
 
+    // The token at the cursor as a literal, its text as written.
+    const Literal* take_literal(LiteralKind kind) {
+        const Token& t = peek();
+        Literal* literal = make<Literal>(t.pos());
+        literal->literal_kind = kind;
+        literal->text = text(t);
+        advance();
+        return literal;
+    }
+
     const Expr* parse_prefix() {
         const Token& t = peek();
         Pos pos = t.pos();
         switch (t.kind) {
-            case Tok::Number: {
-                Literal* literal = make<Literal>(pos);
-                literal->literal_kind = LiteralKind::Number;
-                literal->text = text(t);
-                advance();
-                return literal;
-            }
-            case Tok::String: {
-                Literal* literal = make<Literal>(pos);
-                literal->literal_kind = static_cast<LiteralKind>(t.sub);
-                literal->text = text(t);
-                advance();
-                return literal;
-            }
+            case Tok::Number:
+                return take_literal(LiteralKind::Number);
+            case Tok::String:
+                return take_literal(static_cast<LiteralKind>(t.sub));
             case Tok::Placeholder:
-            case Tok::Question: {
-                Literal* literal = make<Literal>(pos);
-                literal->literal_kind = LiteralKind::Placeholder;
-                literal->text = text(t);
-                advance();
-                return literal;
-            }
+            case Tok::Question:
+                return take_literal(LiteralKind::Placeholder);
             case Tok::Colon: {
                 // :name, written without a space.
                 const Token& name = peek(1);
@@ -2909,16 +2773,11 @@ private:
         Tok next = peek(1).kind;
         switch (t.kw) {
             case Kw::NULL_:
+                return take_literal(LiteralKind::Null);
             case Kw::TRUE:
-            case Kw::FALSE: {
-                Literal* literal = make<Literal>(pos);
-                literal->literal_kind = t.kw == Kw::NULL_ ? LiteralKind::Null
-                                        : t.kw == Kw::TRUE ? LiteralKind::True
-                                                           : LiteralKind::False;
-                literal->text = text(t);
-                advance();
-                return literal;
-            }
+                return take_literal(LiteralKind::True);
+            case Kw::FALSE:
+                return take_literal(LiteralKind::False);
             case Kw::NOT: {
                 advance();
                 Unary* unary = make<Unary>(pos);
@@ -2940,11 +2799,7 @@ private:
                     advance();
                     advance();
                     Exists* exists = make<Exists>(pos);
-                    {
-                        Nest nest(*this);
-                        exists->query = parse_query();
-                    }
-                    expect(Tok::RParen);
+                    exists->query = parse_nested_query_and_close();
                     return exists;
                 }
                 break;
@@ -2996,11 +2851,7 @@ private:
                     advance();
                     Array* array = make<Array>(pos);
                     array->keyword = true;
-                    {
-                        Nest nest(*this);
-                        array->query = parse_query();
-                    }
-                    expect(Tok::RParen);
+                    array->query = parse_nested_query_and_close();
                     return array;
                 }
                 if (next == Tok::Lt) {
@@ -3039,9 +2890,7 @@ private:
                 }
                 break;
             case Kw::GROUPING:
-                if (at_kw(1, Kw::SETS)) {
-                    advance();
-                    advance();
+                if (accept_kw_pair(Kw::GROUPING, Kw::SETS)) {
                     GroupingSets* sets = make<GroupingSets>(pos);
                     sets->items = parse_grouping_list();
                     return sets;
@@ -3068,9 +2917,7 @@ private:
         }
         if (niladic_keyword(t.kw) && next != Tok::LParen) {
             Function* function = make<Function>(pos);
-            std::size_t mark = begin_list();
-            push_item(take_ident());
-            function->name = end_list<Ident>(mark);
+            function->name = one_item_list(take_ident());
             function->parens = false;
             return function;
         }
@@ -3124,24 +2971,15 @@ private:
     NodeList<const Expr*> parse_grouping_list() {
         expect(Tok::LParen);
         Nest nest(*this);
-        std::size_t mark = begin_list();
-        do {
-            push_item(parse_grouping_item());
-        } while (accept(Tok::Comma));
+        NodeList<const Expr*> items = parse_comma_list<const Expr*>([&] { return parse_grouping_item(); });
         expect(Tok::RParen);
-        return end_list<const Expr*>(mark);
+        return items;
     }
 
     // An identifier, a dotted name, or a function call.
     const Expr* parse_name_expr() {
         Pos pos = peek().pos();
-        std::size_t mark = begin_list();
-        push_item(take_ident());
-        while (at(Tok::Dot) && is_name_token(peek(1))) {
-            advance();
-            push_item(take_ident());
-        }
-        NodeList<Ident> parts = end_list<Ident>(mark);
+        NodeList<Ident> parts = dotted_name(take_ident());
         if (at(Tok::LParen)) return parse_function_call(parts, pos);
         if (parts.size() == 1) {
             Identifier* identifier = make<Identifier>(pos);
@@ -3154,12 +2992,8 @@ private:
     }
 
     // The arguments of a table function in FROM: expressions and named arguments.
-    NodeList<const Expr*> parse_call_args_simple() {
-        std::size_t mark = begin_list();
-        do {
-            push_item(parse_call_arg());
-        } while (accept(Tok::Comma));
-        return end_list<const Expr*>(mark);
+    NodeList<const Expr*> parse_call_args() {
+        return parse_comma_list<const Expr*>([&] { return parse_call_arg(); });
     }
 
     // One argument of a call: *, t.*, name => value, a lambda, or an expression.
@@ -3180,26 +3014,16 @@ private:
                 named->value = parse_expr(0);
                 return named;
             }
-            if (std::size_t k = qualified_wildcard_prefix(); k != 0) {
+            if (qualified_wildcard_prefix() != 0) {
                 QualifiedWildcard* wildcard = make<QualifiedWildcard>(t.pos());
-                std::size_t mark = begin_list();
-                push_item(take_ident());
-                while (at(Tok::Dot) && is_name_token(peek(1))) {
-                    advance();
-                    push_item(take_ident());
-                }
-                wildcard->qualifier = end_list<Ident>(mark);
-                expect(Tok::Dot);
-                expect(Tok::Star);
+                take_qualified_wildcard(wildcard->qualifier);
                 return wildcard;
             }
             // x -> body (a lambda, unless the arrow reads a JSON key: x -> 'key').
             if (t.kind == Tok::Word && !reserved_in_expression(t.kw) && n.kind == Tok::Arrow &&
                 peek(2).kind != Tok::String && peek(2).kind != Tok::Number) {
                 Lambda* lambda = make<Lambda>(t.pos());
-                std::size_t mark = begin_list();
-                push_item(take_ident());
-                lambda->params = end_list<Ident>(mark);
+                lambda->params = one_item_list(take_ident());
                 advance();
                 Nest nest(*this);
                 lambda->body = parse_expr(0);
@@ -3214,11 +3038,7 @@ private:
                 Lambda* lambda = make<Lambda>(t.pos());
                 lambda->parens = true;
                 advance();
-                std::size_t mark = begin_list();
-                do {
-                    push_item(take_ident());
-                } while (accept(Tok::Comma));
-                lambda->params = end_list<Ident>(mark);
+                lambda->params = parse_comma_list<Ident>([&] { return take_ident(); });
                 expect(Tok::RParen);
                 expect(Tok::Arrow);
                 Nest nest(*this);
@@ -3244,11 +3064,7 @@ private:
                     advance();
                     function->quantifier = ArgQuantifier::All;
                 }
-                std::size_t mark = begin_list();
-                do {
-                    push_item(parse_call_arg());
-                } while (accept(Tok::Comma));
-                function->args = end_list<const Expr*>(mark);
+                function->args = parse_call_args();
                 parse_call_tail(function);
             }
             expect(Tok::RParen);
@@ -3261,11 +3077,7 @@ private:
     void parse_call_tail(Function* function) {
         function->inner_nulls = parse_null_treatment();
         function->inner_nulls_first = function->inner_nulls != NullTreatment::None;
-        if (at_kw(Kw::ORDER) && at_kw(1, Kw::BY)) {
-            advance();
-            advance();
-            function->order_by = parse_order_by_list();
-        }
+        if (accept_kw_pair(Kw::ORDER, Kw::BY)) function->order_by = parse_order_by_list();
         if (accept_kw(Kw::LIMIT)) function->limit = parse_expr(0);
         if (!function->inner_nulls_first) function->inner_nulls = parse_null_treatment();
     }
@@ -3282,9 +3094,7 @@ private:
 
     void parse_function_suffix(Function* function) {
         function->nulls = parse_null_treatment();
-        if (at_kw(Kw::WITHIN) && at_kw(1, Kw::GROUP)) {
-            advance();
-            advance();
+        if (accept_kw_pair(Kw::WITHIN, Kw::GROUP)) {
             expect(Tok::LParen);
             Nest nest(*this);
             expect_kw(Kw::ORDER);
@@ -3428,9 +3238,7 @@ private:
     // A plain call whose first argument is already parsed (the "(" is consumed).
     const Expr* finish_plain_call(Ident name, Pos pos, const Expr* first) {
         Function* function = make<Function>(pos);
-        std::size_t nmark = begin_list();
-        push_item(name);
-        function->name = end_list<Ident>(nmark);
+        function->name = one_item_list(name);
         {
             Nest nest(*this);
             std::size_t mark = begin_list();
@@ -3526,16 +3334,12 @@ private:
         }
         expect(Tok::LParen);
         Nest nest(*this);
-        std::size_t mark = begin_list();
-        if (!at(Tok::RParen)) {
-            do {
-                StructField field;
-                field.value = parse_expr(0);
-                if (accept_kw(Kw::AS)) field.name = parse_alias_after_as();
-                push_item(field);
-            } while (accept(Tok::Comma));
-        }
-        node->fields = end_list<StructField>(mark);
+        node->fields = parse_comma_list_or_none<StructField>(Tok::RParen, [&] {
+            StructField field;
+            field.value = parse_expr(0);
+            if (accept_kw(Kw::AS)) field.name = parse_alias_after_as();
+            return field;
+        });
         expect(Tok::RParen);
         return node;
     }
@@ -3554,17 +3358,13 @@ private:
         node->style = StructStyle::Braces;
         expect(Tok::LBrace);
         Nest nest(*this);
-        std::size_t mark = begin_list();
-        if (!at(Tok::RBrace)) {
-            do {
-                StructField field;
-                field.name = parse_struct_key();
-                expect(Tok::Colon);
-                field.value = parse_expr(0);
-                push_item(field);
-            } while (accept(Tok::Comma));
-        }
-        node->fields = end_list<StructField>(mark);
+        node->fields = parse_comma_list_or_none<StructField>(Tok::RBrace, [&] {
+            StructField field;
+            field.name = parse_struct_key();
+            expect(Tok::Colon);
+            field.value = parse_expr(0);
+            return field;
+        });
         expect(Tok::RBrace);
         return node;
     }
@@ -3577,18 +3377,14 @@ private:
         Nest nest(*this);
         bool saved = colon_paths_;
         colon_paths_ = false;
-        std::size_t mark = begin_list();
-        if (!at(Tok::RBrace)) {
-            do {
-                MapEntry entry;
-                entry.key = parse_expr(0);
-                expect(Tok::Colon);
-                entry.value = parse_expr(0);
-                push_item(entry);
-            } while (accept(Tok::Comma));
-        }
+        map->entries = parse_comma_list_or_none<MapEntry>(Tok::RBrace, [&] {
+            MapEntry entry;
+            entry.key = parse_expr(0);
+            expect(Tok::Colon);
+            entry.value = parse_expr(0);
+            return entry;
+        });
         colon_paths_ = saved;
-        map->entries = end_list<MapEntry>(mark);
         expect(Tok::RBrace);
         return map;
     }
@@ -3685,40 +3481,31 @@ private:
         } else if (at(Tok::LParen) && !half_gt_) {
             advance();
             type->has_params = true;
-            std::size_t pmark = begin_list();
-            if (!at(Tok::RParen)) {
-                do {
-                    push_item(parse_type_param());
-                } while (accept(Tok::Comma));
-            }
-            type->params = end_list<std::string_view>(pmark);
+            type->params = parse_comma_list_or_none<std::string_view>(Tok::RParen, [&] { return parse_type_param(); });
             expect(Tok::RParen);
         }
         if (keyword_type && !half_gt_ && (at_kw(Kw::WITH) || at_kw(Kw::WITHOUT)) &&
             (ascii_iequals(f, "TIMESTAMP") || ascii_iequals(f, "TIME"))) {
-            std::size_t smark = begin_list();
+            // WITH TIME ZONE, WITHOUT TIME ZONE, WITH LOCAL TIME ZONE
+            std::size_t words = 0;
             if (at_kw(1, Kw::TIME) && at_kw(2, Kw::ZONE)) {
-                push_item(take_ident());
-                push_item(take_ident());
-                push_item(take_ident());
+                words = 3;
             } else if (at_kw(1, Kw::LOCAL) && at_kw(2, Kw::TIME) && at_kw(3, Kw::ZONE)) {
-                push_item(take_ident());
-                push_item(take_ident());
-                push_item(take_ident());
-                push_item(take_ident());
+                words = 4;
             }
-            type->suffix_words = end_list<Ident>(smark);
-        }
-        if (keyword_type && !half_gt_ && word_is("UNSIGNED")) {
             std::size_t smark = begin_list();
-            push_item(take_ident());
+            for (std::size_t i = 0; i < words; ++i) push_item(take_ident());
             type->suffix_words = end_list<Ident>(smark);
         }
-        if (!half_gt_ && at(Tok::LBracket) &&
-            (peek(1).kind == Tok::RBracket || (peek(1).kind == Tok::Number && peek(2).kind == Tok::RBracket))) {
+        if (keyword_type && !half_gt_ && word_is("UNSIGNED")) type->suffix_words = one_item_list(take_ident());
+        if (!half_gt_) {
+            // [] or [n], any number of times.
+            auto at_dimension = [&] {
+                if (!at(Tok::LBracket)) return false;
+                return peek(1).kind == Tok::RBracket || (peek(1).kind == Tok::Number && peek(2).kind == Tok::RBracket);
+            };
             std::size_t dmark = begin_list();
-            while (at(Tok::LBracket) &&
-                   (peek(1).kind == Tok::RBracket || (peek(1).kind == Tok::Number && peek(2).kind == Tok::RBracket))) {
+            while (at_dimension()) {
                 advance();
                 if (at(Tok::Number)) {
                     push_item(text(peek()));

@@ -6,43 +6,20 @@
 //
 // usage: vesk_engine_bench REQUEST
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "bench/common.hpp"
 #include "src/engine/engine.hpp"
 #include "src/facts/request.hpp"
 
 namespace {
 
-long status_kb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') return std::atol(line.c_str() + n + 1);
-    return 0;
-}
-
-bool load(const char* path, std::string& text) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    const std::streamsize size = in.tellg();
-    in.seekg(0);
-    text.resize(static_cast<std::size_t>(size));
-    return static_cast<bool>(in.read(text.data(), size));
-}
-
-template <class F>
-double seconds(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using vesk::bench::elapsed_seconds;
+using vesk::bench::status_kb;
 
 // The counters of a result text, as one JSON fragment.
 std::string counters(const std::string& result) {
@@ -60,13 +37,13 @@ int main(int argc, char** argv) {
     }
     const long before_kb = status_kb("VmRSS");
     std::string text;
-    if (!load(argv[1], text)) return 2;
+    if (!vesk::bench::read_file(argv[1], text)) return 2;
 
     std::size_t models = 0;
     std::string project_dir;
     double read = 1e9;
     for (int i = 0; i < 3; ++i)
-        read = std::min(read, seconds([&] {
+        read = std::min(read, elapsed_seconds([&] {
                             auto request = vesk::facts::parse_evaluate_request(text);
                             if (!request.ok()) {
                                 std::fprintf(stderr, "request read failed: %s\n", request.error().c_str());
@@ -87,8 +64,8 @@ int main(int argc, char** argv) {
         }
         out = std::move(result).value();
     };
-    const double cold = seconds([&] { evaluate(cold_result); });
-    const double warm = seconds([&] { evaluate(warm_result); });
+    const double cold = elapsed_seconds([&] { evaluate(cold_result); });
+    const double warm = elapsed_seconds([&] { evaluate(warm_result); });
     const long peak_kb = status_kb("VmHWM");
 
     std::printf("{\"bytes\":%zu,\"models\":%zu,\"read_request\":%.6f,\"cold\":%.6f,\"warm\":%.6f,"

@@ -11,14 +11,13 @@ usage: gen_project.py OUTPUT_DIR --models N [--seed S]
   writes OUTPUT_DIR/project/... and OUTPUT_DIR/request.json
 """
 
-import argparse
-import json
 import os
 import random
+import sys
 
-WORDS = ["customer", "order", "payment", "invoice", "shipment", "product", "account", "session",
-         "event", "ledger", "refund", "region", "vendor", "stock", "price", "channel"]
-DOMAINS = ["sales", "finance", "logistics", "marketing"]
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from common import DOMAINS, WORDS, generator_args, write_json  # noqa: E402
+
 LEVELS = [("staging", "stg"), ("intermediate/clean", "int_clean"), ("intermediate/enriched", "int_enriched"),
           ("mart", "mart")]
 TYPES = ["BIGINT", "VARCHAR", "DECIMAL(18,2)", "TIMESTAMP", "DATE", "BOOLEAN"]
@@ -54,11 +53,7 @@ def model_sql(rng, upstream, columns):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("output")
-    ap.add_argument("--models", type=int, default=10000)
-    ap.add_argument("--seed", type=int, default=7)
-    args = ap.parse_args()
+    args = generator_args(models=10000, seed=7)
     rng = random.Random(args.seed)
     project = os.path.join(args.output, "project")
     os.makedirs(project, exist_ok=True)
@@ -100,8 +95,7 @@ def main():
 
     request = {"version": 1, "project_dir": os.path.abspath(project),
                "config": {"select": ["QVRT"], "domains": DOMAINS}, "models": models, "sql_tests": tests}
-    with open(os.path.join(args.output, "request.json"), "w") as f:
-        json.dump(request, f, separators=(",", ":"))
+    write_json(os.path.join(args.output, "request.json"), request, ensure_ascii=True)
 
 
 if __name__ == "__main__":

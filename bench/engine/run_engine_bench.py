@@ -14,12 +14,12 @@ usage: run_engine_bench.py [--binary PATH] [--sizes 1000,10000,50000] [--work DI
 import argparse
 import json
 import os
-import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.dirname(HERE))
+from common import generate_once, run_json, time_once  # noqa: E402
 
 
 def main():
@@ -34,15 +34,12 @@ def main():
     for size in [int(s) for s in args.sizes.split(",")]:
         work = os.path.join(args.work, str(size))
         request_path = os.path.join(work, "request.json")
-        if not os.path.exists(request_path):
-            subprocess.run([sys.executable, os.path.join(HERE, "gen_project.py"), work, "--models", str(size)],
-                           check=True)
+        generate_once(request_path, os.path.join(HERE, "gen_project.py"), work, "--models", str(size))
         with open(request_path, "rb") as f:
             text = f.read().decode("utf-8")
-        figures = json.loads(subprocess.run([args.binary, request_path], check=True, capture_output=True,
-                                            text=True).stdout)
+        figures = run_json([args.binary, request_path])
         assert figures["warm_counters"]["cache_hits"] == size, figures
-        loads = min(_time(lambda: json.loads(text)) for _ in range(3))
+        loads = min(time_once(lambda: json.loads(text)) for _ in range(3))
         cold_rate = size / figures["cold"]
         warm_rate = size / figures["warm"]
         peak_mb = figures["peak_kb"] / 1024
@@ -52,12 +49,6 @@ def main():
     print("cold/warm: models per second with an empty cache / with every model a cache hit;")
     print("warm/read and warm/loads: the warm run's time over vesk's own read of the request and over")
     print("Python's json.loads of the same text.")
-
-
-def _time(fn):
-    t0 = time.perf_counter()
-    fn()
-    return time.perf_counter() - t0
 
 
 if __name__ == "__main__":

@@ -8,35 +8,16 @@
 //        vesk_facts_bench REQUEST memory
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <string>
 
+#include "bench/common.hpp"
 #include "src/facts/request.hpp"
 
 namespace {
 
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM"), or 0 when unavailable.
-long status_kb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') return std::atol(line.c_str() + n + 1);
-    return 0;
-}
-
-bool load(const char* path, std::string& text) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    const std::streamsize size = in.tellg();
-    in.seekg(0);
-    text.resize(static_cast<std::size_t>(size));
-    return static_cast<bool>(in.read(text.data(), size));
-}
+using vesk::bench::status_kb;
 
 vesk::facts::EvaluateRequest read_or_die(const std::string& text) {
     auto r = vesk::facts::parse_evaluate_request(text);
@@ -59,7 +40,7 @@ int main(int argc, char** argv) {
 
     if (mode == "memory") {
         const long before_kb = status_kb("VmRSS");
-        if (!load(argv[1], text)) return 2;
+        if (!vesk::bench::read_file(argv[1], text)) return 2;
         const long loaded_kb = status_kb("VmRSS");
         const vesk::facts::EvaluateRequest request = read_or_die(text);
         const long peak_kb = status_kb("VmHWM");
@@ -71,14 +52,12 @@ int main(int argc, char** argv) {
     }
 
     const int repeats = std::max(1, std::atoi(mode.c_str()));
-    if (!load(argv[1], text)) return 2;
+    if (!vesk::bench::read_file(argv[1], text)) return 2;
     double best = 1e9;
     std::size_t models = 0, tests = 0, resources = 0, declarations = 0;
     for (int i = 0; i < repeats; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        vesk::facts::EvaluateRequest request = read_or_die(text);
-        const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+        vesk::facts::EvaluateRequest request;  // destroyed after the timed read
+        best = std::min(best, vesk::bench::elapsed_seconds([&] { request = read_or_die(text); }));
         models = request.models.size();
         tests = request.sql_tests.size();
         resources = request.scope_index.resources.size();

@@ -13,33 +13,15 @@ the default size gives about 25 MB.
 usage: gen_evaluate_request.py OUTPUT [--models N] [--seed S]
 """
 
-import argparse
-import json
+import os
 import random
+import sys
 
-WORDS = ["customer", "order", "payment", "invoice", "shipment", "product", "account", "session",
-         "event", "ledger", "refund", "region", "vendor", "stock", "price", "channel"]
-DOMAINS = ["sales", "finance", "logistics", "marketing"]
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from common import DOMAINS, WORDS, cte_sql, generator_args, write_json  # noqa: E402
+
 TYPES = ["varchar", "bigint", "integer", "numeric(18,2)", "timestamp", "date", "boolean", "text"]
 LEVELS = ["staging", "intermediate/clean", "intermediate/enriched", "mart"]
-
-
-def sql_text(rng, name, columns):
-    lines = ["with source as (", f"    select * from {{{{ __source('raw', '{name}') }}}}", "),"]
-    for i in range(rng.randint(2, 6)):
-        lines.append(f"step_{i} as (")
-        lines.append("    select")
-        for c in columns:
-            expr = rng.choice([c["name"], f"coalesce({c['name']}, 0)", f"cast({c['name']} as {c['type']})",
-                               f"trim(lower({c['name']}))"])
-            lines.append(f"        {expr} as {c['name']},")
-        lines.append(f"        '{rng.choice(WORDS)} \"quoted\" é\t' as label")
-        lines.append(f"    from {'source' if i == 0 else 'step_' + str(i - 1)}")
-        lines.append(f"    where {columns[0]['name']} is not null and amount > {rng.randint(0, 1000)}.{rng.randint(0, 99)}")
-        lines.append("),")
-    lines.append("final as (select * from step_0)")
-    lines.append("select * from final\n")
-    return "\n".join(lines)
 
 
 def declaration(rng, kind, i):
@@ -71,7 +53,7 @@ def model(rng, i):
             col["audit_count"] = rng.randint(0, 5)
         columns.append(col)
     typed = [{"name": c["name"], "type": c.get("type", c.get("data_type"))} for c in columns]
-    sql = sql_text(rng, name, typed)
+    sql = cte_sql(rng, name, typed, steps=(2, 6), label_tail="\t")
     m = {
         "name": name,
         "relative_path": f"models/{domain}/{level}/{name}.sql",
@@ -185,11 +167,7 @@ def scope_index(rng, models):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("output")
-    ap.add_argument("--models", type=int, default=3500)
-    ap.add_argument("--seed", type=int, default=11)
-    args = ap.parse_args()
+    args = generator_args(models=3500, seed=11)
     rng = random.Random(args.seed)
     models = [model(rng, i) for i in range(args.models)]
     names = [m["name"] for m in models]
@@ -212,8 +190,7 @@ def main():
                         "runtime_version": "1.2", "payload": {"options": {"strict": True}}},
         "project_fingerprint": None,
     }
-    with open(args.output, "w", encoding="utf-8") as f:
-        json.dump(request, f, ensure_ascii=False, separators=(",", ":"))
+    write_json(args.output, request)
 
 
 if __name__ == "__main__":

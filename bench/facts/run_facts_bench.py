@@ -13,12 +13,12 @@ usage: run_facts_bench.py [--binary PATH] [--request PATH] [--repeats N]
 import argparse
 import json
 import os
-import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.dirname(HERE))
+from common import generate_once, run_json, time_once  # noqa: E402
 
 
 def main():
@@ -28,18 +28,14 @@ def main():
     ap.add_argument("--repeats", type=int, default=5)
     args = ap.parse_args()
 
-    if not os.path.exists(args.request):
-        os.makedirs(os.path.dirname(args.request), exist_ok=True)
-        subprocess.run([sys.executable, os.path.join(HERE, "gen_evaluate_request.py"), args.request], check=True)
+    generate_once(args.request, os.path.join(HERE, "gen_evaluate_request.py"), args.request)
     with open(args.request, "rb") as f:
         text = f.read().decode("utf-8")
 
-    timing = json.loads(subprocess.run([args.binary, args.request, str(args.repeats)], check=True,
-                                       capture_output=True, text=True).stdout)
-    memory = json.loads(subprocess.run([args.binary, args.request, "memory"], check=True,
-                                       capture_output=True, text=True).stdout)
+    timing = run_json([args.binary, args.request, str(args.repeats)])
+    memory = run_json([args.binary, args.request, "memory"])
 
-    loads = min(_time(lambda: json.loads(text)) for _ in range(args.repeats))
+    loads = min(time_once(lambda: json.loads(text)) for _ in range(args.repeats))
     ratio = loads / timing["read_request"]
     print(f"request: {timing['bytes'] / 1e6:.1f} MB, {timing['models']} models, {timing['sql_tests']} SQL tests, "
           f"{timing['resources']} scope resources, {timing['declarations']} scope declarations")
@@ -49,12 +45,6 @@ def main():
     peak = memory["peak_over_size"]
     print(f"vesk peak memory of the read:   {peak:8.2f}x the request size, text included  "
           f"({'meets' if peak < 3 else 'MISSES'} goal < 3x; records alone {memory['records_over_size']:.2f}x)")
-
-
-def _time(fn):
-    t0 = time.perf_counter()
-    fn()
-    return time.perf_counter() - t0
 
 
 if __name__ == "__main__":

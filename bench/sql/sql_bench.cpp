@@ -4,17 +4,15 @@
 // MB/s). Usage: vesk_sql_bench [megabytes] [rounds]
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench/common.hpp"
 #include "bench/sql/corpus.hpp"
 #include "sql/parser.hpp"
 #include "sql/render.hpp"
@@ -22,13 +20,11 @@
 
 namespace {
 
+using vesk::bench::elapsed_seconds;
+
 double best_seconds(int rounds, const std::function<void()>& body) {
     double best = 1e30;
-    for (int r = 0; r < rounds; ++r) {
-        auto start = std::chrono::steady_clock::now();
-        body();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    for (int r = 0; r < rounds; ++r) best = std::min(best, elapsed_seconds(body));
     return best;
 }
 
@@ -40,10 +36,10 @@ bool test_corpus_throughput(int rounds) {
     std::size_t bytes = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".sql") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        files.push_back(ss.str());
+        if (!vesk::bench::read_file(entry.path(), files.emplace_back())) {
+            std::fprintf(stderr, "cannot read %s\n", entry.path().c_str());
+            return false;
+        }
         bytes += files.back().size();
     }
     std::size_t statements = 0;
@@ -137,16 +133,15 @@ int main(int argc, char** argv) {
 
     double best = 1e30;
     for (int r = 0; r < rounds; ++r) {
-        auto start = std::chrono::steady_clock::now();
         std::size_t parsed = 0;
-        for (const std::string& m : models) {
-            auto tree = vesk::sql::parse(m);
-            parsed += tree.ok() ? tree->statements().size() : 0;
-        }
-        auto end = std::chrono::steady_clock::now();
-        double seconds = std::chrono::duration<double>(end - start).count();
+        const double seconds = elapsed_seconds([&] {
+            for (const std::string& m : models) {
+                auto tree = vesk::sql::parse(m);
+                parsed += tree.ok() ? tree->statements().size() : 0;
+            }
+        });
         if (parsed != statements) return 1;
-        if (seconds < best) best = seconds;
+        best = std::min(best, seconds);
     }
     double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);
     std::printf("corpus: %zu models, %zu statements, %.2f MB\n", models.size(), statements, mb);
@@ -154,20 +149,20 @@ int main(int argc, char** argv) {
                 static_cast<double>(statements) / best, rounds, best);
 
     // Rendering and walking, for reference.
-    auto start = std::chrono::steady_clock::now();
     std::size_t rendered = 0;
     std::size_t visited = 0;
-    for (const std::string& m : models) {
-        auto tree = vesk::sql::parse(m);
-        for (const vesk::sql::Statement* s : tree->statements()) {
-            rendered += vesk::sql::render(*s).size();
-            vesk::sql::walk_expressions(*s, [&](const vesk::sql::Expr&) {
-                ++visited;
-                return true;
-            });
+    const double seconds = elapsed_seconds([&] {
+        for (const std::string& m : models) {
+            auto tree = vesk::sql::parse(m);
+            for (const vesk::sql::Statement* s : tree->statements()) {
+                rendered += vesk::sql::render(*s).size();
+                vesk::sql::walk_expressions(*s, [&](const vesk::sql::Expr&) {
+                    ++visited;
+                    return true;
+                });
+            }
         }
-    }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
     std::printf("parse + render + walk: %.1f MB/s (%zu bytes rendered, %zu expressions visited)\n", mb / seconds,
                 rendered, visited);
 

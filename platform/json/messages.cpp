@@ -1,28 +1,12 @@
 #include "platform/json/messages.hpp"
 
-#include <charconv>
 #include <cmath>
 
 #include "platform/json/detail/float_digits.hpp"
+#include "platform/json/writer.hpp"
 #include "platform/unicode/printable.hpp"
 
 namespace vesk::json {
-
-namespace {
-
-void append_u64(std::string& out, std::uint64_t v) {
-    char buf[24];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, res.ptr);
-}
-
-void append_i64(std::string& out, std::int64_t v) {
-    char buf[24];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, res.ptr);
-}
-
-}  // namespace
 
 void append_float_plain(std::string& out, double v) {
     // A value read from JSON text is always finite; one built elsewhere (a TOML float)
@@ -62,11 +46,11 @@ std::string describe_number(const Number& n) {
     switch (n.kind) {
         case Number::Kind::UInt:
             out = "integer `";
-            append_u64(out, n.u);
+            write_u64(out, n.u);
             break;
         case Number::Kind::Int:
             out = "integer `";
-            append_i64(out, n.i);
+            write_i64(out, n.i);
             break;
         case Number::Kind::Float:
             out = "floating point `";
@@ -97,25 +81,49 @@ std::string describe_value(const Value& v) {
     return {};
 }
 
-std::string invalid_type(std::string_view found, std::string_view wanted) {
-    std::string out = "invalid type: ";
+namespace {
+
+// "{what}: {found}, expected {wanted}"
+std::string found_but_expected(std::string_view what, std::string_view found, std::string_view wanted) {
+    std::string out(what);
+    out += ": ";
     out += found;
     out += ", expected ";
     out += wanted;
     return out;
 }
 
-std::string invalid_value(std::string_view found, std::string_view wanted) {
-    std::string out = "invalid value: ";
-    out += found;
-    out += ", expected ";
-    out += wanted;
+// "unknown {kind} `{name}`, expected {names}", or ", there are no {kind}s" when there
+// are none.
+std::string unknown_name(std::string_view kind, std::string_view name, std::span<const std::string_view> names) {
+    std::string out = "unknown ";
+    out += kind;
+    out += " `";
+    out += name;
+    if (names.empty()) {
+        out += "`, there are no ";
+        out += kind;
+        out += 's';
+        return out;
+    }
+    out += "`, expected ";
+    append_one_of(out, names);
     return out;
+}
+
+}  // namespace
+
+std::string invalid_type(std::string_view found, std::string_view wanted) {
+    return found_but_expected("invalid type", found, wanted);
+}
+
+std::string invalid_value(std::string_view found, std::string_view wanted) {
+    return found_but_expected("invalid value", found, wanted);
 }
 
 std::string invalid_length(std::size_t n, std::string_view wanted) {
     std::string out = "invalid length ";
-    append_u64(out, n);
+    write_u64(out, n);
     out += ", expected ";
     out += wanted;
     return out;
@@ -143,27 +151,11 @@ void append_one_of(std::string& out, std::span<const std::string_view> names) {
 }
 
 std::string unknown_field(std::string_view key, std::span<const std::string_view> names) {
-    std::string out = "unknown field `";
-    out += key;
-    if (names.empty()) {
-        out += "`, there are no fields";
-        return out;
-    }
-    out += "`, expected ";
-    append_one_of(out, names);
-    return out;
+    return unknown_name("field", key, names);
 }
 
 std::string unknown_variant(std::string_view name, std::span<const std::string_view> names) {
-    std::string out = "unknown variant `";
-    out += name;
-    if (names.empty()) {
-        out += "`, there are no variants";
-        return out;
-    }
-    out += "`, expected ";
-    append_one_of(out, names);
-    return out;
+    return unknown_name("variant", name, names);
 }
 
 std::string duplicate_field(std::string_view key) {
@@ -184,7 +176,7 @@ std::string struct_with_elements(std::string_view name, std::size_t n) {
     std::string out = "struct ";
     out += name;
     out += " with ";
-    append_u64(out, n);
+    write_u64(out, n);
     out += n == 1 ? " element" : " elements";
     return out;
 }

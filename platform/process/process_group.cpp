@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/process/file_io.hpp"
+
 extern char** environ;
 
 namespace vesk::process {
@@ -138,10 +140,10 @@ void discard_child(pid_t pid) noexcept {
 }  // namespace
 
 SystemStatus validate_command(const ProcessCommand& command) {
-    if (command.program.find('\0') != std::string::npos)
+    if (holds_nul(command.program))
         return SystemError::with_text(EINVAL, "program name holds a NUL byte");
     for (std::size_t i = 0; i < command.arguments.size(); ++i) {
-        if (command.arguments[i].find('\0') != std::string::npos)
+        if (holds_nul(command.arguments[i]))
             return SystemError::with_text(EINVAL, "argument " + std::to_string(i + 1) + " holds a NUL byte");
     }
     return std::nullopt;

@@ -5,9 +5,7 @@
 
 namespace vesk::process {
 
-namespace {
-
-std::string describe_errno(int code) {
+std::string errno_text(int code) {
     // strerrordesc_np gives the English text, independent of the locale and safe to call
     // from any thread.
     const char* description = ::strerrordesc_np(code);
@@ -18,9 +16,7 @@ std::string describe_errno(int code) {
     return text;
 }
 
-}  // namespace
-
-SystemError SystemError::from_errno(int code) { return SystemError{code, describe_errno(code)}; }
+SystemError SystemError::from_errno(int code) { return SystemError{code, errno_text(code)}; }
 
 SystemError SystemError::with_text(int code, std::string text) { return SystemError{code, std::move(text)}; }
 

@@ -23,6 +23,10 @@ struct SystemError {
     bool is_invalid_input() const noexcept;
 };
 
+// The system's description of errno `code`, followed by " (os error N)": the text of
+// SystemError::from_errno(code).
+std::string errno_text(int code);
+
 template <typename T>
 using SystemResult = std::variant<T, SystemError>;
 

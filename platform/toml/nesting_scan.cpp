@@ -120,10 +120,6 @@ private:
     void key() {
         const char c = t_[i_];
         switch (c) {
-            case '"':
-            case '\'':
-                skip_string();
-                return;
             case '.':
                 ++key_components_;
                 check(key_parent_ + key_components_, i_);
@@ -134,18 +130,11 @@ private:
                 state_ = State::Value;
                 value_level_ = key_parent_ + key_components_;
                 return;
-            case '#':
-                skip_comment();
-                return;
             case '}':  // "{}" or a stray brace: leave the inline table
                 close();
                 return;
-            case '\n':
-                ++i_;
-                if (stack_.empty()) state_ = State::LineStart;
-                return;
             default:
-                ++i_;
+                skip_other(c);
                 return;
         }
     }
@@ -159,13 +148,6 @@ private:
     void value() {
         const char c = t_[i_];
         switch (c) {
-            case '"':
-            case '\'':
-                skip_string();
-                return;
-            case '#':
-                skip_comment();
-                return;
             case '[':
                 stack_.push_back(Frame{false, value_level_});
                 value_level_ += 1;
@@ -188,6 +170,23 @@ private:
                     if (top.inline_table) begin_key(top.level);
                     else value_level_ = top.level + 1;
                 }
+                return;
+            default:
+                skip_other(c);
+                return;
+        }
+    }
+
+    // What keys and values read alike: a string or a comment is skipped whole, a line
+    // feed outside every bracket ends the line, anything else is one byte.
+    void skip_other(char c) {
+        switch (c) {
+            case '"':
+            case '\'':
+                skip_string();
+                return;
+            case '#':
+                skip_comment();
                 return;
             case '\n':
                 ++i_;

@@ -11,8 +11,6 @@
 #include <set>
 #include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "fuzz/sql_fuzz_check.hpp"
@@ -27,12 +25,7 @@ struct CorpusStatement {
     std::string text;  // the statement's source text, without its ";"
 };
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testing::read_file;
 
 // Every statement of every corpus file, files in name order; statements are split at
 // the ";" tokens of the file.

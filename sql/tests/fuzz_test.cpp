@@ -6,12 +6,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <random>
-#include <sstream>
 
 #include "fuzz/sql_fuzz_check.hpp"
+#include "sql/tests/support.hpp"
 
 namespace vesk::sql {
 namespace {
@@ -24,10 +23,7 @@ TEST(SqlFuzz, PropertyHoldsForEverySeed) {
     std::sort(files.begin(), files.end());
     EXPECT_GE(files.size(), 200u);
     for (const auto& path : files) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        EXPECT_EQ(fuzz::check_sql(ss.str()), "") << path.filename().string();
+        EXPECT_EQ(fuzz::check_sql(testing::read_file(path)), "") << path.filename().string();
     }
 }
 

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -18,6 +21,14 @@ inline void PrintTo(const Pos& pos, std::ostream* os) { *os << pos.line << ":" <
 }  // namespace vesk::sql
 
 namespace vesk::sql::testing {
+
+// The whole file at `path`.
+inline std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
 
 // A parsed text together with the text itself: the tree views its source text,
 // which must outlive it.

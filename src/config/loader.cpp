@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +9,9 @@
 #include <vector>
 
 #include "platform/json/record.hpp"
+#include "platform/process/file_io.hpp"
 #include "platform/process/system_error.hpp"
+#include "platform/process/unique_fd.hpp"
 #include "platform/unicode/utf8.hpp"
 #include "src/config/validate.hpp"
 
@@ -22,10 +23,7 @@ constexpr std::string_view kNotRegularFile = "not a regular file";
 
 Error load_failure(std::string_view path, std::string_view cause) {
     std::string message = "could not load vesk config from ";
-    for (const char c : path) {
-        if (c == '\0') message += "\\0";
-        else message.push_back(c);
-    }
+    message += process::show_nul_bytes(path);
     message += ": ";
     message += cause;
     return Error{std::move(message)};
@@ -37,38 +35,14 @@ Error load_failure(std::string_view path, std::string_view cause) {
 // pipe with no writer would block the open and a device such as /dev/zero never ends,
 // so anything else is refused with kNotRegularFile; the open does not wait for a pipe.
 Result<std::string> read_whole_file(const std::string& path) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return Error{process::SystemError::from_errno(errno).text};
-
-    std::string data;
+    const process::UniqueFd fd(process::open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd) return Error{process::errno_text(errno)};
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return Error{process::SystemError::from_errno(error).text};
-    }
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return Error{std::string(kNotRegularFile)};
-    }
-    if (S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            data.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            const int error = errno;
-            ::close(fd);
-            return Error{process::SystemError::from_errno(error).text};
-        }
-    }
-    ::close(fd);
+    if (::fstat(fd.get(), &st) != 0) return Error{process::errno_text(errno)};
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return Error{std::string(kNotRegularFile)};
+    std::string data;
+    const std::size_t size = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    if (const int code = process::read_to_end(fd.get(), data, size); code != 0) return Error{process::errno_text(code)};
     return data;
 }
 
@@ -157,7 +131,7 @@ Result<std::string> load_project_config(std::string_view project_dir) {
     try {
         // 1. Path.
         const std::string path = project_file_path(project_dir);
-        if (path.find('\0') != std::string::npos) return load_failure(path, "path holds a NUL byte");
+        if (process::holds_nul(path)) return load_failure(path, process::kNulPathCause);
 
         // 2. Read.
         auto text = read_whole_file(path);

@@ -99,8 +99,6 @@ bool code_less(const facts::RuleMetadata& a, const facts::RuleMetadata& b) {
 
 }  // namespace
 
-std::span<const BuiltinRule> builtin_rule_table() noexcept { return kBuiltinRules; }
-
 Catalogue builtin_rule_catalogue() {
     Catalogue catalogue;
     catalogue.reserve(kBuiltinRules.size());

@@ -3,7 +3,6 @@
 // custom rules a request declares. Built afresh for every call; the built-in texts
 // are constants.
 
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,9 +27,6 @@ struct BuiltinRule {
     std::string_view message;
     std::string_view remediation;
 };
-
-// The built-in rows in ascending code order (checked at compile time).
-std::span<const BuiltinRule> builtin_rule_table() noexcept;
 
 // The 44 built-in entries in ascending code order: enabled by default, not custom,
 // implementation fingerprint "0.75.1", guidance only for QVRTX002.

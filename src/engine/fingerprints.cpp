@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/digest/sha256.hpp"
+#include "platform/process/file_io.hpp"
 #include "platform/process/system_error.hpp"
 #include "platform/process/unique_fd.hpp"
 #include "platform/unicode/utf8.hpp"
@@ -27,15 +28,13 @@ namespace {
 constexpr std::string_view kSkippedDirectory = "target";
 constexpr std::size_t kReadChunk = 1 << 18;
 
-std::string os_error_text(int code) { return process::SystemError::from_errno(code).text; }
-
 Error directory_error(std::string_view cause) {
     std::string message = "could not read vesk project directory: ";
     message += cause;
     return Error{std::move(message)};
 }
 
-Error entry_error(int code) { return Error{"could not read vesk project entry: " + os_error_text(code)}; }
+Error entry_error(int code) { return Error{"could not read vesk project entry: " + process::errno_text(code)}; }
 
 // The kept file's path as walked (the project directory joined with its relative
 // path), shown with invalid UTF-8 replaced, since messages must be text.
@@ -55,14 +54,6 @@ bool kept_extension(std::string_view name) {
     const std::string_view extension = name.substr(dot + 1);
     return extension == "sql" || extension == "yml" || extension == "yaml" || extension == "toml" ||
            extension == "py";
-}
-
-int open_retrying(const char* path, int flags) {
-    int fd;
-    do {
-        fd = ::open(path, flags);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
 }
 
 struct DirectoryId {
@@ -89,19 +80,19 @@ struct Frame {
 // Lists a directory (without "." and ".."). The identity is the opened directory's,
 // so a directory swapped in after the caller looked at it is still recognised.
 Result<Frame> list_directory(const std::filesystem::path& path, std::string relative) {
-    const int fd = open_retrying(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return directory_error(os_error_text(errno));
+    const int fd = process::open_retrying(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return directory_error(process::errno_text(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int code = errno;
         ::close(fd);
-        return directory_error(os_error_text(code));
+        return directory_error(process::errno_text(code));
     }
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
         const int code = errno;
         ::close(fd);
-        return directory_error(os_error_text(code));
+        return directory_error(process::errno_text(code));
     }
     Frame frame{std::move(relative), DirectoryId{st.st_dev, st.st_ino}, {}, 0};
     for (;;) {
@@ -192,7 +183,7 @@ struct KeptFile {
 };
 
 Result<std::vector<KeptFile>> walk_project_files(std::string_view project_dir) {
-    if (project_dir.find('\0') != std::string_view::npos) return directory_error("path holds a NUL byte");
+    if (process::holds_nul(project_dir)) return directory_error(process::kNulPathCause);
     const std::filesystem::path root{std::string(project_dir)};
 
     std::vector<KeptFile> kept;
@@ -270,7 +261,7 @@ public:
         if (!fd_ || relative_folder != folder_) {
             folder_.assign(relative_folder);
             const std::filesystem::path path = folder_.empty() ? root_ : root_ / folder_;
-            fd_.reset(open_retrying(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            fd_.reset(process::open_retrying(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         }
         return fd_.get();
     }
@@ -313,21 +304,15 @@ Result<std::string> fingerprint_project_files(std::string_view project_dir, cons
         struct stat st {};
         if (!file.known_regular) {
             const int looked = folder_fd >= 0 ? ::fstatat(folder_fd, name.c_str(), &st, 0) : ::stat(full().c_str(), &st);
-            if (looked != 0) return file_error(full(), os_error_text(errno));
+            if (looked != 0) return file_error(full(), process::errno_text(errno));
             if (!S_ISREG(st.st_mode)) continue;
         }
         constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-        int fd;
-        if (folder_fd >= 0) {
-            do {
-                fd = ::openat(folder_fd, name.c_str(), kFlags);
-            } while (fd < 0 && errno == EINTR);
-        } else {
-            fd = open_retrying(full().c_str(), kFlags);
-        }
-        if (fd < 0) return file_error(full(), os_error_text(errno));
+        const int fd = folder_fd >= 0 ? process::openat_retrying(folder_fd, name.c_str(), kFlags)
+                                      : process::open_retrying(full().c_str(), kFlags);
+        if (fd < 0) return file_error(full(), process::errno_text(errno));
         const process::UniqueFd owned(fd);
-        if (::fstat(fd, &st) != 0) return file_error(full(), os_error_text(errno));
+        if (::fstat(fd, &st) != 0) return file_error(full(), process::errno_text(errno));
         if (!S_ISREG(st.st_mode)) continue;  // replaced since it was looked at
 
         if (unicode::is_valid_utf8(relative)) hasher.update(relative);
@@ -339,7 +324,7 @@ Result<std::string> fingerprint_project_files(std::string_view project_dir, cons
             } else if (n == 0) {
                 break;
             } else if (errno != EINTR) {
-                return file_error(full(), os_error_text(errno));
+                return file_error(full(), process::errno_text(errno));
             }
         }
     }

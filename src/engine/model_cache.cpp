@@ -11,6 +11,7 @@
 #include "platform/digest/sha256.hpp"
 #include "platform/json/value.hpp"
 #include "platform/json/writer.hpp"
+#include "platform/process/file_io.hpp"
 #include "platform/process/system_error.hpp"
 #include "platform/unicode/white_space.hpp"
 #include "policy/cache_names.hpp"
@@ -23,57 +24,14 @@ namespace {
 using policy::PolicyError;
 using policy::PolicyResult;
 
-std::string os_error_text(int code) { return process::SystemError::from_errno(code).text; }
-
 PolicyError os_cache_error(const std::filesystem::path& path, int code) {
-    return policy::cache_error(path, os_error_text(code));
+    return policy::cache_error(path, process::errno_text(code));
 }
 
-bool holds_nul(const std::filesystem::path& path) { return path.native().find('\0') != std::string::npos; }
+bool holds_nul(const std::filesystem::path& path) { return process::holds_nul(path.native()); }
 
-// A path that holds NUL never reaches the system; the message shows NUL as "\0".
 PolicyError nul_path_error(const std::filesystem::path& path) {
-    std::string shown;
-    for (const char c : path.native()) {
-        if (c == '\0') shown += "\\0";
-        else shown.push_back(c);
-    }
-    return policy::cache_error(std::filesystem::path(shown), "path holds a NUL byte");
-}
-
-int open_retrying(const char* path, int flags, mode_t mode = 0) {
-    int fd;
-    do {
-        fd = ::open(path, flags, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-// Reads the whole file behind `fd` into `out`: first as many bytes as the file held
-// when it was looked at (`size_hint`), straight into the text, then whatever follows
-// until the end. 0, or the errno of the failed read.
-int read_all(int fd, std::string& out, std::size_t size_hint) {
-    out.resize(size_hint);
-    std::size_t got = 0;
-    while (got < size_hint) {
-        const ssize_t n = ::read(fd, out.data() + got, size_hint - got);
-        if (n > 0) {
-            got += static_cast<std::size_t>(n);
-        } else if (n == 0) {
-            out.resize(got);
-            return 0;
-        } else if (errno != EINTR) {
-            out.resize(got);
-            return errno;
-        }
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) out.append(buffer, static_cast<std::size_t>(n));
-        else if (n == 0) return 0;
-        else if (errno != EINTR) return errno;
-    }
+    return policy::cache_error(std::filesystem::path(process::show_nul_bytes(path.native())), process::kNulPathCause);
 }
 
 // Writes every byte; 0 or the errno of the failed write.
@@ -145,6 +103,19 @@ public:
         else json::write_null(buffer_);
     }
     void number(std::uint64_t n) { json::write_u64(buffer_, n); }
+    // [item,...], each item written by write_item.
+    template <typename Items, typename WriteItem>
+    void array(const Items& items, WriteItem&& write_item) {
+        append("[");
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i != 0) append(",");
+            write_item(items[i]);
+        }
+        append("]");
+    }
+    void string_array(std::span<const std::string> texts) {
+        array(texts, [&](const std::string& text) { string(text); });
+    }
     // A free-form value, its object keys sorted at every depth.
     void value(const json::Value& v) { json::write_value(buffer_, v, json::KeyOrder::Sorted, &sink_); }
     void flush_if_large() {
@@ -176,16 +147,15 @@ private:
 
 void write_canonical_declaration(HashingOutput& out, const facts::Declaration& declaration) {
     // members, name, relative_path, render_as, value, value_type
-    out.append(R"({"members":[)");
-    for (std::size_t i = 0; i < declaration.members.size(); ++i) {
-        const facts::DeclarationMember& member = declaration.members[i];
-        out.append(i == 0 ? R"({"name":)" : R"(,{"name":)");
+    out.append(R"({"members":)");
+    out.array(declaration.members, [&](const facts::DeclarationMember& member) {
+        out.append(R"({"name":)");
         out.string(member.name);
         out.append(R"(,"value":)");
         out.value(member.value);
         out.append("}");
-    }
-    out.append(R"(],"name":)");
+    });
+    out.append(R"(,"name":)");
     out.string(declaration.name);
     out.append(R"(,"relative_path":)");
     out.string(declaration.relative_path);
@@ -200,12 +170,8 @@ void write_canonical_declaration(HashingOutput& out, const facts::Declaration& d
 }
 
 void write_canonical_declarations(HashingOutput& out, const std::vector<facts::Declaration>& declarations) {
-    out.append("[");
-    for (std::size_t i = 0; i < declarations.size(); ++i) {
-        if (i != 0) out.append(",");
-        write_canonical_declaration(out, declarations[i]);
-    }
-    out.append("]");
+    out.array(declarations,
+              [&](const facts::Declaration& declaration) { write_canonical_declaration(out, declaration); });
 }
 
 void write_canonical_model(HashingOutput& out, const facts::Model& model) {
@@ -214,11 +180,10 @@ void write_canonical_model(HashingOutput& out, const facts::Model& model) {
     // targeting_test_count
     out.append(R"({"authored_sql":)");
     out.string(model.authored_sql);
-    out.append(R"(,"columns":[)");
-    for (std::size_t i = 0; i < model.columns.size(); ++i) {
+    out.append(R"(,"columns":)");
+    out.array(model.columns, [&](const facts::Column& column) {
         // audit_count, name, nullable, type
-        const facts::Column& column = model.columns[i];
-        out.append(i == 0 ? R"({"audit_count":)" : R"(,{"audit_count":)");
+        out.append(R"({"audit_count":)");
         out.number(column.audit_count);
         out.append(R"(,"name":)");
         out.string(column.name);
@@ -228,9 +193,9 @@ void write_canonical_model(HashingOutput& out, const facts::Model& model) {
         out.append(R"(,"type":)");
         out.string(column.type);
         out.append("}");
-    }
+    });
     // The configuration map is already in bytewise key order.
-    out.append(R"(],"config":{)");
+    out.append(R"(,"config":{)");
     bool first = true;
     for (const auto& [key, value] : model.config) {
         if (!first) out.append(",");
@@ -243,43 +208,30 @@ void write_canonical_model(HashingOutput& out, const facts::Model& model) {
     write_canonical_declarations(out, model.constant_declarations);
     out.append(R"(,"declared_audit_count":)");
     out.number(model.declared_audit_count);
-    out.append(R"(,"enum_columns":[)");
-    for (std::size_t i = 0; i < model.enum_columns.size(); ++i) {
-        if (i != 0) out.append(",");
-        out.string(model.enum_columns[i]);
-    }
-    out.append(R"(],"enum_declarations":)");
+    out.append(R"(,"enum_columns":)");
+    out.string_array(model.enum_columns);
+    out.append(R"(,"enum_declarations":)");
     write_canonical_declarations(out, model.enum_declarations);
     out.append(R"(,"name":)");
     out.string(model.name);
     out.append(R"(,"query_sql":)");
     out.string(model.query_sql);
-    out.append(R"(,"references":[)");
-    for (std::size_t i = 0; i < model.references.size(); ++i) {
+    out.append(R"(,"references":)");
+    out.array(model.references, [&](const facts::Reference& reference) {
         // ref_kind, ref_name, ref_package
-        const facts::Reference& reference = model.references[i];
-        out.append(i == 0 ? R"({"ref_kind":)" : R"(,{"ref_kind":)");
+        out.append(R"({"ref_kind":)");
         out.string(reference.ref_kind);
         out.append(R"(,"ref_name":)");
         out.string(reference.ref_name);
         out.append(R"(,"ref_package":)");
         out.optional_string(reference.ref_package);
         out.append("}");
-    }
-    out.append(R"(],"relative_path":)");
+    });
+    out.append(R"(,"relative_path":)");
     out.string(model.relative_path);
     out.append(R"(,"targeting_test_count":)");
     out.number(model.targeting_test_count);
     out.append("}");
-}
-
-void write_string_array(HashingOutput& out, std::span<const std::string> texts) {
-    out.append("[");
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i != 0) out.append(",");
-        out.string(texts[i]);
-    }
-    out.append("]");
 }
 
 // What the key document is made of, as views of texts owned elsewhere.
@@ -313,11 +265,10 @@ void write_canonical_key_document(HashingOutput& out, const KeyDocument& documen
     out.string(document.rule_pack);
     out.append(R"(,"runtime":)");
     out.string(document.runtime);
-    out.append(R"(},"inputs":[)");
-    for (std::size_t i = 0; i < document.inputs.size(); ++i) {
+    out.append(R"(},"inputs":)");
+    out.array(document.inputs, [&](const KeyInput& input) {
         // facts, fingerprint, path
-        const KeyInput& input = document.inputs[i];
-        out.append(i == 0 ? R"({"facts":)" : R"(,{"facts":)");
+        out.append(R"({"facts":)");
         if (input.facts != nullptr) write_canonical_model(out, *input.facts);
         else json::write_null(out.buffer());
         out.append(R"(,"fingerprint":)");
@@ -325,13 +276,13 @@ void write_canonical_key_document(HashingOutput& out, const KeyDocument& documen
         out.append(R"(,"path":)");
         out.string(input.path);
         out.append("}");
-    }
-    out.append(R"(],"required_capabilities":)");
-    write_string_array(out, document.required_capabilities);
+    });
+    out.append(R"(,"required_capabilities":)");
+    out.string_array(document.required_capabilities);
     out.append(R"(,"schema_version":)");
     out.number(document.schema_version);
     out.append(R"(,"supported_capabilities":)");
-    write_string_array(out, document.supported_capabilities);
+    out.string_array(document.supported_capabilities);
     out.append("}");
 }
 
@@ -428,13 +379,7 @@ Result<std::string> model_cache_key(const facts::Model& model, std::string_view 
 // ---- Reading --------------------------------------------------------------------------
 
 int CacheFolder::descriptor() const {
-    if (!fd_ && !holds_nul(path_)) {
-        int fd;
-        do {
-            fd = ::open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        } while (fd < 0 && errno == EINTR);
-        fd_.reset(fd);
-    }
+    if (!fd_ && !holds_nul(path_)) fd_.reset(process::open_retrying(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     return fd_.get();
 }
 
@@ -453,13 +398,11 @@ PolicyResult<CachedFaults> read_envelope(int folder_fd, const std::filesystem::p
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     int fd;
     if (folder_fd >= 0) {
-        do {
-            fd = ::openat(folder_fd, name.c_str(), kFlags);
-        } while (fd < 0 && errno == EINTR);
+        fd = process::openat_retrying(folder_fd, name.c_str(), kFlags);
     } else {
         const std::filesystem::path whole = file();
         if (holds_nul(whole)) return nul_path_error(whole);
-        fd = open_retrying(whole.c_str(), kFlags);
+        fd = process::open_retrying(whole.c_str(), kFlags);
     }
     if (fd < 0) {
         const int code = errno;
@@ -474,7 +417,7 @@ PolicyResult<CachedFaults> read_envelope(int folder_fd, const std::filesystem::p
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return CachedFaults();
     std::string bytes;
     const std::size_t size = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-    if (const int read_failure = read_all(fd, bytes, size); read_failure != 0)
+    if (const int read_failure = process::read_to_end(fd, bytes, size); read_failure != 0)
         return os_cache_error(file(), read_failure);
 
     // A file that is not an envelope (truncated, corrupt, foreign), of another schema
@@ -539,7 +482,7 @@ PolicyResult<std::monostate> write_cache_envelope(const std::filesystem::path& c
 
     const std::filesystem::path temporary = policy::cache_temp_path(file);
     // O_NOFOLLOW: the temporary name is never a link we would write through.
-    const int fd = open_retrying(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const int fd = process::open_retrying(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return os_cache_error(temporary, errno);
     int write_failure = write_all(fd, std::get<std::string>(text));
     if (::close(fd) != 0 && write_failure == 0 && errno != EINTR) write_failure = errno;

@@ -29,28 +29,24 @@ PyObject* str_from_text(std::string_view text) {
     return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
 }
 
-// Sets ValueError(message). The text is built with its length, since messages can hold
+// Sets `type`(message). The text is built with its length, since messages can hold
 // NUL; bytes that are not UTF-8 (a file name from the disk, say) are shown replaced
 // rather than losing the message.
-PyObject* raise_value_error(std::string_view message) {
+PyObject* raise_with_text(PyObject* type, std::string_view message) {
     PyObject* text = PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace");
     if (text == nullptr) return nullptr;
-    PyErr_SetObject(PyExc_ValueError, text);
+    PyErr_SetObject(type, text);
     Py_DECREF(text);
     return nullptr;
 }
 
 PyObject* raise_internal_fault(const char* what) {
-    const std::string_view text = (what != nullptr && *what != '\0') ? std::string_view(what) : "internal error";
-    PyObject* message = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
-    if (message == nullptr) return nullptr;
-    PyErr_SetObject(PyExc_SystemError, message);
-    Py_DECREF(message);
-    return nullptr;
+    return raise_with_text(PyExc_SystemError,
+                           (what != nullptr && *what != '\0') ? std::string_view(what) : "internal error");
 }
 
 PyObject* answer(vesk::Result<std::string>&& result) {
-    if (!result.ok()) return raise_value_error(result.error());
+    if (!result.ok()) return raise_with_text(PyExc_ValueError, result.error());
     return str_from_text(result.value());
 }
 

@@ -27,6 +27,22 @@ StringBlocks string_blocks() noexcept;
 // Switches to `blocks` when the processor has it; only while no string is being read.
 bool use_string_blocks(StringBlocks blocks) noexcept;
 
+// A byte that ends the plain run of a JSON string being read: a double quote, a
+// backslash, a control character below 0x20, or any byte of 0x80 and above (which the
+// reader validates as UTF-8).
+inline bool is_string_special(unsigned char c) noexcept { return c == '"' || c == '\\' || c < 0x20 || c >= 0x80; }
+
+#if defined(__SSE2__)
+// is_string_special for 16 bytes at once: 0xFF where it holds, 0 elsewhere.
+inline __m128i string_special_16(__m128i x) noexcept {
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    // Signed compare: bytes below 0x20 and bytes of 0x80 and above are both "less".
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)), _mm_cmplt_epi8(x, space));
+}
+#endif
+
 // The bytes of a 64-byte block of string text that need a look from the decoder, one
 // bit per byte (bit i for byte i): a double quote, a backslash, a control character
 // below 0x20, or a byte of 0x80 and above. Two versions: the baseline one (SSE2 on
@@ -37,20 +53,13 @@ struct BaselineBlocks {
     static std::uint64_t special_mask(const char* p) noexcept {
         std::uint64_t m = 0;
 #if defined(__SSE2__)
-        const __m128i quote = _mm_set1_epi8('"');
-        const __m128i backslash = _mm_set1_epi8('\\');
-        const __m128i space = _mm_set1_epi8(0x20);
         for (int k = 0; k < 4; ++k) {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-            // Signed compare: bytes below 0x20 and bytes of 0x80 and above are both "less".
-            const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
-                                                 _mm_cmplt_epi8(x, space));
-            m |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(special))} << (16 * k);
+            m |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(string_special_16(x)))} << (16 * k);
         }
 #else
         for (int i = 0; i < 64; ++i) {
-            const unsigned char c = static_cast<unsigned char>(p[i]);
-            if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) m |= std::uint64_t{1} << i;
+            if (is_string_special(static_cast<unsigned char>(p[i]))) m |= std::uint64_t{1} << i;
         }
 #endif
         return m;
@@ -67,43 +76,35 @@ struct Avx2Blocks {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), hi);
     }
     [[gnu::target("avx2")]] static std::uint64_t special_mask(const char* p) noexcept {
+        return std::uint64_t{special_mask_32(p)} | std::uint64_t{special_mask_32(p + 32)} << 32;
+    }
+    // is_string_special for 32 bytes, one bit per byte.
+    [[gnu::target("avx2")]] static std::uint32_t special_mask_32(const char* p) noexcept {
         const __m256i quote = _mm256_set1_epi8('"');
         const __m256i backslash = _mm256_set1_epi8('\\');
         const __m256i space = _mm256_set1_epi8(0x20);
-        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         // Signed compare: bytes below 0x20 and bytes of 0x80 and above are both "less".
-        const __m256i special_lo = _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpeq_epi8(lo, quote), _mm256_cmpeq_epi8(lo, backslash)), _mm256_cmpgt_epi8(space, lo));
-        const __m256i special_hi = _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpeq_epi8(hi, quote), _mm256_cmpeq_epi8(hi, backslash)), _mm256_cmpgt_epi8(space, hi));
-        return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(special_lo))} |
-               std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(special_hi))} << 32;
+        const __m256i special =
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(x, quote), _mm256_cmpeq_epi8(x, backslash)),
+                            _mm256_cmpgt_epi8(space, x));
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(special));
     }
 };
 #endif
 
-// First byte in [p, end) that ends the plain run of a JSON string being read: a double
-// quote, a backslash, a control character below 0x20, or any byte of 0x80 and above
-// (which the reader validates as UTF-8). Returns end when there is none.
+// First byte in [p, end) that is_string_special; end when there is none.
 inline const char* find_string_special(const char* p, const char* end) noexcept {
 #if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i space = _mm_set1_epi8(0x20);
     while (end - p >= 16) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // Signed compare: bytes below 0x20 and bytes of 0x80 and above are both "less".
-        const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
-                                       _mm_cmplt_epi8(x, space));
-        const int mask = _mm_movemask_epi8(m);
+        const int mask = _mm_movemask_epi8(string_special_16(x));
         if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
         p += 16;
     }
 #endif
     for (; p < end; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) return p;
+        if (is_string_special(static_cast<unsigned char>(*p))) return p;
     }
     return end;
 }

@@ -141,6 +141,10 @@ TEST(Messages, NameLists) {
     EXPECT_EQ(unknown_field("x", two), "unknown field `x`, expected `paths` or `reason`");
     EXPECT_EQ(unknown_field("code", three), "unknown field `code`, expected one of `rule`, `path`, `reason`");
     EXPECT_EQ(unknown_variant("x", std::span<const std::string_view>()), "unknown variant `x`, there are no variants");
+    EXPECT_EQ(unknown_variant("y", two), "unknown variant `y`, expected `paths` or `reason`");
+    EXPECT_EQ(unknown_field("x", std::span<const std::string_view>()), "unknown field `x`, there are no fields");
+    EXPECT_EQ(invalid_type("null", "a string"), "invalid type: null, expected a string");
+    EXPECT_EQ(invalid_value("integer `-1`", "u32"), "invalid value: integer `-1`, expected u32");
     EXPECT_EQ(struct_with_elements("ScopeEnumMember", 1), "struct ScopeEnumMember with 1 element");
     EXPECT_EQ(struct_with_elements("Fault", 6), "struct Fault with 6 elements");
 }

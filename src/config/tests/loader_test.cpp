@@ -9,22 +9,17 @@
 #include <filesystem>
 #include <future>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "src/config/config.hpp"
+#include "src/config/tests/support.hpp"
 
 namespace vesk::config {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_data(const std::string& name) {
-    std::ifstream in(std::string(VESK_TEST_DATA_DIR) + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing::read_data;
 
 // A project folder of its own for each test, removed afterwards.
 class ProjectDir {

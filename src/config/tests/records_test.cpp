@@ -1,20 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "src/config/config.hpp"
+#include "src/config/tests/support.hpp"
 
 namespace vesk::config {
 namespace {
 
-std::string read_data(const std::string& name) {
-    std::ifstream in(std::string(VESK_TEST_DATA_DIR) + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing::read_data;
 
 std::string written(std::string_view json_text) {
     auto r = parse_vesk_config_json(json_text);

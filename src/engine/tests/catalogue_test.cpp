@@ -1,21 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "src/engine/catalogue.hpp"
+#include "src/engine/tests/support.hpp"
 
 namespace vesk::engine {
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing::read_file;
 
 facts::CustomRule custom(std::string code) {
     facts::CustomRule rule;
@@ -47,7 +41,9 @@ TEST(Catalogue, BuiltinEntries) {
     std::size_t project_wide = 0;
     for (std::size_t i = 0; i < catalogue.size(); ++i) {
         const facts::RuleMetadata& entry = catalogue[i];
-        if (i > 0) EXPECT_LT(catalogue[i - 1].code, entry.code);
+        if (i > 0) {
+            EXPECT_LT(catalogue[i - 1].code, entry.code);
+        }
         EXPECT_TRUE(entry.enabled_by_default) << entry.code;
         EXPECT_FALSE(entry.custom) << entry.code;
         EXPECT_EQ(entry.implementation_fingerprint, "0.75.1");

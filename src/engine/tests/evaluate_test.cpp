@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "src/engine/catalogue.hpp"
 #include "src/engine/evaluate.hpp"
 #include "src/engine/selection.hpp"
+#include "src/engine/tests/support.hpp"
 
 namespace vesk::engine {
 namespace {
@@ -123,10 +120,9 @@ TEST(DriverChecks, SelectedRuleMapIsKeyedByCode) {
 }
 
 TEST(DriverChecks, ExceptionPathsNameRegularFiles) {
-    const fs::path root = fs::temp_directory_path() / ("vesk-exception-paths-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "models");
-    std::ofstream(root / "models" / "a.sql") << "select 1";
+    const testing::TempDir temp("vesk-exception-paths");
+    const fs::path& root = temp.path();
+    testing::write_file(root / "models" / "a.sql", "select 1");
     fs::create_symlink("a.sql", root / "models" / "link.sql");
     fs::create_symlink("gone.sql", root / "models" / "dangling.sql");
 
@@ -144,7 +140,6 @@ TEST(DriverChecks, ExceptionPathsNameRegularFiles) {
     // A NUL would cut the path short at the system call: the path names nothing.
     EXPECT_EQ(check(std::string("models/a.sql\0x", 14)),
               "vesk exception path does not exist: " + std::string("models/a.sql\0x", 14));
-    fs::remove_all(root);
 }
 
 }  // namespace
@@ -156,13 +151,7 @@ namespace {
 // Every rule-ignore selector is one lookup in the sorted catalogue, however many
 // rules and selectors there are.
 TEST(DriverChecks, RuleIgnoreSelectorsAtScale) {
-    std::vector<facts::CustomRule> custom(26'000);
-    for (std::size_t i = 0; i < custom.size(); ++i) {
-        char code[10];
-        std::snprintf(code, sizeof code, "XQVRT%c%03zu", static_cast<char>('A' + i / 1000), i % 1000);
-        custom[i].code = code;
-    }
-    const Catalogue catalogue = build_rule_catalogue(custom).value();
+    const Catalogue catalogue = build_rule_catalogue(testing::numbered_custom_rules(26'000)).value();
     config::VeskConfig config;
     config.rule_ignores = {{std::vector<std::string>(600'000, "XQVRTZ999"), {"a"}, "r"},
                            {std::vector<std::string>(600'000, "XQVRTZ99"), {"a"}, "r"}};

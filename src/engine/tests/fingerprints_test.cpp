@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/digest/sha256.hpp"
 #include "src/config/config.hpp"
 #include "src/engine/fingerprints.hpp"
+#include "src/engine/tests/support.hpp"
 #include "src/facts/request.hpp"
 
 namespace vesk::engine {
@@ -22,25 +22,15 @@ namespace fs = std::filesystem;
 // A project folder of its own for each test, removed afterwards.
 class FingerprintProject {
 public:
-    FingerprintProject() {
-        std::string pattern = (fs::temp_directory_path() / "vesk-fingerprint-XXXXXX").string();
-        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-    }
     ~FingerprintProject() {
-        std::error_code ec;
         // Undo the modes tests set, so that the folder can be removed.
-        for (const std::string& path : restore_) ::chmod((root_ + "/" + path).c_str(), 0755);
-        fs::remove_all(root_, ec);
+        for (const std::string& path : restore_) ::chmod(at(path).c_str(), 0755);
     }
     const std::string& root() const { return root_; }
     std::string at(std::string_view relative) const { return root_ + "/" + std::string(relative); }
 
     void file(std::string_view relative, std::string_view bytes = "x") const {
-        const std::string path = at(relative);
-        fs::create_directories(fs::path(path).parent_path());
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        testing::write_file(at(relative), bytes);
     }
     void folder(std::string_view relative) const { fs::create_directories(at(relative)); }
     void link(std::string_view relative, std::string_view target) const {
@@ -54,7 +44,8 @@ public:
     }
 
 private:
-    std::string root_;
+    testing::TempDir dir_{"vesk-fingerprint"};
+    std::string root_ = dir_.path().string();
     std::vector<std::string> restore_;
 };
 

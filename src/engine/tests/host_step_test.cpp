@@ -4,14 +4,13 @@
 
 #include <climits>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/json/reader.hpp"
 #include "platform/json/writer.hpp"
 #include "src/engine/host_step.hpp"
+#include "src/engine/tests/support.hpp"
 
 namespace vesk::engine {
 namespace {
@@ -31,20 +30,8 @@ exit 0
 
 class HostCase {
 public:
-    HostCase() {
-        std::string pattern = (fs::temp_directory_path() / "vesk-host-XXXXXX").string();
-        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        put("host.sh", kHostScript);
-    }
-    ~HostCase() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    void put(std::string_view name, std::string_view bytes) const {
-        std::ofstream out(dir_ / name, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
+    HostCase() { put("host.sh", kHostScript); }
+    void put(std::string_view name, std::string_view bytes) const { testing::write_file(dir() / name, bytes); }
     void reply(std::string_view stdout_text, std::string_view stderr_text = "", int code = 0) const {
         put("stdout", stdout_text);
         if (!stderr_text.empty()) put("stderr", stderr_text);
@@ -53,16 +40,13 @@ public:
     // Extra shell lines run after the output is written.
     void run(std::string_view lines) const { put("run", lines); }
     std::optional<std::string> request_seen() const {
-        std::ifstream in(dir_ / "request.txt", std::ios::binary);
-        if (!in) return std::nullopt;
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        if (!fs::exists(dir() / "request.txt")) return std::nullopt;
+        return testing::read_file(dir() / "request.txt");
     }
     facts::CustomHostSpec spec(std::string_view payload = R"({"zeta":1,"alpha":2})") const {
         facts::CustomHostSpec host;
         host.program = "/bin/sh";
-        host.arguments = {(dir_ / "host.sh").string(), dir_.string()};
+        host.arguments = {(dir() / "host.sh").string(), dir().string()};
         host.timeout_millis = 10'000;
         host.runtime_version = "1.2";
         host.payload = json::parse_value(payload).value();
@@ -70,7 +54,9 @@ public:
     }
 
 private:
-    fs::path dir_;
+    const fs::path& dir() const { return temp_.path(); }
+
+    testing::TempDir temp_{"vesk-host"};
 };
 
 facts::RuleMetadata make_rule(std::string code, bool custom) {

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,39 +17,22 @@
 #include "policy/canonical_json.hpp"
 #include "policy/cache_names.hpp"
 #include "src/engine/model_cache.hpp"
+#include "src/engine/tests/support.hpp"
 
 namespace vesk::engine {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::read_file;
+using testing::write_file;
 
 class CacheProject {
 public:
-    CacheProject() {
-        std::string pattern = (fs::temp_directory_path() / "vesk-cache-XXXXXX").string();
-        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-    }
-    ~CacheProject() {
-        std::error_code ec;
-        ::chmod(folder().c_str(), 0755);
-        fs::remove_all(root_, ec);
-    }
-    const fs::path& root() const { return root_; }
-    fs::path folder() const { return root_ / "target" / "vesk-cache"; }
+    ~CacheProject() { ::chmod(folder().c_str(), 0755); }  // undo what a test set, so that it can be removed
+    const fs::path& root() const { return dir_.path(); }
+    fs::path folder() const { return root() / "target" / "vesk-cache"; }
     fs::path file_of(std::string_view relative_path) const { return policy::cache_file_path(folder(), relative_path); }
 
-    std::string read(const fs::path& path) const {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    void write(const fs::path& path, std::string_view bytes) const {
-        fs::create_directories(path.parent_path());
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
     // Everything in the cache folder that is not a finished cache file.
     std::vector<std::string> leftovers() const {
         std::vector<std::string> out;
@@ -63,7 +44,7 @@ public:
     }
 
 private:
-    fs::path root_;
+    testing::TempDir dir_{"vesk-cache"};
 };
 
 facts::Model model_at(std::string path, std::string name = "m") {
@@ -343,7 +324,7 @@ TEST(ModelCacheFiles, RoundTripWritesOneCanonicalLine) {
 
     ASSERT_TRUE(write_model_cache(project.folder(), "models/a.sql", kKey, faults).ok());
     const fs::path file = project.folder() / (digest::sha256_hex("models/a.sql") + ".json");
-    EXPECT_EQ(project.read(file),
+    EXPECT_EQ(read_file(file),
               "{\"identity\":\"" + kKey +
                   "\",\"schema\":1,\"value\":[{\"code\":\"QVRTS201\",\"column\":7,\"line\":3,\"message\":\"m\u00e9\\n\","
                   "\"path\":\"models/a.sql\",\"remediation\":\"Do \\\"this\\\".\"},{\"code\":\"QVRTS201\",\"column\":7,"
@@ -385,12 +366,12 @@ TEST(ModelCacheFiles, AnythingButAnEnvelopeUnderTheKeyIsASilentMiss) {
              "[" + std::string(5000, '[') + "]",
              "{\"identity\":\"" + kKey.substr(1) + "A\",\"schema\":1,\"value\":[]}",
          }) {
-        project.write(project.file_of("a.sql"), content);
+        write_file(project.file_of("a.sql"), content);
         EXPECT_TRUE(is_miss(read_model_cache(project.folder(), "a.sql", kKey))) << content;
     }
 
     // What does read: the array form, and trailing white space.
-    project.write(project.file_of("a.sql"), "[1,\"" + kKey + "\",[" + fault + "]] \r\n\t");
+    write_file(project.file_of("a.sql"), "[1,\"" + kKey + "\",[" + fault + "]] \r\n\t");
     auto hit = read_model_cache(project.folder(), "a.sql", kKey);
     ASSERT_TRUE(hit.ok() && hit.value().has_value());
     EXPECT_EQ(*hit.value(), (std::vector<facts::Fault>{facts::Fault{"C", "p", 1, 2, "m", "r"}}));
@@ -422,7 +403,7 @@ TEST(ModelCacheFiles, Failures) {
 
     // "target" is a file: the folder cannot be made, and reading is no miss either.
     CacheProject blocked;
-    blocked.write(blocked.root() / "target", "x");
+    write_file(blocked.root() / "target", "x");
     auto unreadable = read_model_cache(blocked.folder(), "a.sql", kKey);
     ASSERT_FALSE(unreadable.ok());
     EXPECT_EQ(unreadable.error(), "could not read vesk cache: cache operation failed: " +
@@ -494,7 +475,7 @@ TEST(ModelCacheFiles, OpenedFolderReadsAsTheWholePath) {
 
     // "target" is a file: the folder never opens, and the file's path is named.
     CacheProject blocked;
-    blocked.write(blocked.root() / "target", "x");
+    write_file(blocked.root() / "target", "x");
     const CacheFolder blocked_folder(blocked.folder());
     auto unreadable = read_model_cache(blocked_folder, "a.sql", kKey);
     ASSERT_FALSE(unreadable.ok());

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "src/engine/catalogue.hpp"
 #include "src/engine/selection.hpp"
+#include "src/engine/tests/support.hpp"
 
 namespace vesk::engine {
 namespace {
@@ -163,13 +163,8 @@ namespace {
 // selector is looked up once, not tested against every rule (which would take
 // minutes here).
 TEST(SelectionAtScale, ManyRulesAndManySelectors) {
-    std::vector<facts::CustomRule> custom(26'000);
-    for (std::size_t i = 0; i < custom.size(); ++i) {
-        char code[10];
-        std::snprintf(code, sizeof code, "XQVRT%c%03zu", static_cast<char>('A' + i / 1000), i % 1000);
-        custom[i].code = code;
-        custom[i].enabled_by_default = i % 2 == 0;
-    }
+    std::vector<facts::CustomRule> custom = testing::numbered_custom_rules(26'000);
+    for (std::size_t i = 0; i < custom.size(); ++i) custom[i].enabled_by_default = i % 2 == 0;
     const Catalogue catalogue = build_rule_catalogue(custom).value();
     // The last code, named over and over; its rule is not enabled by default.
     const std::vector<std::string> select(600'000, "XQVRTZ999");

@@ -1,20 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "src/facts/facts.hpp"
+#include "src/facts/tests/support.hpp"
 
 namespace vesk::facts {
 namespace {
 
-std::string fixture(const char* name) {
-    std::ifstream in(std::string(VESK_TEST_DATA_DIR) + "/" + name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testing::fixture;
 
 EvaluateRequest full_request() {
     auto r = parse_evaluate_request(fixture("full_request.json"));

@@ -9,23 +9,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "src/facts/facts.hpp"
+#include "src/facts/tests/support.hpp"
 
 namespace vesk::facts {
 namespace {
 
-std::string fixture(const char* name) {
-    std::ifstream in(std::string(VESK_TEST_DATA_DIR) + "/" + name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testing::fixture;
 
 // An error of a read from `text` ends with " at line L column C", and (L, C) names a
 // place inside the text or just past its end.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -35,6 +37,14 @@ T read_ok(std::string_view text) {
     auto r = json::parse<T>(text);
     EXPECT_TRUE(r.ok()) << text << "\n  -> " << (r.ok() ? std::string() : r.error());
     return r.ok() ? std::move(r).value() : T{};
+}
+
+// The whole text of a file in this suite's data folder.
+inline std::string fixture(const char* name) {
+    std::ifstream in(std::string(VESK_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
 }
 
 struct ErrorCase {
