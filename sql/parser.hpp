@@ -13,6 +13,7 @@
 // tree.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "platform/base/result.hpp"
@@ -48,5 +49,10 @@ private:
 
 // Parses every statement of `sql` (statements are separated by ";").
 Result<SyntaxTree> parse(std::string_view sql);
+inline Result<SyntaxTree> parse(const char* sql) { return parse(std::string_view(sql)); }
+// The tree keeps views into the text, so a temporary string would die under it:
+// `parse(load_text())` must not compile. Keep the text in a variable first.
+Result<SyntaxTree> parse(std::string&& sql) = delete;
+Result<SyntaxTree> parse(const std::string&& sql) = delete;
 
 }  // namespace vesk::sql

@@ -202,8 +202,8 @@ TEST(SqlLimits, FlatChainsParseRenderWalkAndFreeOnASmallStack) {
 TEST(SqlLimits, FiftyLevelsOfEveryConstructOnASmallStack) {
     on_small_stack([] {
         for (const Construct& c : constructs()) {
-            auto tree = parse(c.build(50));
-            EXPECT_TRUE(tree.ok()) << c.name;
+            const std::string sql = c.build(50);
+            EXPECT_TRUE(parse(sql).ok()) << c.name;
             EXPECT_EQ(testing::parse_error(c.build(51)), "sql parser error: recursion limit exceeded") << c.name;
         }
     });

@@ -1,15 +1,17 @@
 // The frame of the rule checks: the threshold overrides compiled once per evaluation,
-// and the per-model and project-level entry points.
-//
-// The built-in rule checks themselves are not written yet. Until they are, the
-// per-model entry point parses the model's SQL (so an unusable model still fails the
-// evaluation exactly as it will later) and reports no fault, and the project-level
-// entry point reports no fault.
+// the per-model driver (parse, analyse once, run the blocks in their fixed order) and
+// the project-level entry point.
 
 #include "src/rules/model_rules.hpp"
 
+#include <array>
+
 #include "sql/parser.hpp"
+#include "sql/render.hpp"
 #include "src/config/validate.hpp"
+#include "src/rules/_helpers/evaluation/model_check.hpp"
+#include "src/rules/models/analysis.hpp"
+#include "src/rules/models/blocks.hpp"
 
 namespace vesk::rules {
 namespace {
@@ -24,6 +26,72 @@ Result<ThresholdOverrideMatcher> compile_threshold_override(const config::Thresh
     }
     VESK_TRY_ASSIGN(glob::GlobSet paths, glob::GlobSet::build(globs));
     return ThresholdOverrideMatcher{std::move(paths), entry.thresholds};
+}
+
+enum class Gate { Always, NotPassthrough, ProjectRules };
+
+struct Block {
+    std::array<std::string_view, 3> codes;  // the block runs when any of them is selected
+    Gate gate;
+    Status (*run)(ModelCheck&);
+};
+
+// Every per-model block, in the one order their faults are listed in.
+constexpr Block kBlocks[] = {
+    {{"QVRTS000"}, Gate::Always, blocks::s000_commented_code},
+    {{"QVRTS001"}, Gate::Always, blocks::s001},
+    {{"QVRTS002"}, Gate::Always, blocks::s002},
+    {{"QVRTS101"}, Gate::Always, blocks::s101},
+    {{"QVRTS201"}, Gate::Always, blocks::s201},
+    {{"QVRTS202"}, Gate::Always, blocks::s202},
+    {{"QVRTS301"}, Gate::Always, blocks::s301},
+    {{"QVRTS302"}, Gate::Always, blocks::s302},
+    {{"QVRTS401"}, Gate::Always, blocks::s401},
+    {{"QVRTS501"}, Gate::Always, blocks::s501_cte_names},
+    {{"QVRTL001"}, Gate::Always, blocks::l001},
+    {{"QVRTL101"}, Gate::Always, blocks::l101},
+    {{"QVRTR001"}, Gate::Always, blocks::r001},
+    {{"QVRTR002"}, Gate::Always, blocks::r002},
+    {{"QVRTR201"}, Gate::Always, blocks::r201},
+    {{"QVRTR301"}, Gate::Always, blocks::r301},
+    {{"QVRTR401"}, Gate::Always, blocks::r401},
+    {{"QVRTJ001", "QVRTJ101", "QVRTJ002"}, Gate::Always, blocks::joins},
+    {{"QVRTN001", "QVRTN002", "QVRTN003"}, Gate::Always, blocks::column_types},
+    {{"QVRTH001", "QVRTH002"}, Gate::Always, blocks::decisions},
+    {{"QVRTX001"}, Gate::NotPassthrough, blocks::x001},
+    {{"QVRTX002"}, Gate::NotPassthrough, blocks::x002},
+    {{"QVRTH101"}, Gate::ProjectRules, blocks::h101},
+    {{"QVRTH201"}, Gate::ProjectRules, blocks::h201},
+    {{"QVRTX201"}, Gate::ProjectRules, blocks::x201},
+};
+
+bool any_selected(const Block& block, const facts::SelectedRuleMap& selected) {
+    for (std::string_view code : block.codes)
+        if (!code.empty() && selected.contains(code)) return true;
+    return false;
+}
+
+bool gate_open(Gate gate, const ModelCheck& check) {
+    switch (gate) {
+        case Gate::Always: return true;
+        case Gate::NotPassthrough: return !check.passthrough;
+        case Gate::ProjectRules: return check.context.run_project_rules;
+    }
+    return false;
+}
+
+// The model only passes one dependency through: one reference, one macro call, one
+// passthrough CTE, and a body that selects plainly from exactly that CTE.
+bool is_passthrough_model(const facts::Model& model, const sql::Query& query,
+                          const std::vector<std::string>& macro_references, const std::vector<CteSummary>& ctes) {
+    if (model.references.size() != 1 || macro_references.size() != 1) return false;
+    if (ctes.size() != 1 || !ctes[0].passthrough) return false;
+    const auto* select = query.body->as<sql::Select>();
+    if (select == nullptr || select->from.size() != 1 || !select->from[0]->joins.empty()) return false;
+    const auto* table = select->from[0]->relation->as<sql::TableRelation>();
+    if (table == nullptr || table->has_args) return false;
+    if (sql::render_name(table->name) != ctes[0].name) return false;
+    return is_simple_select(*select);
 }
 
 std::string parse_failure(std::string_view relative_path, std::string_view cause) {
@@ -56,9 +124,21 @@ Result<std::vector<facts::Fault>> evaluate_model_rules(const ModelRuleContext& c
     const auto statements = tree->statements();
     if (statements.size() != 1) return make_error(parse_failure(model.relative_path, "expected one statement"));
     if (!statements[0]->is_query()) return make_error(parse_failure(model.relative_path, "expected a query"));
+    const sql::Query& query = *statements[0]->query;
 
-    // The built-in per-model checks do not exist yet: no faults.
-    return std::vector<facts::Fault>{};
+    // The analysis every block shares, computed once.
+    const std::vector<std::string> macro_references = extract_macro_references(model.query_sql);
+    const std::vector<CteSummary> ctes =
+        query.with != nullptr ? summarise_ctes(query.with->ctes) : std::vector<CteSummary>{};
+    std::vector<facts::Fault> faults;
+    ModelCheck check{context, query, macro_references, ctes,
+                     is_passthrough_model(model, query, macro_references, ctes), faults};
+
+    for (const Block& block : kBlocks) {
+        if (!any_selected(block, context.selected) || !gate_open(block.gate, check)) continue;
+        VESK_TRY_STATUS(block.run(check));
+    }
+    return faults;
 }
 
 std::vector<facts::Fault> evaluate_project_rules(const facts::SelectedRuleMap& /*selected*/,

@@ -1,0 +1,62 @@
+#pragma once
+// Shared views of a model's SQL that the per-model rules read: the macro references
+// written in the text, every query of the statement, simple and passthrough selects,
+// a summary of each top-level CTE, and the FROM relations that read a source import.
+// They only read the tree or the text; nothing here copies a subtree.
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sql/ast.hpp"
+
+namespace vesk::rules {
+
+enum class ImportIssue {
+    MultipleDependencies,  // the CTE holds more than one macro reference
+    AfterLogical,          // a logical CTE comes before it
+    TransformationLogic,   // its query is not a passthrough select
+};
+
+// One top-level CTE.
+struct CteSummary {
+    std::string name;                                // as written, quotes removed
+    std::optional<std::vector<std::string>> imports;  // macro references; absent for a logical CTE
+    std::vector<ImportIssue> issues;                 // empty for a logical CTE
+    sql::Pos position;                               // the start of the CTE name
+    bool passthrough = false;                        // is_passthrough_select of its query
+    const sql::Cte* cte = nullptr;                   // the CTE in the tree
+};
+
+// The lowercased text of every `__ref(...)` / `__source(...)` call in `sql`, from the
+// macro name through the first ")", in text order.
+std::vector<std::string> extract_macro_references(std::string_view sql);
+
+// "__ref" or "__source" for a table-function call of that (unqualified, unquoted)
+// name, else none.
+std::optional<std::string_view> macro_function_name(const sql::Relation& relation);
+
+bool is_simple_select(const sql::Select& select);
+bool is_passthrough_select(const sql::Query& query);
+
+// The query itself, then each CTE's queries depth-first, then the queries of the
+// body's set-operation branches and parenthesised bodies.
+std::vector<const sql::Query*> collect_queries(const sql::Query& query);
+
+std::vector<CteSummary> summarise_ctes(sql::NodeList<const sql::Cte*> ctes);
+
+bool is_source_import_cte(const sql::Cte& cte);
+// Lowercased names of the source import CTEs, in list order.
+std::vector<std::string> collect_source_import_ctes(sql::NodeList<const sql::Cte*> ctes);
+
+std::optional<std::string> source_relation_name(const sql::Relation& relation, const std::set<std::string>& names);
+
+struct SourceRelations {
+    std::set<std::string> names;  // bytewise order, each once
+    bool single = false;          // one FROM item, no join, and it is a source relation
+};
+SourceRelations collect_source_relations(const sql::Select& select, const std::set<std::string>& names);
+
+}  // namespace vesk::rules
