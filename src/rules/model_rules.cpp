@@ -1,6 +1,5 @@
 // The frame of the rule checks: the threshold overrides compiled once per evaluation,
-// the per-model driver (parse, analyse once, run the blocks in their fixed order) and
-// the project-level entry point.
+// and the per-model driver (parse, analyse once, run the blocks in their fixed order).
 
 #include "src/rules/model_rules.hpp"
 
@@ -139,12 +138,6 @@ Result<std::vector<facts::Fault>> evaluate_model_rules(const ModelRuleContext& c
         VESK_TRY_STATUS(block.run(check));
     }
     return faults;
-}
-
-std::vector<facts::Fault> evaluate_project_rules(const facts::SelectedRuleMap& /*selected*/,
-                                                 const facts::EvaluateRequest& /*request*/) {
-    // The built-in project-level checks do not exist yet: no faults.
-    return {};
 }
 
 }  // namespace vesk::rules
