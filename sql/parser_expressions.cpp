@@ -1,0 +1,1192 @@
+#include "sql/parser_internal.hpp"
+
+namespace vesk::sql {
+
+// ---------------------------------------------------------------------------
+// Expressions
+
+NodeList<const Expr*> Parser::parse_expr_list_prec(int prec) {
+    return parse_comma_list<const Expr*>([&] { return parse_expr(prec); });
+}
+
+const Expr* Parser::parse_expr(int min_prec) {
+    const Expr* left = parse_prefix();
+    return parse_infix_loop(left, min_prec);
+}
+
+const Expr* Parser::parse_infix_loop(const Expr* left, int min_prec) {
+    for (;;) {
+        int prec = infix_precedence();
+        if (prec <= min_prec) return left;
+        left = parse_infix(left, prec);
+    }
+}
+
+int Parser::infix_precedence() const noexcept {
+    const Token& t = peek();
+    switch (t.kind) {
+        case Tok::Word:
+            switch (t.kw) {
+                case Kw::OR: return kPrecOr;
+                case Kw::XOR: return kPrecXor;
+                case Kw::AND: return kPrecAnd;
+                case Kw::IS:
+                case Kw::ISNULL:
+                case Kw::NOTNULL:
+                    return kPrecIs;
+                case Kw::IN:
+                case Kw::BETWEEN:
+                case Kw::LIKE:
+                case Kw::ILIKE:
+                case Kw::RLIKE:
+                case Kw::REGEXP:
+                case Kw::SIMILAR:
+                case Kw::GLOB:
+                    return kPrecCmp;
+                case Kw::NOT: {
+                    const Token& n = peek(1);
+                    if (n.kind == Tok::Word && (n.kw == Kw::IN || n.kw == Kw::BETWEEN || like_keyword(n.kw)))
+                        return kPrecCmp;
+                    return 0;
+                }
+                case Kw::DIV: return kPrecMul;
+                case Kw::COLLATE: return kPrecAt;
+                case Kw::AT:
+                    if ((at_kw(1, Kw::TIME) && at_kw(2, Kw::ZONE)) || at_kw(1, Kw::LOCAL)) return kPrecAt;
+                    return 0;
+                default:
+                    return 0;
+            }
+        case Tok::Eq:
+        case Tok::NotEq:
+        case Tok::Lt:
+        case Tok::Gt:
+        case Tok::LtEq:
+        case Tok::GtEq:
+        case Tok::Spaceship:
+            return kPrecCmp;
+        case Tok::Concat:
+        case Tok::Arrow:
+        case Tok::LongArrow:
+        case Tok::HashArrow:
+        case Tok::HashLongArrow:
+        case Tok::HashMinus:
+        case Tok::AtArrow:
+        case Tok::ArrowAt:
+        case Tok::AtAt:
+        case Tok::AtQuestion:
+        case Tok::Question:
+        case Tok::QuestionPipe:
+        case Tok::QuestionAnd:
+        case Tok::Ampersand:
+        case Tok::DoubleAmpersand:
+        case Tok::Pipe:
+        case Tok::Hash:
+        case Tok::ShiftLeft:
+        case Tok::ShiftRight:
+        case Tok::Tilde:
+        case Tok::TildeStar:
+        case Tok::ExclTilde:
+        case Tok::ExclTildeStar:
+        case Tok::DoubleTilde:
+        case Tok::DoubleTildeStar:
+        case Tok::ExclDoubleTilde:
+        case Tok::ExclDoubleTildeStar:
+            return kPrecOther;
+        case Tok::Plus:
+        case Tok::Minus:
+            return kPrecAdd;
+        case Tok::Star:
+        case Tok::Slash:
+        case Tok::Percent:
+        case Tok::DoubleSlash:
+            return kPrecMul;
+        case Tok::Caret:
+            return kPrecCaret;
+        case Tok::DoubleColon:
+        case Tok::LBracket:
+            return kPrecPostfix;
+        case Tok::Dot:
+            return is_name_token(peek(1)) ? kPrecPostfix : 0;
+        case Tok::Colon:
+            return colon_paths_ && is_name_token(peek(1)) ? kPrecPostfix : 0;
+        default:
+            return 0;
+    }
+}
+
+BinaryOp Parser::binary_op_of(Tok kind) noexcept {
+    switch (kind) {
+        case Tok::Eq: return BinaryOp::Eq;
+        case Tok::NotEq: return BinaryOp::NotEq;
+        case Tok::Lt: return BinaryOp::Lt;
+        case Tok::Gt: return BinaryOp::Gt;
+        case Tok::LtEq: return BinaryOp::LtEq;
+        case Tok::GtEq: return BinaryOp::GtEq;
+        case Tok::Spaceship: return BinaryOp::Spaceship;
+        case Tok::Plus: return BinaryOp::Plus;
+        case Tok::Minus: return BinaryOp::Minus;
+        case Tok::Star: return BinaryOp::Multiply;
+        case Tok::Slash: return BinaryOp::Divide;
+        case Tok::Percent: return BinaryOp::Modulo;
+        case Tok::DoubleSlash: return BinaryOp::DoubleSlash;
+        case Tok::Concat: return BinaryOp::Concat;
+        case Tok::Ampersand: return BinaryOp::BitAnd;
+        case Tok::Pipe: return BinaryOp::BitOr;
+        case Tok::Caret: return BinaryOp::Caret;
+        case Tok::Hash: return BinaryOp::Hash;
+        case Tok::ShiftLeft: return BinaryOp::ShiftLeft;
+        case Tok::ShiftRight: return BinaryOp::ShiftRight;
+        case Tok::Arrow: return BinaryOp::Arrow;
+        case Tok::LongArrow: return BinaryOp::LongArrow;
+        case Tok::HashArrow: return BinaryOp::HashArrow;
+        case Tok::HashLongArrow: return BinaryOp::HashLongArrow;
+        case Tok::HashMinus: return BinaryOp::HashMinus;
+        case Tok::AtArrow: return BinaryOp::AtArrow;
+        case Tok::ArrowAt: return BinaryOp::ArrowAt;
+        case Tok::AtAt: return BinaryOp::AtAt;
+        case Tok::AtQuestion: return BinaryOp::AtQuestion;
+        case Tok::Question: return BinaryOp::Question;
+        case Tok::QuestionPipe: return BinaryOp::QuestionPipe;
+        case Tok::QuestionAnd: return BinaryOp::QuestionAnd;
+        case Tok::DoubleAmpersand: return BinaryOp::Overlap;
+        case Tok::Tilde: return BinaryOp::RegexMatch;
+        case Tok::TildeStar: return BinaryOp::RegexIMatch;
+        case Tok::ExclTilde: return BinaryOp::RegexNotMatch;
+        case Tok::ExclTildeStar: return BinaryOp::RegexNotIMatch;
+        case Tok::DoubleTilde: return BinaryOp::LikeMatch;
+        case Tok::DoubleTildeStar: return BinaryOp::ILikeMatch;
+        case Tok::ExclDoubleTilde: return BinaryOp::NotLikeMatch;
+        case Tok::ExclDoubleTildeStar: return BinaryOp::NotILikeMatch;
+        default: return BinaryOp::Eq;
+    }
+}
+
+const Expr* Parser::make_binary(const Expr* left, BinaryOp op, int prec) {
+    Binary* binary = make<Binary>(left->pos);
+    binary->op = op;
+    binary->left = left;
+    binary->right = parse_expr(prec);
+    return binary;
+}
+
+const Expr* Parser::parse_infix(const Expr* left, int prec) {
+    const Token& t = peek();
+    if (t.kind == Tok::Word) {
+        switch (t.kw) {
+            case Kw::OR:
+                advance();
+                return make_binary(left, BinaryOp::Or, prec);
+            case Kw::XOR:
+                advance();
+                return make_binary(left, BinaryOp::Xor, prec);
+            case Kw::AND:
+                advance();
+                return make_binary(left, BinaryOp::And, prec);
+            case Kw::DIV:
+                advance();
+                return make_binary(left, BinaryOp::IntegerDivide, prec);
+            case Kw::IS:
+                return parse_is(left);
+            case Kw::ISNULL:
+            case Kw::NOTNULL: {
+                IsCheck* check = make<IsCheck>(left->pos);
+                check->test = t.kw == Kw::ISNULL ? IsTest::Null : IsTest::NotNull;
+                check->postfix_keyword = true;
+                check->expr = left;
+                advance();
+                return check;
+            }
+            case Kw::NOT:
+                advance();
+                return parse_negatable(left, true);
+            case Kw::IN:
+            case Kw::BETWEEN:
+            case Kw::LIKE:
+            case Kw::ILIKE:
+            case Kw::RLIKE:
+            case Kw::REGEXP:
+            case Kw::SIMILAR:
+            case Kw::GLOB:
+                return parse_negatable(left, false);
+            case Kw::COLLATE: {
+                advance();
+                Collate* collate = make<Collate>(left->pos);
+                collate->expr = left;
+                if (peek().kind == Tok::String) {
+                    collate->collation_string = static_cast<const Literal*>(parse_prefix());
+                } else {
+                    collate->collation = parse_object_name();
+                }
+                return collate;
+            }
+            case Kw::AT: {
+                advance();
+                AtTimeZone* at_zone = make<AtTimeZone>(left->pos);
+                at_zone->expr = left;
+                if (accept_kw(Kw::LOCAL)) {
+                    at_zone->local = true;
+                    return at_zone;
+                }
+                expect_kw(Kw::TIME);
+                expect_kw(Kw::ZONE);
+                at_zone->zone = parse_expr(kPrecAt);
+                return at_zone;
+            }
+            default:
+                break;
+        }
+        fail_expected("an operator");
+    }
+    switch (t.kind) {
+        case Tok::DoubleColon: {
+            advance();
+            Cast* cast = make<Cast>(left->pos);
+            cast->cast_kind = CastKind::DoubleColon;
+            cast->expr = left;
+            cast->type = parse_data_type();
+            return cast;
+        }
+        case Tok::LBracket:
+            return parse_subscript(left);
+        case Tok::Dot: {
+            advance();
+            FieldAccess* access = make<FieldAccess>(left->pos);
+            access->expr = left;
+            access->field = take_ident();
+            return access;
+        }
+        case Tok::Colon:
+            return parse_json_path(left);
+        default: {
+            BinaryOp op = binary_op_of(t.kind);
+            advance();
+            return make_binary(left, op, prec);
+        }
+    }
+}
+
+const Expr* Parser::parse_is(const Expr* left) {
+    expect_kw(Kw::IS);
+    bool negated = accept_kw(Kw::NOT);
+    if (at_kw(Kw::DISTINCT)) {
+        advance();
+        expect_kw(Kw::FROM);
+        IsDistinctFrom* distinct = make<IsDistinctFrom>(left->pos);
+        distinct->negated = negated;
+        distinct->left = left;
+        distinct->right = parse_expr(kPrecIs);
+        return distinct;
+    }
+    IsCheck* check = make<IsCheck>(left->pos);
+    check->expr = left;
+    if (accept_kw(Kw::NULL_)) {
+        check->test = negated ? IsTest::NotNull : IsTest::Null;
+    } else if (accept_kw(Kw::TRUE)) {
+        check->test = negated ? IsTest::NotTrue : IsTest::True;
+    } else if (accept_kw(Kw::FALSE)) {
+        check->test = negated ? IsTest::NotFalse : IsTest::False;
+    } else if (accept_kw(Kw::UNKNOWN)) {
+        check->test = negated ? IsTest::NotUnknown : IsTest::Unknown;
+    } else {
+        fail_expected("NULL, TRUE, FALSE, UNKNOWN or DISTINCT FROM");
+    }
+    return check;
+}
+
+// [NOT] IN / BETWEEN / LIKE and friends; NOT is already consumed when negated.
+const Expr* Parser::parse_negatable(const Expr* left, bool negated) {
+    const Token& t = peek();
+    Kw k = t.kind == Tok::Word ? t.kw : Kw::None;
+    if (k == Kw::IN) {
+        advance();
+        if (at_kw(Kw::UNNEST) && peek(1).kind == Tok::LParen) {
+            advance();
+            advance();
+            InUnnest* in = make<InUnnest>(left->pos);
+            in->expr = left;
+            in->negated = negated;
+            {
+                Nest nest(*this);
+                in->array = parse_expr(0);
+            }
+            expect(Tok::RParen);
+            return in;
+        }
+        expect(Tok::LParen);
+        ParenBody body;
+        {
+            Nest nest(*this);
+            body = parse_paren_body(/*allow_empty=*/true);
+        }
+        expect(Tok::RParen);
+        if (body.query) {
+            InSubquery* in = make<InSubquery>(left->pos);
+            in->expr = left;
+            in->negated = negated;
+            in->query = body.query;
+            return in;
+        }
+        InList* in = make<InList>(left->pos);
+        in->expr = left;
+        in->negated = negated;
+        in->list = body.items;
+        return in;
+    }
+    if (k == Kw::BETWEEN) {
+        advance();
+        Between* between = make<Between>(left->pos);
+        between->expr = left;
+        between->negated = negated;
+        between->symmetric = accept_kw(Kw::SYMMETRIC);
+        between->low = parse_expr(kPrecCmp);
+        expect_kw(Kw::AND);
+        between->high = parse_expr(kPrecCmp);
+        return between;
+    }
+    if (like_keyword(k)) {
+        advance();
+        Like* like = make<Like>(left->pos);
+        like->expr = left;
+        like->negated = negated;
+        switch (k) {
+            case Kw::LIKE: like->op = LikeOp::Like; break;
+            case Kw::ILIKE: like->op = LikeOp::ILike; break;
+            case Kw::RLIKE: like->op = LikeOp::RLike; break;
+            case Kw::REGEXP: like->op = LikeOp::Regexp; break;
+            case Kw::GLOB: like->op = LikeOp::Glob; break;
+            default:
+                like->op = LikeOp::SimilarTo;
+                expect_kw(Kw::TO);
+                break;
+        }
+        if ((at_kw(Kw::ANY) || at_kw(Kw::ALL) || at_kw(Kw::SOME)) && peek(1).kind == Tok::LParen) {
+            like->quantifier = at_kw(Kw::ANY) ? LikeQuantifier::Any
+                               : at_kw(Kw::ALL) ? LikeQuantifier::All
+                                                : LikeQuantifier::Some;
+            advance();
+            // The patterns: a parenthesised list, kept as a tuple or nested expression.
+            like->pattern = parse_prefix();
+        } else {
+            like->pattern = parse_expr(kPrecCmp);
+        }
+        if (accept_kw(Kw::ESCAPE)) like->escape = parse_expr(kPrecCmp);
+        return like;
+    }
+    fail_expected("IN, BETWEEN or LIKE");
+}
+
+const Expr* Parser::parse_subscript(const Expr* left) {
+    expect(Tok::LBracket);
+    Subscript* subscript = make<Subscript>(left->pos);
+    subscript->expr = left;
+    Nest nest(*this);
+    bool saved = colon_paths_;
+    colon_paths_ = false;
+    if (!at(Tok::Colon) && !at(Tok::DoubleColon) && !at(Tok::RBracket)) subscript->index = parse_expr(0);
+    if (accept(Tok::DoubleColon)) {
+        // [lower::stride]: "::" is two colons here.
+        subscript->slice = true;
+        subscript->has_stride = true;
+        if (!at(Tok::RBracket)) subscript->stride = parse_expr(0);
+    } else if (accept(Tok::Colon)) {
+        subscript->slice = true;
+        if (!at(Tok::Colon) && !at(Tok::RBracket)) subscript->upper = parse_expr(0);
+        if (accept(Tok::Colon)) {
+            subscript->has_stride = true;
+            if (!at(Tok::RBracket)) subscript->stride = parse_expr(0);
+        }
+    } else if (!subscript->index) {
+        fail_expected("an expression");
+    }
+    colon_paths_ = saved;
+    expect(Tok::RBracket);
+    return subscript;
+}
+
+const Expr* Parser::parse_json_path(const Expr* left) {
+    JsonPath* path = make<JsonPath>(left->pos);
+    path->expr = left;
+    std::size_t mark = begin_list();
+    // The first step follows ":"; then ".key", "[index]" and further ":key" steps.
+    for (;;) {
+        PathStep step;
+        if (at(Tok::Colon) && is_name_token(peek(1))) {
+            advance();
+            step.colon = true;
+            step.kind = peek().kind == Tok::QuotedIdent ? PathStepKind::QuotedKey : PathStepKind::Key;
+            step.key = take_ident();
+        } else if (at(Tok::Dot) && is_name_token(peek(1))) {
+            advance();
+            step.kind = peek().kind == Tok::QuotedIdent ? PathStepKind::QuotedKey : PathStepKind::Key;
+            step.key = take_ident();
+        } else if (at(Tok::LBracket)) {
+            advance();
+            Nest nest(*this);
+            step.kind = PathStepKind::Index;
+            bool saved = colon_paths_;
+            colon_paths_ = false;
+            step.index = parse_expr(0);
+            colon_paths_ = saved;
+            expect(Tok::RBracket);
+        } else {
+            break;
+        }
+        push_item(step);
+    }
+    path->steps = end_list<PathStep>(mark);
+    return path;
+}
+
+Parser::ParenBody Parser::parse_paren_body(bool allow_empty) {
+    ParenBody out;
+    if (starts_query_word(peek())) {
+        out.query = parse_query();
+        return out;
+    }
+    if (allow_empty && at(Tok::RParen)) return out;
+    std::size_t mark = begin_list();
+    if (at(Tok::LParen)) {
+        Pos inner_pos = peek().pos();
+        advance();
+        ParenBody inner;
+        {
+            Nest nest(*this);
+            inner = parse_paren_body(false);
+        }
+        expect(Tok::RParen);
+        const Expr* first;
+        if (inner.query) {
+            if (continues_query()) {
+                ParenQuery* paren = make<ParenQuery>(inner_pos);
+                paren->query = inner.query;
+                scratch_.resize(mark);
+                out.query = continue_query(paren);
+                return out;
+            }
+            Subquery* subquery = make<Subquery>(inner_pos);
+            subquery->query = inner.query;
+            first = subquery;
+        } else {
+            first = wrap_paren_items(inner_pos, inner.items);
+        }
+        first = parse_infix_loop(first, 0);
+        push_item(first);
+    } else {
+        push_item(parse_expr(0));
+    }
+    while (accept(Tok::Comma)) push_item(parse_expr(0));
+    out.items = end_list<const Expr*>(mark);
+    return out;
+}
+
+const Expr* Parser::wrap_paren_items(Pos pos, NodeList<const Expr*> items) {
+    if (items.size() == 1) {
+        Nested* nested = make<Nested>(pos);
+        nested->inner = items[0];
+        return nested;
+    }
+    Tuple* tuple = make<Tuple>(pos);
+    tuple->items = items;
+    return tuple;
+}
+
+// The token at the cursor as a literal, its text as written.
+const Literal* Parser::take_literal(LiteralKind kind) {
+    const Token& t = peek();
+    Literal* literal = make<Literal>(t.pos());
+    literal->literal_kind = kind;
+    literal->text = text(t);
+    advance();
+    return literal;
+}
+
+const Expr* Parser::parse_prefix() {
+    const Token& t = peek();
+    Pos pos = t.pos();
+    switch (t.kind) {
+        case Tok::Number:
+            return take_literal(LiteralKind::Number);
+        case Tok::String:
+            return take_literal(static_cast<LiteralKind>(t.sub));
+        case Tok::Placeholder:
+        case Tok::Question:
+            return take_literal(LiteralKind::Placeholder);
+        case Tok::Colon: {
+            // :name, written without a space.
+            const Token& name = peek(1);
+            if (name.kind == Tok::Word && name.offset == t.offset + 1) {
+                Literal* literal = make<Literal>(pos);
+                literal->literal_kind = LiteralKind::Placeholder;
+                literal->text = src_.substr(t.offset, name.offset + name.length - t.offset);
+                advance();
+                advance();
+                return literal;
+            }
+            break;
+        }
+        case Tok::LParen: {
+            advance();
+            ParenBody body;
+            {
+                Nest nest(*this);
+                body = parse_paren_body(false);
+            }
+            expect(Tok::RParen);
+            if (body.query) {
+                Subquery* subquery = make<Subquery>(pos);
+                subquery->query = body.query;
+                return subquery;
+            }
+            return wrap_paren_items(pos, body.items);
+        }
+        case Tok::LBracket: {
+            Array* array = make<Array>(pos);
+            parse_array_elements(array);
+            return array;
+        }
+        case Tok::LBrace:
+            return parse_brace_struct();
+        case Tok::Minus:
+        case Tok::Plus:
+        case Tok::Tilde: {
+            Unary* unary = make<Unary>(pos);
+            unary->op = t.kind == Tok::Minus ? UnaryOp::Minus : t.kind == Tok::Plus ? UnaryOp::Plus : UnaryOp::BitNot;
+            advance();
+            Nest nest(*this);
+            unary->operand = parse_expr(kPrecUnary);
+            return unary;
+        }
+        case Tok::Word:
+            return parse_word_prefix();
+        case Tok::QuotedIdent:
+            return parse_name_expr();
+        default:
+            break;
+    }
+    fail_expected("an expression");
+}
+
+const Expr* Parser::parse_word_prefix() {
+    const Token& t = peek();
+    Pos pos = t.pos();
+    Tok next = peek(1).kind;
+    switch (t.kw) {
+        case Kw::NULL_:
+            return take_literal(LiteralKind::Null);
+        case Kw::TRUE:
+            return take_literal(LiteralKind::True);
+        case Kw::FALSE:
+            return take_literal(LiteralKind::False);
+        case Kw::NOT: {
+            advance();
+            Unary* unary = make<Unary>(pos);
+            unary->op = UnaryOp::Not;
+            Nest nest(*this);
+            unary->operand = parse_expr(kPrecNot);
+            return unary;
+        }
+        case Kw::CASE:
+            return parse_case();
+        case Kw::CAST:
+        case Kw::TRY_CAST:
+        case Kw::SAFE_CAST:
+            if (next == Tok::LParen) return parse_cast();
+            break;
+        case Kw::EXISTS:
+            // EXISTS (query); Spark's exists(array, x -> ...) is a call.
+            if (next == Tok::LParen && (starts_query_word(peek(2)) || peek(2).kind == Tok::LParen)) {
+                advance();
+                advance();
+                Exists* exists = make<Exists>(pos);
+                exists->query = parse_nested_query_and_close();
+                return exists;
+            }
+            break;
+        case Kw::INTERVAL:
+            // INTERVAL '1' DAY; a column named interval otherwise (interval, interval > 1).
+            if (starts_operand(peek(1))) return parse_interval();
+            break;
+        case Kw::APPROXIMATE:
+            // Redshift: APPROXIMATE COUNT(DISTINCT x)
+            if (peek(1).kind == Tok::Word && peek(2).kind == Tok::LParen &&
+                !reserved_in_expression(peek(1).kw)) {
+                advance();
+                const Expr* call = parse_name_expr();
+                auto* function = const_cast<Function*>(call->as<Function>());
+                function->approximate = true;
+                function->pos = pos;
+                return function;
+            }
+            break;
+        case Kw::PRIOR:
+            if (prior_operator_ && starts_operand(peek(1))) return parse_word_unary(UnaryOp::Prior);
+            break;
+        case Kw::CONNECT_BY_ROOT:
+            if (starts_operand(peek(1))) return parse_word_unary(UnaryOp::ConnectByRoot);
+            break;
+        case Kw::EXTRACT:
+            if (next == Tok::LParen) return parse_extract();
+            break;
+        case Kw::SUBSTRING:
+        case Kw::SUBSTR:
+            if (next == Tok::LParen) return parse_substring();
+            break;
+        case Kw::POSITION:
+            if (next == Tok::LParen) return parse_position();
+            break;
+        case Kw::TRIM:
+            if (next == Tok::LParen) return parse_trim();
+            break;
+        case Kw::ARRAY:
+            if (next == Tok::LBracket) {
+                advance();
+                Array* array = make<Array>(pos);
+                array->keyword = true;
+                parse_array_elements(array);
+                return array;
+            }
+            if (next == Tok::LParen && starts_query_word(peek(2))) {
+                advance();
+                advance();
+                Array* array = make<Array>(pos);
+                array->keyword = true;
+                array->query = parse_nested_query_and_close();
+                return array;
+            }
+            if (next == Tok::Lt) {
+                Array* array = make<Array>(pos);
+                array->keyword = true;
+                const DataType* type = parse_data_type();
+                if (!type->fields.empty()) array->element_type = type->fields[0]->type;
+                parse_array_elements(array);
+                return array;
+            }
+            break;
+        case Kw::STRUCT:
+            if (next == Tok::LParen || next == Tok::Lt) return parse_keyword_struct();
+            break;
+        case Kw::MAP:
+            if (next == Tok::LBrace) return parse_map();
+            break;
+        case Kw::ANY:
+        case Kw::ALL:
+        case Kw::SOME:
+            if (next == Tok::LParen) {
+                Quantified* quantified = make<Quantified>(pos);
+                quantified->quantifier = t.kw == Kw::ANY ? Quantifier::Any : t.kw == Kw::ALL ? Quantifier::All : Quantifier::Some;
+                advance();
+                advance();
+                {
+                    Nest nest(*this);
+                    if (starts_query_word(peek())) {
+                        quantified->query = parse_query();
+                    } else {
+                        quantified->expr = parse_expr(0);
+                    }
+                }
+                expect(Tok::RParen);
+                return quantified;
+            }
+            break;
+        case Kw::GROUPING:
+            if (accept_kw_pair(Kw::GROUPING, Kw::SETS)) {
+                GroupingSets* sets = make<GroupingSets>(pos);
+                sets->items = parse_grouping_list();
+                return sets;
+            }
+            break;
+        case Kw::ROLLUP:
+            if (next == Tok::LParen) {
+                advance();
+                Rollup* rollup = make<Rollup>(pos);
+                rollup->items = parse_grouping_list();
+                return rollup;
+            }
+            break;
+        case Kw::CUBE:
+            if (next == Tok::LParen) {
+                advance();
+                Cube* cube = make<Cube>(pos);
+                cube->items = parse_grouping_list();
+                return cube;
+            }
+            break;
+        default:
+            break;
+    }
+    if (niladic_keyword(t.kw) && next != Tok::LParen) {
+        Function* function = make<Function>(pos);
+        function->name = one_item_list(take_ident());
+        function->parens = false;
+        return function;
+    }
+    if (typed_string_keyword(t.kw)) {
+        if (next == Tok::String) return parse_typed_string();
+        if ((at_kw(1, Kw::WITH) || at_kw(1, Kw::WITHOUT)) && at_kw(2, Kw::TIME) && at_kw(3, Kw::ZONE) &&
+            peek(4).kind == Tok::String)
+            return parse_typed_string();
+    }
+    // WINDOW(...) is a function in some dialects; otherwise a reserved word here
+    // ends or continues a clause.
+    if (reserved_in_expression(t.kw) && !(t.kw == Kw::WINDOW && next == Tok::LParen))
+        fail_expected("an expression");
+    return parse_name_expr();
+}
+
+// PRIOR x, CONNECT_BY_ROOT x: bind like the other prefix operators.
+const Expr* Parser::parse_word_unary(UnaryOp op) {
+    Unary* unary = make<Unary>(peek().pos());
+    unary->op = op;
+    advance();
+    Nest nest(*this);
+    unary->operand = parse_expr(kPrecUnary);
+    return unary;
+}
+
+// May the token begin an expression's operand?
+bool Parser::starts_operand(const Token& t) const noexcept {
+    switch (t.kind) {
+        case Tok::Number:
+        case Tok::String:
+        case Tok::Placeholder:
+        case Tok::Question:
+        case Tok::QuotedIdent:
+        case Tok::LParen:
+        case Tok::LBracket:
+        case Tok::LBrace:
+        case Tok::Minus:
+        case Tok::Plus:
+        case Tok::Tilde:
+            return true;
+        case Tok::Word:
+            // Not a word that ends or continues the clause (FROM, AS, DESC, OVER, ...).
+            return !reserved_for_column_alias(t.kw) || t.kw == Kw::NOT;
+        default:
+            return false;
+    }
+}
+
+// ( item, ... ) for GROUPING SETS, ROLLUP and CUBE; () is the empty set.
+NodeList<const Expr*> Parser::parse_grouping_list() {
+    expect(Tok::LParen);
+    Nest nest(*this);
+    NodeList<const Expr*> items = parse_comma_list<const Expr*>([&] { return parse_grouping_item(); });
+    expect(Tok::RParen);
+    return items;
+}
+
+// An identifier, a dotted name, or a function call.
+const Expr* Parser::parse_name_expr() {
+    Pos pos = peek().pos();
+    NodeList<Ident> parts = dotted_name(take_ident());
+    if (at(Tok::LParen)) return parse_function_call(parts, pos);
+    if (parts.size() == 1) {
+        Identifier* identifier = make<Identifier>(pos);
+        identifier->ident = parts[0];
+        return identifier;
+    }
+    CompoundIdentifier* compound = make<CompoundIdentifier>(pos);
+    compound->parts = parts;
+    return compound;
+}
+
+// The arguments of a table function in FROM: expressions and named arguments.
+NodeList<const Expr*> Parser::parse_call_args() {
+    return parse_comma_list<const Expr*>([&] { return parse_call_arg(); });
+}
+
+// One argument of a call: *, t.*, name => value, a lambda, or an expression.
+const Expr* Parser::parse_call_arg() {
+    const Token& t = peek();
+    if (t.kind == Tok::Star) {
+        Wildcard* wildcard = make<Wildcard>(t.pos());
+        advance();
+        return wildcard;
+    }
+    if (is_name_token(t)) {
+        const Token& n = peek(1);
+        if (n.kind == Tok::FatArrow || n.kind == Tok::Assign) {
+            NamedArgument* named = make<NamedArgument>(t.pos());
+            named->name = take_ident();
+            named->op = n.kind == Tok::FatArrow ? ArgOperator::RightArrow : ArgOperator::Assign;
+            advance();
+            named->value = parse_expr(0);
+            return named;
+        }
+        if (qualified_wildcard_prefix() != 0) {
+            QualifiedWildcard* wildcard = make<QualifiedWildcard>(t.pos());
+            take_qualified_wildcard(wildcard->qualifier);
+            return wildcard;
+        }
+        // x -> body (a lambda, unless the arrow reads a JSON key: x -> 'key').
+        if (t.kind == Tok::Word && !reserved_in_expression(t.kw) && n.kind == Tok::Arrow &&
+            peek(2).kind != Tok::String && peek(2).kind != Tok::Number) {
+            Lambda* lambda = make<Lambda>(t.pos());
+            lambda->params = one_item_list(take_ident());
+            advance();
+            Nest nest(*this);
+            lambda->body = parse_expr(0);
+            return lambda;
+        }
+    }
+    // (x, y) -> body
+    if (t.kind == Tok::LParen) {
+        std::size_t k = 1;
+        while (is_name_token(peek(k)) && peek(k + 1).kind == Tok::Comma && k < Tokens::kLookahead - 3) k += 2;
+        if (is_name_token(peek(k)) && peek(k + 1).kind == Tok::RParen && peek(k + 2).kind == Tok::Arrow) {
+            Lambda* lambda = make<Lambda>(t.pos());
+            lambda->parens = true;
+            advance();
+            lambda->params = parse_comma_list<Ident>([&] { return take_ident(); });
+            expect(Tok::RParen);
+            expect(Tok::Arrow);
+            Nest nest(*this);
+            lambda->body = parse_expr(0);
+            return lambda;
+        }
+    }
+    return parse_expr(0);
+}
+
+// name ( [DISTINCT|ALL] args [ORDER BY ...] [LIMIT n] [IGNORE|RESPECT NULLS] )
+//   [IGNORE|RESPECT NULLS] [WITHIN GROUP (ORDER BY ...)] [FILTER (WHERE ...)] [OVER ...]
+const Expr* Parser::parse_function_call(NodeList<Ident> name, Pos pos) {
+    Function* function = make<Function>(pos);
+    function->name = name;
+    expect(Tok::LParen);
+    {
+        Nest nest(*this);
+        if (!at(Tok::RParen)) {
+            if (accept_kw(Kw::DISTINCT)) {
+                function->quantifier = ArgQuantifier::Distinct;
+            } else if (at_kw(Kw::ALL) && peek(1).kind != Tok::LParen) {
+                advance();
+                function->quantifier = ArgQuantifier::All;
+            }
+            function->args = parse_call_args();
+            parse_call_tail(function);
+        }
+        expect(Tok::RParen);
+    }
+    parse_function_suffix(function);
+    return function;
+}
+
+// The clauses inside a call's parentheses after its arguments.
+void Parser::parse_call_tail(Function* function) {
+    function->inner_nulls = parse_null_treatment();
+    function->inner_nulls_first = function->inner_nulls != NullTreatment::None;
+    if (accept_kw_pair(Kw::ORDER, Kw::BY)) function->order_by = parse_order_by_list();
+    if (accept_kw(Kw::LIMIT)) function->limit = parse_expr(0);
+    if (!function->inner_nulls_first) function->inner_nulls = parse_null_treatment();
+}
+
+NullTreatment Parser::parse_null_treatment() {
+    if ((at_kw(Kw::IGNORE) || at_kw(Kw::RESPECT)) && at_kw(1, Kw::NULLS)) {
+        NullTreatment treatment = at_kw(Kw::IGNORE) ? NullTreatment::IgnoreNulls : NullTreatment::RespectNulls;
+        advance();
+        advance();
+        return treatment;
+    }
+    return NullTreatment::None;
+}
+
+void Parser::parse_function_suffix(Function* function) {
+    function->nulls = parse_null_treatment();
+    if (accept_kw_pair(Kw::WITHIN, Kw::GROUP)) {
+        expect(Tok::LParen);
+        Nest nest(*this);
+        expect_kw(Kw::ORDER);
+        expect_kw(Kw::BY);
+        function->has_within_group = true;
+        function->within_group = parse_order_by_list();
+        expect(Tok::RParen);
+    }
+    if (at_kw(Kw::FILTER) && peek(1).kind == Tok::LParen) {
+        advance();
+        advance();
+        Nest nest(*this);
+        expect_kw(Kw::WHERE);
+        function->filter = parse_expr(0);
+        expect(Tok::RParen);
+    }
+    if (at_kw(Kw::OVER)) {
+        advance();
+        if (at(Tok::LParen)) {
+            function->over = parse_window_spec();
+        } else {
+            function->over_name = parse_ident("a window name or '('");
+        }
+    }
+}
+
+const Expr* Parser::parse_case() {
+    Case* node = make<Case>(peek().pos());
+    expect_kw(Kw::CASE);
+    Nest nest(*this);
+    if (!at_kw(Kw::WHEN)) node->operand = parse_expr(0);
+    std::size_t mark = begin_list();
+    do {
+        expect_kw(Kw::WHEN);
+        WhenClause when;
+        when.condition = parse_expr(0);
+        expect_kw(Kw::THEN);
+        when.result = parse_expr(0);
+        push_item(when);
+    } while (at_kw(Kw::WHEN));
+    node->whens = end_list<WhenClause>(mark);
+    if (accept_kw(Kw::ELSE)) node->else_result = parse_expr(0);
+    expect_kw(Kw::END);
+    return node;
+}
+
+const Expr* Parser::parse_cast() {
+    Cast* cast = make<Cast>(peek().pos());
+    Kw k = peek().kw;
+    cast->cast_kind = k == Kw::CAST ? CastKind::Cast : k == Kw::TRY_CAST ? CastKind::TryCast : CastKind::SafeCast;
+    advance();
+    expect(Tok::LParen);
+    Nest nest(*this);
+    cast->expr = parse_expr(0);
+    expect_kw(Kw::AS);
+    cast->type = parse_data_type();
+    if (accept_kw(Kw::FORMAT)) cast->format = parse_expr(0);
+    expect(Tok::RParen);
+    return cast;
+}
+
+const Expr* Parser::parse_interval() {
+    Interval* interval = make<Interval>(peek().pos());
+    expect_kw(Kw::INTERVAL);
+    {
+        Nest nest(*this);
+        interval->value = parse_expr(kPrecUnary);
+    }
+    if (peek().kind == Tok::Word && is_date_part(peek().kw)) {
+        interval->leading_unit = take_ident();
+        interval->leading_precision = parse_unit_precision();
+        if (at_kw(Kw::TO) && peek(1).kind == Tok::Word && is_date_part(peek(1).kw)) {
+            advance();
+            interval->trailing_unit = take_ident();
+            interval->trailing_precision = parse_unit_precision();
+        }
+    }
+    return interval;
+}
+
+std::string_view Parser::parse_unit_precision() {
+    if (at(Tok::LParen) && peek(1).kind == Tok::Number && peek(2).kind == Tok::RParen) {
+        std::string_view digits = text(peek(1));
+        advance();
+        advance();
+        advance();
+        return digits;
+    }
+    return {};
+}
+
+const Expr* Parser::parse_extract() {
+    Extract* extract = make<Extract>(peek().pos());
+    advance();
+    expect(Tok::LParen);
+    Nest nest(*this);
+    if (peek().kind == Tok::String) {
+        // EXTRACT('year' FROM x)
+        extract->field = ident_of(peek());
+        extract->field.quote = QuoteStyle::Single;
+        extract->field.value = text(peek()).substr(1, text(peek()).size() - 2);
+        advance();
+    } else if (is_name_token(peek())) {
+        extract->field = take_ident();
+        if (at(Tok::LParen) && is_name_token(peek(1)) && peek(2).kind == Tok::RParen) {
+            advance();
+            extract->field_argument = take_ident();  // WEEK(SUNDAY)
+            advance();
+        }
+    } else {
+        fail_expected("a date part");
+    }
+    expect_kw(Kw::FROM);
+    extract->expr = parse_expr(0);
+    expect(Tok::RParen);
+    return extract;
+}
+
+// SUBSTRING(x FROM a FOR b); the comma form continues as a plain call.
+const Expr* Parser::parse_substring() {
+    Pos pos = peek().pos();
+    Ident name = take_ident();
+    expect(Tok::LParen);
+    const Expr* first;
+    {
+        Nest nest(*this);
+        first = parse_expr(0);
+        if (at_kw(Kw::FROM) || at_kw(Kw::FOR)) {
+            Substring* substring = make<Substring>(pos);
+            substring->name = name;
+            substring->expr = first;
+            if (accept_kw(Kw::FROM)) substring->from = parse_expr(0);
+            if (accept_kw(Kw::FOR)) substring->length = parse_expr(0);
+            expect(Tok::RParen);
+            return substring;
+        }
+    }
+    return finish_plain_call(name, pos, first);
+}
+
+// A plain call whose first argument is already parsed (the "(" is consumed).
+const Expr* Parser::finish_plain_call(Ident name, Pos pos, const Expr* first) {
+    Function* function = make<Function>(pos);
+    function->name = one_item_list(name);
+    {
+        Nest nest(*this);
+        std::size_t mark = begin_list();
+        push_item(first);
+        while (accept(Tok::Comma)) push_item(parse_call_arg());
+        function->args = end_list<const Expr*>(mark);
+        parse_call_tail(function);
+        expect(Tok::RParen);
+    }
+    parse_function_suffix(function);
+    return function;
+}
+
+// POSITION(needle IN haystack); the comma form continues as a plain call.
+const Expr* Parser::parse_position() {
+    Pos pos = peek().pos();
+    Ident name = take_ident();
+    expect(Tok::LParen);
+    const Expr* first;
+    {
+        Nest nest(*this);
+        first = parse_expr(kPrecCmp);
+        if (at_kw(Kw::IN)) {
+            advance();
+            Position* position = make<Position>(pos);
+            position->needle = first;
+            position->haystack = parse_expr(0);
+            expect(Tok::RParen);
+            return position;
+        }
+        first = parse_infix_loop(first, 0);
+    }
+    return finish_plain_call(name, pos, first);
+}
+
+// TRIM([BOTH|LEADING|TRAILING] [chars] FROM x); TRIM(x [, chars]) is a plain call.
+const Expr* Parser::parse_trim() {
+    Pos pos = peek().pos();
+    Ident name = take_ident();
+    expect(Tok::LParen);
+    const Expr* first = nullptr;
+    {
+        Nest nest(*this);
+        TrimWhere where = TrimWhere::None;
+        if (accept_kw(Kw::BOTH)) {
+            where = TrimWhere::Both;
+        } else if (accept_kw(Kw::LEADING)) {
+            where = TrimWhere::Leading;
+        } else if (accept_kw(Kw::TRAILING)) {
+            where = TrimWhere::Trailing;
+        }
+        if (where == TrimWhere::None || !at_kw(Kw::FROM)) first = parse_expr(0);
+        if (where != TrimWhere::None || at_kw(Kw::FROM)) {
+            expect_kw(Kw::FROM);
+            Trim* trim = make<Trim>(pos);
+            trim->where = where;
+            trim->chars = first;
+            trim->expr = parse_expr(0);
+            expect(Tok::RParen);
+            return trim;
+        }
+    }
+    return finish_plain_call(name, pos, first);
+}
+
+const Expr* Parser::parse_typed_string() {
+    TypedString* typed = make<TypedString>(peek().pos());
+    typed->type = parse_data_type();
+    if (peek().kind != Tok::String) fail_expected("a string");
+    typed->value = static_cast<const Literal*>(parse_prefix());
+    return typed;
+}
+
+// [ elements ] after an optional ARRAY keyword or type.
+void Parser::parse_array_elements(Array* array) {
+    expect(Tok::LBracket);
+    Nest nest(*this);
+    bool saved = colon_paths_;
+    colon_paths_ = true;
+    if (!at(Tok::RBracket)) array->elements = parse_expr_list();
+    colon_paths_ = saved;
+    expect(Tok::RBracket);
+}
+
+// STRUCT(1 AS a, ...) and STRUCT<a INT>(1, ...)
+const Expr* Parser::parse_keyword_struct() {
+    Struct* node = make<Struct>(peek().pos());
+    node->style = StructStyle::Keyword;
+    if (peek(1).kind == Tok::Lt) {
+        node->type = parse_data_type();
+    } else {
+        advance();
+    }
+    expect(Tok::LParen);
+    Nest nest(*this);
+    node->fields = parse_comma_list_or_none<StructField>(Tok::RParen, [&] {
+        StructField field;
+        field.value = parse_expr(0);
+        if (accept_kw(Kw::AS)) field.name = parse_alias_after_as();
+        return field;
+    });
+    expect(Tok::RParen);
+    return node;
+}
+
+// A struct key: a word, a quoted identifier or a plain string.
+Ident Parser::parse_struct_key() {
+    const Token& t = peek();
+    if (t.kind == Tok::String && t.sub == static_cast<std::uint8_t>(LiteralKind::String)) return string_ident();
+    if (is_name_token(t)) return take_ident();
+    fail_expected("a key");
+}
+
+// {'a': 1, b: 2}
+const Expr* Parser::parse_brace_struct() {
+    Struct* node = make<Struct>(peek().pos());
+    node->style = StructStyle::Braces;
+    expect(Tok::LBrace);
+    Nest nest(*this);
+    node->fields = parse_comma_list_or_none<StructField>(Tok::RBrace, [&] {
+        StructField field;
+        field.name = parse_struct_key();
+        expect(Tok::Colon);
+        field.value = parse_expr(0);
+        return field;
+    });
+    expect(Tok::RBrace);
+    return node;
+}
+
+// MAP {k: v, ...}
+const Expr* Parser::parse_map() {
+    Map* map = make<Map>(peek().pos());
+    expect_kw(Kw::MAP);
+    expect(Tok::LBrace);
+    Nest nest(*this);
+    bool saved = colon_paths_;
+    colon_paths_ = false;
+    map->entries = parse_comma_list_or_none<MapEntry>(Tok::RBrace, [&] {
+        MapEntry entry;
+        entry.key = parse_expr(0);
+        expect(Tok::Colon);
+        entry.value = parse_expr(0);
+        return entry;
+    });
+    colon_paths_ = saved;
+    expect(Tok::RBrace);
+    return map;
+}
+
+}  // namespace vesk::sql

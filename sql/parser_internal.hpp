@@ -1,0 +1,697 @@
+#pragma once
+// The parser class, private to the files that implement it: parser.cpp (the entry
+// point, names), parser_statements.cpp (statements, queries, SELECT),
+// parser_relations.cpp (FROM, MATCH_RECOGNIZE), parser_expressions.cpp and
+// parser_types.cpp. Callers include sql/parser.hpp.
+
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "sql/lexer.hpp"
+#include "sql/parser.hpp"
+
+namespace vesk::sql {
+
+// The parser unwinds with this on the first fault; parse() turns it into a value.
+struct ParseFailure {
+    std::string message;
+};
+
+// Binding powers of the infix operators, lowest first.
+inline constexpr int kPrecOr = 5;
+inline constexpr int kPrecXor = 6;
+inline constexpr int kPrecAnd = 10;
+inline constexpr int kPrecNot = 15;
+inline constexpr int kPrecIs = 17;
+inline constexpr int kPrecCmp = 20;
+inline constexpr int kPrecOther = 25;
+inline constexpr int kPrecAdd = 30;
+inline constexpr int kPrecMul = 40;
+inline constexpr int kPrecCaret = 50;
+inline constexpr int kPrecAt = 55;
+inline constexpr int kPrecUnary = 60;
+inline constexpr int kPrecPostfix = 70;
+
+// Keywords that never start an identifier expression: they end or continue a clause.
+inline bool reserved_in_expression(Kw k) {
+    switch (k) {
+        case Kw::ALL:
+        case Kw::AND:
+        case Kw::AS:
+        case Kw::BETWEEN:
+        case Kw::DISTINCT:
+        case Kw::ELSE:
+        case Kw::END:
+        case Kw::EXCEPT:
+        case Kw::FROM:
+        case Kw::GLOB:
+        case Kw::GROUP:
+        case Kw::HAVING:
+        case Kw::ILIKE:
+        case Kw::IN:
+        case Kw::INNER:
+        case Kw::INTERSECT:
+        case Kw::INTO:
+        case Kw::IS:
+        case Kw::JOIN:
+        case Kw::LIKE:
+        case Kw::LIMIT:
+        case Kw::NATURAL:
+        case Kw::ON:
+        case Kw::OR:
+        case Kw::ORDER:
+        case Kw::QUALIFY:
+        case Kw::REGEXP:
+        case Kw::RLIKE:
+        case Kw::SELECT:
+        case Kw::SIMILAR:
+        case Kw::THEN:
+        case Kw::UNION:
+        case Kw::USING:
+        case Kw::WHEN:
+        case Kw::WHERE:
+        case Kw::WINDOW:
+        case Kw::WITH:
+        case Kw::XOR:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Keywords that cannot be a column alias written without AS.
+inline bool reserved_for_column_alias(Kw k) {
+    if (reserved_in_expression(k)) return true;
+    switch (k) {
+        case Kw::ANTI:
+        case Kw::APPLY:
+        case Kw::ASC:
+        case Kw::ASOF:
+        case Kw::CLUSTER:
+        case Kw::COLLATE:
+        case Kw::CONNECT:
+        case Kw::CROSS:
+        case Kw::DESC:
+        case Kw::DISTRIBUTE:
+        case Kw::DIV:
+        case Kw::ESCAPE:
+        case Kw::FETCH:
+        case Kw::FILTER:
+        case Kw::FOR:
+        case Kw::FULL:
+        case Kw::IGNORE:
+        case Kw::ISNULL:
+        case Kw::LATERAL:
+        case Kw::LEFT:
+        case Kw::MINUS:
+        case Kw::NOT:
+        case Kw::NOTNULL:
+        case Kw::NULLS:
+        case Kw::OFFSET:
+        case Kw::OUTER:
+        case Kw::OVER:
+        case Kw::PIVOT:
+        case Kw::POSITIONAL:
+        case Kw::PREWHERE:
+        case Kw::RESPECT:
+        case Kw::RETURNING:
+        case Kw::RIGHT:
+        case Kw::SEMI:
+        case Kw::SETTINGS:
+        case Kw::SORT:
+        case Kw::STRAIGHT_JOIN:
+        case Kw::TABLESAMPLE:
+        case Kw::UNPIVOT:
+        case Kw::WITHIN:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Keywords that cannot be a table alias written without AS (more depend on what
+// follows them; see Parser::can_be_table_alias).
+inline bool reserved_for_table_alias(Kw k) {
+    if (reserved_for_column_alias(k)) return true;
+    switch (k) {
+        case Kw::MATCH_CONDITION:
+        case Kw::MATCH_RECOGNIZE:
+        case Kw::SET:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Keywords that begin a statement other than a query.
+inline bool other_statement_keyword(Kw k) {
+    switch (k) {
+        case Kw::ABORT:
+        case Kw::ALTER:
+        case Kw::ANALYZE:
+        case Kw::ATTACH:
+        case Kw::BEGIN:
+        case Kw::CACHE:
+        case Kw::CALL:
+        case Kw::CHECKPOINT:
+        case Kw::COMMENT:
+        case Kw::COMMIT:
+        case Kw::COPY:
+        case Kw::CREATE:
+        case Kw::DEALLOCATE:
+        case Kw::DECLARE:
+        case Kw::DELETE:
+        case Kw::DESC:
+        case Kw::DESCRIBE:
+        case Kw::DETACH:
+        case Kw::DISCARD:
+        case Kw::DO:
+        case Kw::DROP:
+        case Kw::END:
+        case Kw::EXEC:
+        case Kw::EXECUTE:
+        case Kw::EXPLAIN:
+        case Kw::EXPORT:
+        case Kw::FLUSH:
+        case Kw::GET:
+        case Kw::GRANT:
+        case Kw::IMPORT:
+        case Kw::INSERT:
+        case Kw::INSTALL:
+        case Kw::KILL:
+        case Kw::LIST:
+        case Kw::LISTEN:
+        case Kw::LOAD:
+        case Kw::LOCK:
+        case Kw::MERGE:
+        case Kw::MSCK:
+        case Kw::NOTIFY:
+        case Kw::OPTIMIZE:
+        case Kw::PRAGMA:
+        case Kw::PREPARE:
+        case Kw::PUT:
+        case Kw::REFRESH:
+        case Kw::RELEASE:
+        case Kw::REMOVE:
+        case Kw::RENAME:
+        case Kw::REPLACE:
+        case Kw::RESET:
+        case Kw::REVOKE:
+        case Kw::ROLLBACK:
+        case Kw::SAVEPOINT:
+        case Kw::SET:
+        case Kw::SHOW:
+        case Kw::START:
+        case Kw::TRUNCATE:
+        case Kw::UNCACHE:
+        case Kw::UNDROP:
+        case Kw::UNLISTEN:
+        case Kw::UNLOAD:
+        case Kw::UPDATE:
+        case Kw::UPSERT:
+        case Kw::USE:
+        case Kw::VACUUM:
+            return true;
+        default:
+            return false;
+    }
+}
+
+inline bool is_date_part(Kw k) {
+    switch (k) {
+        case Kw::CENTURY:
+        case Kw::DATE:
+        case Kw::DAY:
+        case Kw::DAYOFWEEK:
+        case Kw::DAYOFYEAR:
+        case Kw::DAYS:
+        case Kw::DECADE:
+        case Kw::DOW:
+        case Kw::DOY:
+        case Kw::EPOCH:
+        case Kw::HOUR:
+        case Kw::HOURS:
+        case Kw::ISODOW:
+        case Kw::ISOWEEK:
+        case Kw::ISOYEAR:
+        case Kw::MICROSECOND:
+        case Kw::MICROSECONDS:
+        case Kw::MILLENNIUM:
+        case Kw::MILLISECOND:
+        case Kw::MILLISECONDS:
+        case Kw::MINUTE:
+        case Kw::MINUTES:
+        case Kw::MONTH:
+        case Kw::MONTHS:
+        case Kw::NANOSECOND:
+        case Kw::NANOSECONDS:
+        case Kw::QUARTER:
+        case Kw::QUARTERS:
+        case Kw::SECOND:
+        case Kw::SECONDS:
+        case Kw::TIME:
+        case Kw::WEEK:
+        case Kw::WEEKS:
+        case Kw::YEAR:
+        case Kw::YEARS:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Type keywords that form a typed string literal: DATE '2024-01-01'.
+inline bool typed_string_keyword(Kw k) {
+    switch (k) {
+        case Kw::BIGDECIMAL:
+        case Kw::BIGNUMERIC:
+        case Kw::DATE:
+        case Kw::DATETIME:
+        case Kw::DECIMAL:
+        case Kw::JSON:
+        case Kw::NUMERIC:
+        case Kw::TIME:
+        case Kw::TIMESTAMP:
+        case Kw::TIMESTAMPTZ:
+        case Kw::TIMESTAMP_LTZ:
+        case Kw::TIMESTAMP_NTZ:
+        case Kw::TIMESTAMP_TZ:
+            return true;
+        default:
+            return false;
+    }
+}
+
+inline bool niladic_keyword(Kw k) {
+    switch (k) {
+        case Kw::CURRENT_CATALOG:
+        case Kw::CURRENT_DATE:
+        case Kw::CURRENT_ROLE:
+        case Kw::CURRENT_SCHEMA:
+        case Kw::CURRENT_TIME:
+        case Kw::CURRENT_TIMESTAMP:
+        case Kw::CURRENT_USER:
+        case Kw::LOCALTIME:
+        case Kw::LOCALTIMESTAMP:
+        case Kw::SESSION_USER:
+            return true;
+        default:
+            return false;
+    }
+}
+
+inline bool like_keyword(Kw k) {
+    return k == Kw::LIKE || k == Kw::ILIKE || k == Kw::RLIKE || k == Kw::REGEXP || k == Kw::SIMILAR || k == Kw::GLOB;
+}
+
+inline bool ascii_iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+class Parser {
+public:
+    Parser(std::string_view source, const Tokens& tokens, Arena& arena)
+        : src_(source), tokens_(tokens), toks_(tokens.tokens.data()), arena_(arena) {
+        scratch_.reserve(16 * 1024);
+    }
+    NodeList<const Statement*> parse_statements();
+
+private:
+    // ---------------------------------------------------------------------------
+    // Tokens
+
+    const Token& peek(std::size_t k = 0) const noexcept { return toks_[pos_ + k]; }
+    void advance() noexcept {
+        if (toks_[pos_].kind != Tok::End && toks_[pos_].kind != Tok::Error) ++pos_;
+    }
+    std::string_view text(const Token& t) const noexcept { return src_.substr(t.offset, t.length); }
+
+    bool at_kw(Kw k) const noexcept { return peek().kind == Tok::Word && peek().kw == k; }
+    bool at_kw(std::size_t ahead, Kw k) const noexcept {
+        return peek(ahead).kind == Tok::Word && peek(ahead).kw == k;
+    }
+    bool at(Tok kind) const noexcept { return peek().kind == kind; }
+
+    bool accept_kw(Kw k) {
+        if (at_kw(k)) {
+            advance();
+            return true;
+        }
+        return false;
+    }
+    bool accept(Tok kind) {
+        if (at(kind)) {
+            advance();
+            return true;
+        }
+        return false;
+    }
+    // Two keywords in a row ("ORDER BY", "WITH TIES"), taken together or not at all.
+    bool accept_kw_pair(Kw first, Kw second) {
+        if (!at_kw(first) || !at_kw(1, second)) return false;
+        advance();
+        advance();
+        return true;
+    }
+    void expect_kw(Kw k) {
+        if (!accept_kw(k)) fail_expected(keyword_text(k));
+    }
+    void expect(Tok kind) {
+        if (!accept(kind)) {
+            std::string what = "'";
+            what += punctuation_text(kind);
+            what += "'";
+            fail_expected(what);
+        }
+    }
+
+    static bool is_name_token(const Token& t) noexcept { return t.kind == Tok::Word || t.kind == Tok::QuotedIdent; }
+
+    // ---------------------------------------------------------------------------
+    // Failures
+
+    [[noreturn]] void fail(std::string message) { throw ParseFailure{std::move(message)}; }
+
+    std::string describe(const Token& t) const {
+        switch (t.kind) {
+            case Tok::End:
+                return "end of input";
+            case Tok::Word:
+            case Tok::Number:
+            case Tok::Placeholder:
+            case Tok::QuotedIdent:
+            case Tok::String: {
+                std::string_view s = text(t);
+                constexpr std::size_t kMax = 40;
+                if (s.size() <= kMax) return std::string(s);
+                std::size_t cut = kMax;
+                while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+                return std::string(s.substr(0, cut)) + "...";
+            }
+            default: {
+                std::string out = "'";
+                out += text(t);
+                out += "'";
+                return out;
+            }
+        }
+    }
+
+    [[noreturn]] void fail_expected(std::string_view what) {
+        const Token& t = peek();
+        if (t.kind == Tok::Error) fail(tokens_.error);
+        std::string message = "expected ";
+        message += what;
+        message += ", found ";
+        message += describe(t);
+        message += " at line ";
+        message += std::to_string(t.line);
+        message += " column ";
+        message += std::to_string(t.column);
+        fail(std::move(message));
+    }
+
+    // One level of nesting for the lifetime of the guard.
+    struct Nest {
+        explicit Nest(Parser& p) : parser(p) {
+            if (++parser.depth_ > kMaxNesting) throw ParseFailure{"recursion limit exceeded"};
+        }
+        ~Nest() { --parser.depth_; }
+        Nest(const Nest&) = delete;
+        Nest& operator=(const Nest&) = delete;
+        Parser& parser;
+    };
+
+    // ---------------------------------------------------------------------------
+    // Arena lists: items are gathered on one scratch stack and copied out whole.
+
+    std::size_t begin_list() const noexcept { return scratch_.size(); }
+    template <typename T>
+    void push_item(const T& item) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        std::size_t at = scratch_.size();
+        scratch_.resize(at + sizeof(T));
+        std::memcpy(scratch_.data() + at, &item, sizeof(T));
+    }
+    template <typename T>
+    NodeList<T> end_list(std::size_t mark) {
+        std::size_t bytes = scratch_.size() - mark;
+        if (bytes == 0) return {};  // nothing pushed: the stack is already at the mark
+        std::size_t count = bytes / sizeof(T);
+        if (count > std::numeric_limits<std::uint32_t>::max()) fail("list too long");
+        T* items = static_cast<T*>(arena_.allocate(bytes, alignof(T)));
+        std::memcpy(static_cast<void*>(items), scratch_.data() + mark, bytes);
+        scratch_.resize(mark);
+        return NodeList<T>(items, static_cast<std::uint32_t>(count));
+    }
+    // item ("," item)*
+    template <typename T, typename ParseItem>
+    NodeList<T> parse_comma_list(ParseItem&& parse_item) {
+        std::size_t mark = begin_list();
+        do {
+            push_item<T>(parse_item());
+        } while (accept(Tok::Comma));
+        return end_list<T>(mark);
+    }
+    // item ("," item)*, or nothing when `close` follows at once.
+    template <typename T, typename ParseItem>
+    NodeList<T> parse_comma_list_or_none(Tok close, ParseItem&& parse_item) {
+        if (at(close)) return {};
+        return parse_comma_list<T>(parse_item);
+    }
+    // One item, or "(" item ("," item)* ")"; `parens` says which.
+    template <typename T, typename ParseItem>
+    NodeList<T> parse_item_or_paren_list(bool& parens, ParseItem&& parse_item) {
+        parens = accept(Tok::LParen);
+        std::size_t mark = begin_list();
+        do {
+            push_item<T>(parse_item());
+        } while (parens && accept(Tok::Comma));
+        if (parens) expect(Tok::RParen);
+        return end_list<T>(mark);
+    }
+    template <typename T>
+    NodeList<T> one_item_list(const T& item) {
+        std::size_t mark = begin_list();
+        push_item(item);
+        return end_list<T>(mark);
+    }
+    template <typename T>
+    T* make(Pos pos) {
+        T* node = arena_.make<T>();
+        node->pos = pos;
+        return node;
+    }
+
+    // ---------------------------------------------------------------------------
+    // Identifiers and names
+
+    Ident ident_of(const Token& t);
+    Ident take_ident();
+    Ident parse_ident(std::string_view what = "an identifier");
+    Ident parse_alias_after_as();
+    Ident parse_column_alias_after_as();
+    Ident string_ident();
+    NodeList<Ident> dotted_name(Ident first);
+
+    NodeList<Ident> parse_object_name() { return dotted_name(parse_ident()); }
+    NodeList<Ident> parse_paren_ident_list();
+    NodeList<Ident> parse_ident_or_paren_ident_list(bool& parens);
+    bool at_bare_column_alias() const noexcept;
+    Pos take_qualified_wildcard(NodeList<Ident>& qualifier);
+    const Query* parse_nested_query_and_close();
+
+    // ---------------------------------------------------------------------------
+    // Statements
+
+    const Statement* parse_statement();
+    std::string_view skip_other_statement();
+    bool starts_query(const Token& t) const noexcept;
+    bool starts_query_word(const Token& t) const noexcept;
+
+    // ---------------------------------------------------------------------------
+    // Queries
+
+    const Query* parse_query();
+    const Query* continue_query(const QueryBody* first);
+    bool continues_query() const noexcept;
+    const With* parse_with();
+    const Cte* parse_cte();
+    int set_operator_precedence() const noexcept;
+    const QueryBody* parse_set_expr(int min_prec, const QueryBody* first);
+    SetQuantifier parse_set_quantifier();
+    bool accept_by_name();
+    const QueryBody* parse_set_primary();
+    const Values* parse_values();
+    NodeList<const Expr*> parse_values_row(Values* values);
+    void parse_order_and_limit(Query* query);
+    NodeList<const OrderByItem*> parse_order_by_list();
+    const OrderByItem* parse_order_by_item();
+    void parse_sort_suffix(SortOrder& order, NullsOrder& nulls);
+    void parse_limit_clause(Query* query);
+
+    // ---------------------------------------------------------------------------
+    // SELECT
+
+    const Select* parse_select();
+    const Select* parse_from_first_select();
+    NodeList<const FromItem*> parse_from_list();
+    void parse_select_head(Select* select);
+    bool at_connect_by() const noexcept;
+    void parse_select_tail(Select* select);
+    const ConnectBy* parse_connect_by();
+    const Top* parse_top();
+    const Into* parse_into();
+    NodeList<const SelectItem*> parse_projection(bool from_first);
+    std::size_t qualified_wildcard_prefix() const noexcept;
+    const SelectItem* parse_select_item();
+    NodeList<ObjectName> parse_wildcard_columns(bool& parens);
+    const WildcardOptions* parse_wildcard_options();
+    void parse_group_by(GroupBy& group_by);
+    const Expr* parse_grouping_item();
+    NodeList<const NamedWindow*> parse_window_clause();
+    const WindowSpec* parse_window_spec();
+    void parse_partition_and_order(NodeList<const Expr*>& partition_by, NodeList<const OrderByItem*>& order_by);
+    const WindowFrame* parse_window_frame();
+    FrameBound parse_frame_bound();
+    const LateralView* parse_lateral_view();
+
+    // ---------------------------------------------------------------------------
+    // FROM
+
+    const FromItem* parse_from_item();
+    const FromItem* parse_joins(const Relation* relation);
+    const Join* parse_join();
+    JoinOperator parse_outer_join_operator(bool natural);
+    bool can_be_table_alias() const noexcept;
+    const TableAlias* parse_table_alias_opt();
+    const Relation* parse_relation();
+    const Expr* parse_relation_call();
+
+    bool parse_with_ordinality() { return accept_kw_pair(Kw::WITH, Kw::ORDINALITY); }
+    const Relation* parse_unnest();
+    const Relation* parse_table_relation();
+    std::size_t time_travel_words(std::string_view* words) const noexcept;
+    void parse_table_modifiers(TableRelation* table);
+    const TableSample* parse_sample();
+
+    // A parenthesised relation: a derived table, a nested join, or a parenthesised
+    // query used as a derived table.
+    struct ParenFrom {
+        const Query* query = nullptr;
+        const FromItem* item = nullptr;
+    };
+    const Relation* parse_paren_relation();
+    ParenFrom parse_paren_from_body();
+    const Relation* parse_pivot(const Relation* source);
+    const Relation* parse_unpivot(const Relation* source);
+    NodeList<PivotValue> parse_pivot_values();
+
+    // ---------------------------------------------------------------------------
+    // MATCH_RECOGNIZE
+
+    const Relation* parse_match_recognize(const Relation* source);
+    Measure parse_measure();
+    static bool match_recognize_clause_word(Kw k) noexcept;
+
+    // The pattern's "|": a "?|" token is a reluctant or optional "?" followed by one.
+    bool at_pattern_pipe() const noexcept { return at(Tok::Pipe) || half_question_pipe_; }
+    void take_pattern_pipe();
+    bool at_pattern_question() const noexcept { return !half_question_pipe_ && (at(Tok::Question) || at(Tok::QuestionPipe)); }
+    void take_pattern_question();
+    const PatternTerm* parse_pattern_alternation();
+    bool starts_pattern_term() const noexcept;
+    const PatternTerm* parse_pattern_concat();
+    const PatternTerm* parse_pattern_quantified();
+    const PatternTerm* parse_pattern_primary();
+
+    // ---------------------------------------------------------------------------
+    // Expressions
+
+    NodeList<const Expr*> parse_expr_list() { return parse_expr_list_prec(0); }
+    NodeList<const Expr*> parse_expr_list_prec(int prec);
+    const Expr* parse_expr(int min_prec);
+    const Expr* parse_infix_loop(const Expr* left, int min_prec);
+    int infix_precedence() const noexcept;
+    static BinaryOp binary_op_of(Tok kind) noexcept;
+    const Expr* make_binary(const Expr* left, BinaryOp op, int prec);
+    const Expr* parse_infix(const Expr* left, int prec);
+    const Expr* parse_is(const Expr* left);
+    const Expr* parse_negatable(const Expr* left, bool negated);
+    const Expr* parse_subscript(const Expr* left);
+    const Expr* parse_json_path(const Expr* left);
+
+    // The inside of "(" ... ")" where either a query or expressions may stand, after
+    // the "(". A parenthesised query followed by a set operator continues as a query.
+    struct ParenBody {
+        const Query* query = nullptr;
+        NodeList<const Expr*> items;
+    };
+    ParenBody parse_paren_body(bool allow_empty);
+    const Expr* wrap_paren_items(Pos pos, NodeList<const Expr*> items);
+    const Literal* take_literal(LiteralKind kind);
+    const Expr* parse_prefix();
+    const Expr* parse_word_prefix();
+    const Expr* parse_word_unary(UnaryOp op);
+    bool starts_operand(const Token& t) const noexcept;
+    NodeList<const Expr*> parse_grouping_list();
+    const Expr* parse_name_expr();
+    NodeList<const Expr*> parse_call_args();
+    const Expr* parse_call_arg();
+    const Expr* parse_function_call(NodeList<Ident> name, Pos pos);
+    void parse_call_tail(Function* function);
+    NullTreatment parse_null_treatment();
+    void parse_function_suffix(Function* function);
+    const Expr* parse_case();
+    const Expr* parse_cast();
+    const Expr* parse_interval();
+    std::string_view parse_unit_precision();
+    const Expr* parse_extract();
+    const Expr* parse_substring();
+    const Expr* finish_plain_call(Ident name, Pos pos, const Expr* first);
+    const Expr* parse_position();
+    const Expr* parse_trim();
+    const Expr* parse_typed_string();
+    void parse_array_elements(Array* array);
+    const Expr* parse_keyword_struct();
+    Ident parse_struct_key();
+    const Expr* parse_brace_struct();
+    const Expr* parse_map();
+
+    // ---------------------------------------------------------------------------
+    // Types
+
+    bool at_gt() const noexcept { return at(Tok::Gt) || at(Tok::ShiftRight); }
+    void expect_gt();
+    const DataType* parse_data_type();
+    const DataType* parse_data_type_inner();
+    std::string_view parse_type_param();
+    NodeList<const TypeField*> parse_type_fields(bool angle);
+
+    std::string_view src_;
+    const Tokens& tokens_;
+    const Token* toks_;
+    Arena& arena_;
+    std::size_t pos_ = 0;
+    int depth_ = 0;
+    bool colon_paths_ = true;
+    bool prior_operator_ = false;  // inside CONNECT BY, where PRIOR is an operator
+    bool half_gt_ = false;  // the first half of a ">>" token has been consumed
+    bool half_question_pipe_ = false;  // the "?" of a "?|" token has been consumed
+    int type_depth_ = 0;
+    std::vector<unsigned char> scratch_;
+};
+
+}  // namespace vesk::sql

@@ -1,0 +1,814 @@
+#include "sql/parser_internal.hpp"
+
+namespace vesk::sql {
+
+// ---------------------------------------------------------------------------
+// FROM
+
+const FromItem* Parser::parse_from_item() {
+    const Relation* relation = parse_relation();
+    return parse_joins(relation);
+}
+
+const FromItem* Parser::parse_joins(const Relation* relation) {
+    FromItem* item = make<FromItem>(relation->pos);
+    item->relation = relation;
+    std::size_t mark = begin_list();
+    while (const Join* join = parse_join()) push_item(join);
+    item->joins = end_list<const Join*>(mark);
+    return item;
+}
+
+const Join* Parser::parse_join() {
+    const Token& t = peek();
+    if (t.kind != Tok::Word) return nullptr;
+    Pos pos = t.pos();
+    bool natural = false;
+    JoinOperator op;
+    auto word = [&](std::size_t k) { return peek(k).kind == Tok::Word ? peek(k).kw : Kw::None; };
+    switch (t.kw) {
+        case Kw::JOIN:
+            advance();
+            op = JoinOperator::Join;
+            break;
+        case Kw::INNER:
+            advance();
+            expect_kw(Kw::JOIN);
+            op = JoinOperator::Inner;
+            break;
+        case Kw::CROSS:
+            if (word(1) == Kw::JOIN) {
+                op = JoinOperator::Cross;
+            } else if (word(1) == Kw::APPLY) {
+                op = JoinOperator::CrossApply;
+            } else {
+                return nullptr;
+            }
+            advance();
+            advance();
+            break;
+        case Kw::OUTER:
+            if (word(1) != Kw::APPLY) return nullptr;
+            advance();
+            advance();
+            op = JoinOperator::OuterApply;
+            break;
+        case Kw::NATURAL:
+            advance();
+            natural = true;
+            op = parse_outer_join_operator(/*natural=*/true);
+            break;
+        case Kw::LEFT:
+        case Kw::RIGHT:
+        case Kw::FULL:
+            if (word(1) != Kw::JOIN && word(1) != Kw::OUTER && word(1) != Kw::SEMI && word(1) != Kw::ANTI)
+                return nullptr;
+            op = parse_outer_join_operator(/*natural=*/false);
+            break;
+        case Kw::SEMI:
+        case Kw::ANTI:
+            if (word(1) != Kw::JOIN) return nullptr;
+            op = t.kw == Kw::SEMI ? JoinOperator::Semi : JoinOperator::Anti;
+            advance();
+            advance();
+            break;
+        case Kw::STRAIGHT_JOIN:
+            advance();
+            op = JoinOperator::StraightJoin;
+            break;
+        case Kw::ASOF:
+            if (word(1) == Kw::JOIN) {
+                op = JoinOperator::AsOf;
+                advance();
+                advance();
+            } else if (word(1) == Kw::LEFT && word(2) == Kw::JOIN) {
+                op = JoinOperator::AsOfLeft;
+                advance();
+                advance();
+                advance();
+            } else {
+                return nullptr;
+            }
+            break;
+        case Kw::POSITIONAL:
+            if (word(1) != Kw::JOIN) return nullptr;
+            advance();
+            advance();
+            op = JoinOperator::Positional;
+            break;
+        default:
+            return nullptr;
+    }
+    Join* join = make<Join>(pos);
+    join->op = op;
+    join->relation = parse_relation();
+    if (natural) {
+        join->constraint = JoinConstraint::Natural;
+        return join;
+    }
+    if (op == JoinOperator::AsOf || op == JoinOperator::AsOfLeft) {
+        if (at_kw(Kw::MATCH_CONDITION)) {
+            advance();
+            expect(Tok::LParen);
+            Nest nest(*this);
+            join->match_condition = parse_expr(0);
+            expect(Tok::RParen);
+        }
+    }
+    if (!join_takes_constraint(op)) return join;
+    if (accept_kw(Kw::ON)) {
+        join->constraint = JoinConstraint::On;
+        join->on = parse_expr(0);
+    } else if (at_kw(Kw::USING)) {
+        advance();
+        join->constraint = JoinConstraint::Using;
+        expect(Tok::LParen);
+        join->using_columns = parse_comma_list<ObjectName>([&] { return parse_object_name(); });
+        expect(Tok::RParen);
+    }
+    return join;
+}
+
+// [INNER | LEFT [OUTER|SEMI|ANTI] | RIGHT [...] | FULL [OUTER]] JOIN
+JoinOperator Parser::parse_outer_join_operator(bool natural) {
+    JoinOperator op;
+    if (accept_kw(Kw::LEFT)) {
+        if (accept_kw(Kw::OUTER)) {
+            op = JoinOperator::LeftOuter;
+        } else if (!natural && accept_kw(Kw::SEMI)) {
+            op = JoinOperator::LeftSemi;
+        } else if (!natural && accept_kw(Kw::ANTI)) {
+            op = JoinOperator::LeftAnti;
+        } else {
+            op = JoinOperator::Left;
+        }
+    } else if (accept_kw(Kw::RIGHT)) {
+        if (accept_kw(Kw::OUTER)) {
+            op = JoinOperator::RightOuter;
+        } else if (!natural && accept_kw(Kw::SEMI)) {
+            op = JoinOperator::RightSemi;
+        } else if (!natural && accept_kw(Kw::ANTI)) {
+            op = JoinOperator::RightAnti;
+        } else {
+            op = JoinOperator::Right;
+        }
+    } else if (accept_kw(Kw::FULL)) {
+        op = accept_kw(Kw::OUTER) ? JoinOperator::FullOuter : JoinOperator::Full;
+    } else if (natural && accept_kw(Kw::INNER)) {
+        op = JoinOperator::Inner;
+    } else {
+        op = JoinOperator::Join;
+    }
+    expect_kw(Kw::JOIN);
+    return op;
+}
+
+// May the word at the cursor serve as a table alias written without AS?
+bool Parser::can_be_table_alias() const noexcept {
+    const Token& t = peek();
+    if (t.kind == Tok::QuotedIdent) return true;
+    if (t.kind != Tok::Word) return false;
+    if (reserved_for_table_alias(t.kw)) return false;
+    const Token& next = peek(1);
+    switch (t.kw) {
+        case Kw::SAMPLE:
+            // SAMPLE (10), SAMPLE ROW (10), SAMPLE BERNOULLI (10): a sampling clause.
+            return !(next.kind == Tok::LParen ||
+                     (next.kind == Tok::Word && peek(2).kind == Tok::LParen &&
+                      (next.kw == Kw::ROW || ascii_iequals(text(next), "BERNOULLI") ||
+                       ascii_iequals(text(next), "SYSTEM") || ascii_iequals(text(next), "BLOCK"))));
+        case Kw::AT:
+        case Kw::BEFORE:
+        case Kw::CHANGES:
+            return next.kind != Tok::LParen;
+        case Kw::LATERAL:
+            return false;
+        case Kw::START:
+            return !(next.kind == Tok::Word && next.kw == Kw::WITH);  // START WITH ... CONNECT BY
+        default:
+            return true;
+    }
+}
+
+const TableAlias* Parser::parse_table_alias_opt() {
+    Ident name;
+    if (accept_kw(Kw::AS)) {
+        name = parse_alias_after_as();
+    } else if (can_be_table_alias()) {
+        name = take_ident();
+    } else {
+        return nullptr;
+    }
+    TableAlias* alias = arena_.make<TableAlias>();
+    alias->name = name;
+    if (at(Tok::LParen) && is_name_token(peek(1))) alias->columns = parse_paren_ident_list();
+    return alias;
+}
+
+const Relation* Parser::parse_relation() {
+    const Token& t = peek();
+    Pos pos = t.pos();
+    const Relation* relation = nullptr;
+    if (t.kind == Tok::LParen) {
+        relation = parse_paren_relation();
+    } else if (t.kind == Tok::Word && t.kw == Kw::LATERAL) {
+        advance();
+        if (at(Tok::LParen)) {
+            advance();
+            DerivedRelation* derived = make<DerivedRelation>(pos);
+            derived->lateral = true;
+            derived->query = parse_nested_query_and_close();
+            derived->alias = parse_table_alias_opt();
+            relation = derived;
+        } else {
+            FunctionRelation* function = make<FunctionRelation>(pos);
+            function->lateral = true;
+            function->call = parse_relation_call();
+            function->with_ordinality = parse_with_ordinality();
+            function->alias = parse_table_alias_opt();
+            relation = function;
+        }
+    } else if (t.kind == Tok::Word && t.kw == Kw::UNNEST && peek(1).kind == Tok::LParen) {
+        relation = parse_unnest();
+    } else if (t.kind == Tok::Word && t.kw == Kw::TABLE && peek(1).kind == Tok::LParen) {
+        advance();
+        advance();
+        FunctionRelation* function = make<FunctionRelation>(pos);
+        function->table_keyword = true;
+        {
+            Nest nest(*this);
+            function->call = parse_expr(0);
+        }
+        expect(Tok::RParen);
+        function->alias = parse_table_alias_opt();
+        relation = function;
+    } else if (t.kind == Tok::Word && t.kw == Kw::VALUES) {
+        ValuesRelation* values = make<ValuesRelation>(pos);
+        values->values = parse_values();
+        values->alias = parse_table_alias_opt();
+        relation = values;
+    } else if (is_name_token(t)) {
+        relation = parse_table_relation();
+    } else if (t.kind == Tok::String && t.sub == static_cast<std::uint8_t>(LiteralKind::String)) {
+        // DuckDB reads a file named by a string: FROM 'orders.parquet'.
+        TableRelation* table = make<TableRelation>(pos);
+        table->name = one_item_list(string_ident());
+        parse_table_modifiers(table);
+        relation = table;
+    } else {
+        fail_expected("a table, a subquery or '('");
+    }
+    // PIVOT and UNPIVOT apply to the relation before them, any number of times.
+    for (;;) {
+        if (at_kw(Kw::PIVOT) && peek(1).kind == Tok::LParen) {
+            relation = parse_pivot(relation);
+        } else if (at_kw(Kw::UNPIVOT) &&
+                   (peek(1).kind == Tok::LParen || at_kw(1, Kw::INCLUDE) || at_kw(1, Kw::EXCLUDE))) {
+            relation = parse_unpivot(relation);
+        } else if (at_kw(Kw::MATCH_RECOGNIZE) && peek(1).kind == Tok::LParen) {
+            relation = parse_match_recognize(relation);
+        } else {
+            break;
+        }
+    }
+    return relation;
+}
+
+// A function call used as a relation after LATERAL: name(args).
+const Expr* Parser::parse_relation_call() {
+    if (!is_name_token(peek())) fail_expected("a function call");
+    const Expr* call = parse_prefix();
+    if (!call->is<Function>()) fail_expected("'('");
+    return call;
+}
+
+const Relation* Parser::parse_unnest() {
+    UnnestRelation* unnest = make<UnnestRelation>(peek().pos());
+    expect_kw(Kw::UNNEST);
+    expect(Tok::LParen);
+    {
+        Nest nest(*this);
+        unnest->exprs = parse_expr_list();
+    }
+    expect(Tok::RParen);
+    unnest->with_ordinality = parse_with_ordinality();
+    unnest->alias = parse_table_alias_opt();
+    if (accept_kw_pair(Kw::WITH, Kw::OFFSET)) {
+        unnest->with_offset = true;
+        if (accept_kw(Kw::AS)) {
+            unnest->offset_as = true;
+            unnest->offset_alias = parse_alias_after_as();
+        } else if (can_be_table_alias()) {
+            unnest->offset_alias = take_ident();
+        }
+    }
+    return unnest;
+}
+
+const Relation* Parser::parse_table_relation() {
+    TableRelation* table = make<TableRelation>(peek().pos());
+    if (peek().kind == Tok::Word && reserved_in_expression(peek().kw)) fail_expected("a table name");
+    table->name = parse_object_name();
+    if (at(Tok::LParen)) {
+        advance();
+        table->has_args = true;
+        Nest nest(*this);
+        if (!at(Tok::RParen)) table->args = parse_call_args();
+        expect(Tok::RParen);
+    }
+    parse_table_modifiers(table);
+    return table;
+}
+
+// The time-travel words at the cursor ("FOR SYSTEM_TIME AS OF", "VERSION AS OF",
+// ...) and how many tokens they take, or 0.
+std::size_t Parser::time_travel_words(std::string_view* words) const noexcept {
+    std::size_t k = at_kw(Kw::FOR) ? 1 : 0;
+    const Token& w = peek(k);
+    if (w.kind != Tok::Word || !at_kw(k + 1, Kw::AS) || !at_kw(k + 2, Kw::OF)) return 0;
+    bool version = ascii_iequals(text(w), "VERSION");
+    if (k == 1) {
+        if (w.kw == Kw::SYSTEM_TIME) {
+            *words = "FOR SYSTEM_TIME AS OF";
+        } else if (w.kw == Kw::TIMESTAMP) {
+            *words = "FOR TIMESTAMP AS OF";
+        } else if (version) {
+            *words = "FOR VERSION AS OF";
+        } else if (ascii_iequals(text(w), "SYSTEM_VERSION")) {
+            *words = "FOR SYSTEM_VERSION AS OF";
+        } else {
+            return 0;
+        }
+    } else if (w.kw == Kw::TIMESTAMP) {
+        *words = "TIMESTAMP AS OF";
+    } else if (version) {
+        *words = "VERSION AS OF";
+    } else {
+        return 0;
+    }
+    return k + 3;
+}
+
+void Parser::parse_table_modifiers(TableRelation* table) {
+    // FOR SYSTEM_TIME AS OF expr (and the other AS OF forms); AT (...) / BEFORE (...)
+    std::string_view words;
+    if (std::size_t n = time_travel_words(&words); n != 0) {
+        for (std::size_t i = 0; i < n; ++i) advance();
+        TimeTravel* travel = arena_.make<TimeTravel>();
+        travel->words = words;
+        travel->expr = parse_expr(0);
+        table->time_travel = travel;
+    } else if ((at_kw(Kw::AT) || at_kw(Kw::BEFORE)) && peek(1).kind == Tok::LParen) {
+        TimeTravel* travel = arena_.make<TimeTravel>();
+        travel->words = at_kw(Kw::AT) ? "AT" : "BEFORE";
+        travel->parens = true;
+        advance();
+        advance();
+        {
+            Nest nest(*this);
+            travel->expr = parse_call_arg();
+        }
+        expect(Tok::RParen);
+        table->time_travel = travel;
+    }
+    if (at_kw(Kw::TABLESAMPLE) || (at_kw(Kw::SAMPLE) && !can_be_table_alias())) table->sample = parse_sample();
+    table->alias = parse_table_alias_opt();
+    if (!table->sample && (at_kw(Kw::TABLESAMPLE) || (at_kw(Kw::SAMPLE) && !can_be_table_alias())))
+        table->sample = parse_sample();
+    if (at_kw(Kw::WITH) && peek(1).kind == Tok::LParen) {
+        advance();
+        advance();
+        Nest nest(*this);
+        table->hints = parse_expr_list();
+        expect(Tok::RParen);
+    }
+}
+
+const TableSample* Parser::parse_sample() {
+    TableSample* sample = arena_.make<TableSample>();
+    sample->keyword = at_kw(Kw::TABLESAMPLE) ? SampleKind::TableSample : SampleKind::Sample;
+    advance();
+    if (peek().kind == Tok::Word && peek(1).kind == Tok::LParen && !reserved_in_expression(peek().kw))
+        sample->method = take_ident();
+    expect(Tok::LParen);
+    {
+        Nest nest(*this);
+        sample->args = parse_comma_list_or_none<const Expr*>(Tok::RParen, [&] { return parse_expr(0); });
+        if (at_kw(Kw::PERCENT) || at_kw(Kw::ROWS)) {
+            sample->unit = keyword_text(peek().kw);
+            advance();
+        }
+    }
+    expect(Tok::RParen);
+    if (at_kw(Kw::REPEATABLE) || at_kw(Kw::SEED)) {
+        sample->seed_word = keyword_text(peek().kw);
+        advance();
+        expect(Tok::LParen);
+        Nest nest(*this);
+        sample->seed = parse_expr(0);
+        expect(Tok::RParen);
+    }
+    return sample;
+}
+
+const Relation* Parser::parse_paren_relation() {
+    Pos pos = peek().pos();
+    expect(Tok::LParen);
+    ParenFrom inner;
+    {
+        Nest nest(*this);
+        inner = parse_paren_from_body();
+    }
+    expect(Tok::RParen);
+    if (inner.query) {
+        DerivedRelation* derived = make<DerivedRelation>(pos);
+        derived->query = inner.query;
+        derived->alias = parse_table_alias_opt();
+        if (at_kw(Kw::TABLESAMPLE)) derived->sample = parse_sample();
+        return derived;
+    }
+    NestedJoinRelation* nested = make<NestedJoinRelation>(pos);
+    nested->inner = inner.item;
+    nested->alias = parse_table_alias_opt();
+    return nested;
+}
+
+// The inside of "(" ... ")" in FROM, after the "(".
+Parser::ParenFrom Parser::parse_paren_from_body() {
+    ParenFrom out;
+    if (starts_query_word(peek())) {
+        out.query = parse_query();
+        return out;
+    }
+    if (at(Tok::LParen)) {
+        Pos inner_pos = peek().pos();
+        advance();
+        ParenFrom inner;
+        {
+            Nest nest(*this);
+            inner = parse_paren_from_body();
+        }
+        expect(Tok::RParen);
+        const Relation* relation;
+        if (inner.query) {
+            if (continues_query() || at(Tok::RParen)) {
+                ParenQuery* paren = make<ParenQuery>(inner_pos);
+                paren->query = inner.query;
+                out.query = continue_query(paren);
+                return out;
+            }
+            DerivedRelation* derived = make<DerivedRelation>(inner_pos);
+            derived->query = inner.query;
+            derived->alias = parse_table_alias_opt();
+            relation = derived;
+        } else {
+            NestedJoinRelation* nested = make<NestedJoinRelation>(inner_pos);
+            nested->inner = inner.item;
+            nested->alias = parse_table_alias_opt();
+            relation = nested;
+        }
+        out.item = parse_joins(relation);
+        return out;
+    }
+    out.item = parse_from_item();
+    return out;
+}
+
+const Relation* Parser::parse_pivot(const Relation* source) {
+    PivotRelation* pivot = make<PivotRelation>(source->pos);
+    pivot->source = source;
+    expect_kw(Kw::PIVOT);
+    expect(Tok::LParen);
+    {
+        Nest nest(*this);
+        pivot->aggregates = parse_pivot_values();
+        expect_kw(Kw::FOR);
+        if (at(Tok::LParen)) {
+            advance();
+            pivot->for_parens = true;
+            pivot->for_columns = parse_expr_list_prec(kPrecCmp);
+            expect(Tok::RParen);
+        } else {
+            pivot->for_columns = one_item_list(parse_expr(kPrecCmp));
+        }
+        expect_kw(Kw::IN);
+        expect(Tok::LParen);
+        {
+            Nest inner(*this);
+            if (at_kw(Kw::ANY)) {
+                advance();
+                pivot->any_values = true;
+                if (accept_kw_pair(Kw::ORDER, Kw::BY)) pivot->any_order_by = parse_order_by_list();
+            } else if (starts_query_word(peek())) {
+                pivot->values_query = parse_query();
+            } else {
+                pivot->values = parse_pivot_values();
+            }
+            expect(Tok::RParen);
+        }
+        if (at_kw(Kw::DEFAULT)) {
+            advance();
+            expect_kw(Kw::ON);
+            expect_kw(Kw::NULL_);
+            expect(Tok::LParen);
+            pivot->default_on_null = parse_expr(0);
+            expect(Tok::RParen);
+        }
+    }
+    expect(Tok::RParen);
+    pivot->alias = parse_table_alias_opt();
+    return pivot;
+}
+
+const Relation* Parser::parse_unpivot(const Relation* source) {
+    UnpivotRelation* unpivot = make<UnpivotRelation>(source->pos);
+    unpivot->source = source;
+    expect_kw(Kw::UNPIVOT);
+    if (at_kw(Kw::INCLUDE) || at_kw(Kw::EXCLUDE)) {
+        unpivot->nulls = at_kw(Kw::INCLUDE) ? "INCLUDE NULLS" : "EXCLUDE NULLS";
+        advance();
+        expect_kw(Kw::NULLS);
+    }
+    expect(Tok::LParen);
+    {
+        Nest nest(*this);
+        unpivot->value_columns = parse_ident_or_paren_ident_list(unpivot->value_parens);
+        expect_kw(Kw::FOR);
+        unpivot->name_columns = parse_ident_or_paren_ident_list(unpivot->name_parens);
+        expect_kw(Kw::IN);
+        expect(Tok::LParen);
+        unpivot->columns = parse_pivot_values();
+        expect(Tok::RParen);
+    }
+    expect(Tok::RParen);
+    unpivot->alias = parse_table_alias_opt();
+    return unpivot;
+}
+
+// expr [[AS] alias], ...: the aggregates and value lists of PIVOT and UNPIVOT.
+NodeList<PivotValue> Parser::parse_pivot_values() {
+    return parse_comma_list<PivotValue>([&] {
+        PivotValue v;
+        v.expr = parse_expr(0);
+        if (accept_kw(Kw::AS)) {
+            v.alias = parse_column_alias_after_as();
+        } else if (at_bare_column_alias()) {
+            v.alias = take_ident();
+        }
+        return v;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// MATCH_RECOGNIZE
+
+const Relation* Parser::parse_match_recognize(const Relation* source) {
+    MatchRecognizeRelation* match = make<MatchRecognizeRelation>(source->pos);
+    match->source = source;
+    expect_kw(Kw::MATCH_RECOGNIZE);
+    expect(Tok::LParen);
+    {
+        Nest nest(*this);
+        parse_partition_and_order(match->partition_by, match->order_by);
+        if (accept_kw(Kw::MEASURES)) match->measures = parse_comma_list<Measure>([&] { return parse_measure(); });
+        if (at_kw(Kw::ONE)) {
+            advance();
+            expect_kw(Kw::ROW);
+            expect_kw(Kw::PER);
+            expect_kw(Kw::MATCH);
+            match->rows_per_match = RowsPerMatch::OneRow;
+        } else if (accept_kw_pair(Kw::ALL, Kw::ROWS)) {
+            expect_kw(Kw::PER);
+            expect_kw(Kw::MATCH);
+            match->rows_per_match = RowsPerMatch::AllRows;
+            if (at_kw(Kw::SHOW) || at_kw(Kw::OMIT)) {
+                match->rows_per_match =
+                    at_kw(Kw::SHOW) ? RowsPerMatch::AllRowsShowEmpty : RowsPerMatch::AllRowsOmitEmpty;
+                advance();
+                expect_kw(Kw::EMPTY);
+                expect_kw(Kw::MATCHES);
+            } else if (accept_kw_pair(Kw::WITH, Kw::UNMATCHED)) {
+                expect_kw(Kw::ROWS);
+                match->rows_per_match = RowsPerMatch::AllRowsWithUnmatched;
+            }
+        }
+        if (accept_kw(Kw::AFTER)) {
+            expect_kw(Kw::MATCH);
+            expect_kw(Kw::SKIP);
+            if (accept_kw(Kw::PAST)) {
+                expect_kw(Kw::LAST);
+                expect_kw(Kw::ROW);
+                match->skip = SkipTo::PastLastRow;
+            } else {
+                expect_kw(Kw::TO);
+                if (accept_kw_pair(Kw::NEXT, Kw::ROW)) {
+                    match->skip = SkipTo::NextRow;
+                } else if ((at_kw(Kw::FIRST) || at_kw(Kw::LAST)) && is_name_token(peek(1))) {
+                    match->skip = at_kw(Kw::FIRST) ? SkipTo::FirstSymbol : SkipTo::LastSymbol;
+                    advance();
+                    match->skip_symbol = take_ident();
+                } else {
+                    match->skip = SkipTo::Symbol;
+                    match->skip_symbol = parse_ident("NEXT ROW, FIRST, LAST or a pattern symbol");
+                }
+            }
+        }
+        expect_kw(Kw::PATTERN);
+        expect(Tok::LParen);
+        {
+            Nest inner(*this);
+            match->pattern = at(Tok::RParen) ? nullptr : parse_pattern_alternation();
+        }
+        expect(Tok::RParen);
+        if (accept_kw(Kw::SUBSET)) {
+            match->subsets = parse_comma_list<SubsetDefinition>([&] {
+                SubsetDefinition subset;
+                subset.name = parse_ident();
+                expect(Tok::Eq);
+                subset.symbols = parse_paren_ident_list();
+                return subset;
+            });
+        }
+        if (accept_kw(Kw::DEFINE)) {
+            match->definitions = parse_comma_list<SymbolDefinition>([&] {
+                SymbolDefinition definition;
+                definition.symbol = parse_ident("a pattern symbol");
+                expect_kw(Kw::AS);
+                definition.condition = parse_expr(0);
+                return definition;
+            });
+        }
+    }
+    expect(Tok::RParen);
+    match->alias = parse_table_alias_opt();
+    return match;
+}
+
+// [FINAL | RUNNING] expr [[AS] alias]
+Measure Parser::parse_measure() {
+    Measure measure;
+    if ((at_kw(Kw::FINAL) || at_kw(Kw::RUNNING)) && peek(1).kind == Tok::Word &&
+        !reserved_for_column_alias(peek(1).kw)) {
+        measure.semantics = at_kw(Kw::FINAL) ? "FINAL" : "RUNNING";
+        advance();
+    }
+    measure.expr = parse_expr(0);
+    if (accept_kw(Kw::AS)) {
+        measure.alias = parse_alias_after_as();
+    } else if (at_bare_column_alias() && !match_recognize_clause_word(peek().kw)) {
+        // A quoted name has no keyword (Kw::None): never a clause word.
+        measure.alias = take_ident();
+    }
+    return measure;
+}
+
+bool Parser::match_recognize_clause_word(Kw k) noexcept {
+    return k == Kw::ONE || k == Kw::ALL || k == Kw::AFTER || k == Kw::PATTERN || k == Kw::SUBSET ||
+           k == Kw::DEFINE;
+}
+
+void Parser::take_pattern_pipe() {
+    if (half_question_pipe_) {
+        half_question_pipe_ = false;
+        advance();
+    } else {
+        expect(Tok::Pipe);
+    }
+}
+
+void Parser::take_pattern_question() {
+    if (at(Tok::QuestionPipe)) {
+        half_question_pipe_ = true;
+    } else {
+        advance();
+    }
+}
+
+// alternation := concat ("|" concat)*
+const PatternTerm* Parser::parse_pattern_alternation() {
+    const PatternTerm* first = parse_pattern_concat();
+    if (!at_pattern_pipe()) return first;
+    std::size_t mark = begin_list();
+    push_item(first);
+    while (at_pattern_pipe()) {
+        take_pattern_pipe();
+        push_item(parse_pattern_concat());
+    }
+    PatternTerm* alternation = arena_.make<PatternTerm>();
+    alternation->kind = PatternKind::Alternation;
+    alternation->items = end_list<const PatternTerm*>(mark);
+    return alternation;
+}
+
+bool Parser::starts_pattern_term() const noexcept {
+    if (half_question_pipe_) return false;
+    const Token& t = peek();
+    return is_name_token(t) || t.kind == Tok::LParen || t.kind == Tok::Caret || t.kind == Tok::Dollar ||
+           (t.kind == Tok::LBrace && peek(1).kind == Tok::Minus);
+}
+
+// concat := quantified+
+const PatternTerm* Parser::parse_pattern_concat() {
+    if (!starts_pattern_term()) fail_expected("a pattern");
+    const PatternTerm* first = parse_pattern_quantified();
+    if (!starts_pattern_term()) return first;
+    std::size_t mark = begin_list();
+    push_item(first);
+    while (starts_pattern_term()) push_item(parse_pattern_quantified());
+    PatternTerm* concat = arena_.make<PatternTerm>();
+    concat->kind = PatternKind::Concat;
+    concat->items = end_list<const PatternTerm*>(mark);
+    return concat;
+}
+
+// quantified := primary [quantifier ["?"]]
+const PatternTerm* Parser::parse_pattern_quantified() {
+    const PatternTerm* primary = parse_pattern_primary();
+    char op = 0;
+    if (at(Tok::Star)) {
+        op = '*';
+    } else if (at(Tok::Plus)) {
+        op = '+';
+    } else if (at_pattern_question()) {
+        op = '?';
+    } else if (at(Tok::LBrace) && peek(1).kind != Tok::Minus) {
+        op = '{';
+    } else {
+        return primary;
+    }
+    PatternTerm* quantified = arena_.make<PatternTerm>();
+    quantified->kind = PatternKind::Quantified;
+    quantified->inner = primary;
+    quantified->quantifier = op;
+    if (op == '?') {
+        take_pattern_question();
+    } else if (op == '{') {
+        advance();
+        if (at(Tok::Number)) {
+            quantified->min = text(peek());
+            advance();
+        }
+        if (accept(Tok::Comma)) {
+            quantified->comma = true;
+            if (at(Tok::Number)) {
+                quantified->max = text(peek());
+                advance();
+            }
+        }
+        if (quantified->min.empty() && quantified->max.empty()) fail_expected("a repetition count");
+        expect(Tok::RBrace);
+    } else {
+        advance();
+    }
+    if (at_pattern_question()) {
+        take_pattern_question();
+        quantified->reluctant = true;
+    }
+    return quantified;
+}
+
+const PatternTerm* Parser::parse_pattern_primary() {
+    PatternTerm* term = arena_.make<PatternTerm>();
+    const Token& t = peek();
+    if (t.kind == Tok::Caret || t.kind == Tok::Dollar) {
+        term->kind = PatternKind::Anchor;
+        term->anchor = t.kind == Tok::Caret ? '^' : '$';
+        advance();
+        return term;
+    }
+    if (t.kind == Tok::LParen) {
+        advance();
+        Nest nest(*this);
+        term->kind = PatternKind::Group;
+        if (!at(Tok::RParen)) term->inner = parse_pattern_alternation();
+        expect(Tok::RParen);
+        return term;
+    }
+    if (t.kind == Tok::LBrace) {
+        advance();
+        advance();
+        Nest nest(*this);
+        term->kind = PatternKind::Exclusion;
+        term->inner = parse_pattern_alternation();
+        expect(Tok::Minus);
+        expect(Tok::RBrace);
+        return term;
+    }
+    // PERMUTE(A, B), written together; "PERMUTE (A)" is a symbol and a group.
+    if (t.kind == Tok::Word && t.kw == Kw::PERMUTE && peek(1).kind == Tok::LParen &&
+        peek(1).offset == t.offset + t.length) {
+        advance();
+        advance();
+        Nest nest(*this);
+        term->kind = PatternKind::Permute;
+        term->items = parse_comma_list<const PatternTerm*>([&] { return parse_pattern_alternation(); });
+        expect(Tok::RParen);
+        return term;
+    }
+    if (!is_name_token(t)) fail_expected("a pattern symbol");
+    term->kind = PatternKind::Symbol;
+    term->symbol = take_ident();
+    return term;
+}
+
+}  // namespace vesk::sql

@@ -1,0 +1,764 @@
+#include "sql/parser_internal.hpp"
+
+namespace vesk::sql {
+
+NodeList<const Statement*> Parser::parse_statements() {
+    std::size_t mark = begin_list();
+    for (;;) {
+        while (peek().kind == Tok::Semicolon) advance();
+        if (peek().kind == Tok::End) break;
+        const Statement* statement = parse_statement();
+        push_item(statement);
+        if (peek().kind == Tok::Semicolon) {
+            advance();
+            continue;
+        }
+        if (peek().kind == Tok::End) break;
+        fail_expected("';' or end of input");
+    }
+    return end_list<const Statement*>(mark);
+}
+
+// ---------------------------------------------------------------------------
+// Statements
+
+const Statement* Parser::parse_statement() {
+    const Token& first = peek();
+    Statement* statement = make<Statement>(first.pos());
+    if (starts_query(first)) {
+        std::size_t start = pos_;
+        if (first.kind == Tok::Word && first.kw == Kw::WITH) {
+            // WITH ... INSERT / UPDATE / DELETE / MERGE is a data-changing statement.
+            const With* with = parse_with();
+            if (at_kw(Kw::INSERT) || at_kw(Kw::UPDATE) || at_kw(Kw::DELETE) || at_kw(Kw::MERGE)) {
+                pos_ = start;
+                statement->text = skip_other_statement();
+                return statement;
+            }
+            Query* query = make<Query>(first.pos());
+            query->with = with;
+            query->body = parse_set_expr(0, nullptr);
+            parse_order_and_limit(query);
+            statement->query = query;
+            return statement;
+        }
+        statement->query = parse_query();
+        return statement;
+    }
+    if (first.kind == Tok::Word && other_statement_keyword(first.kw)) {
+        statement->text = skip_other_statement();
+        return statement;
+    }
+    fail_expected("a statement");
+}
+
+// Skips to the end of the statement; gives its text from its first token through
+// its last.
+std::string_view Parser::skip_other_statement() {
+    const Token& first = peek();
+    std::size_t begin = first.offset;
+    std::size_t end = begin;
+    while (!at(Tok::Semicolon) && !at(Tok::End)) {
+        if (at(Tok::Error)) fail(tokens_.error);
+        end = peek().offset + peek().length;
+        advance();
+    }
+    return src_.substr(begin, end - begin);
+}
+
+bool Parser::starts_query(const Token& t) const noexcept {
+    if (t.kind == Tok::LParen) return true;
+    return starts_query_word(t);
+}
+
+// A query right after an opening parenthesis (a parenthesis itself is ambiguous).
+bool Parser::starts_query_word(const Token& t) const noexcept {
+    return t.kind == Tok::Word &&
+           (t.kw == Kw::SELECT || t.kw == Kw::WITH || t.kw == Kw::VALUES || t.kw == Kw::FROM);
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+const Query* Parser::parse_query() {
+    Query* query = make<Query>(peek().pos());
+    if (at_kw(Kw::WITH)) query->with = parse_with();
+    query->body = parse_set_expr(0, nullptr);
+    parse_order_and_limit(query);
+    return query;
+}
+
+// A query whose first body (a parenthesised query) is already parsed.
+const Query* Parser::continue_query(const QueryBody* first) {
+    Query* query = make<Query>(first->pos);
+    query->body = parse_set_expr(0, first);
+    parse_order_and_limit(query);
+    return query;
+}
+
+bool Parser::continues_query() const noexcept {
+    const Token& t = peek();
+    if (t.kind != Tok::Word) return false;
+    switch (t.kw) {
+        case Kw::UNION:
+        case Kw::INTERSECT:
+        case Kw::EXCEPT:
+        case Kw::MINUS:
+        case Kw::ORDER:
+        case Kw::LIMIT:
+        case Kw::OFFSET:
+        case Kw::FETCH:
+            return true;
+        case Kw::CLUSTER:
+        case Kw::DISTRIBUTE:
+        case Kw::SORT:
+            return at_kw(1, Kw::BY);
+        default:
+            return false;
+    }
+}
+
+const With* Parser::parse_with() {
+    With* with = arena_.make<With>();
+    with->pos = peek().pos();
+    expect_kw(Kw::WITH);
+    with->recursive = accept_kw(Kw::RECURSIVE);
+    with->ctes = parse_comma_list<const Cte*>([&] { return parse_cte(); });
+    return with;
+}
+
+const Cte* Parser::parse_cte() {
+    Cte* cte = make<Cte>(peek().pos());
+    cte->name = parse_ident("a CTE name");
+    if (at(Tok::LParen)) cte->columns = parse_paren_ident_list();
+    expect_kw(Kw::AS);
+    if (accept_kw(Kw::MATERIALIZED)) {
+        cte->materialization = CteMaterialization::Materialized;
+    } else if (accept_kw_pair(Kw::NOT, Kw::MATERIALIZED)) {
+        cte->materialization = CteMaterialization::NotMaterialized;
+    }
+    expect(Tok::LParen);
+    cte->query = parse_nested_query_and_close();
+    return cte;
+}
+
+// Set operations: left-associative, INTERSECT binding tighter. A long chain is
+// built in the loop, never by recursion.
+int Parser::set_operator_precedence() const noexcept {
+    const Token& t = peek();
+    if (t.kind != Tok::Word) return 0;
+    switch (t.kw) {
+        case Kw::UNION:
+        case Kw::EXCEPT:
+        case Kw::MINUS:
+            return 1;
+        case Kw::INTERSECT:
+            return 2;
+        default:
+            return 0;
+    }
+}
+
+const QueryBody* Parser::parse_set_expr(int min_prec, const QueryBody* first) {
+    const QueryBody* left = first ? first : parse_set_primary();
+    for (;;) {
+        int prec = set_operator_precedence();
+        if (prec == 0 || prec <= min_prec) break;
+        SetOperation* op = make<SetOperation>(left->pos);
+        switch (peek().kw) {
+            case Kw::UNION: op->op = SetOperator::Union; break;
+            case Kw::INTERSECT: op->op = SetOperator::Intersect; break;
+            case Kw::EXCEPT: op->op = SetOperator::Except; break;
+            default: op->op = SetOperator::Minus; break;
+        }
+        advance();
+        op->quantifier = parse_set_quantifier();
+        op->left = left;
+        op->right = parse_set_expr(prec, nullptr);
+        left = op;
+    }
+    return left;
+}
+
+SetQuantifier Parser::parse_set_quantifier() {
+    if (accept_kw(Kw::ALL)) return accept_by_name() ? SetQuantifier::AllByName : SetQuantifier::All;
+    if (accept_kw(Kw::DISTINCT)) return accept_by_name() ? SetQuantifier::DistinctByName : SetQuantifier::Distinct;
+    return accept_by_name() ? SetQuantifier::ByName : SetQuantifier::None;
+}
+
+// BY NAME (NAME is no keyword).
+bool Parser::accept_by_name() {
+    if (!at_kw(Kw::BY) || peek(1).kind != Tok::Word || !ascii_iequals(text(peek(1)), "NAME")) return false;
+    advance();
+    advance();
+    return true;
+}
+
+const QueryBody* Parser::parse_set_primary() {
+    const Token& t = peek();
+    if (t.kind == Tok::Word && t.kw == Kw::SELECT) return parse_select();
+    if (t.kind == Tok::LParen) {
+        ParenQuery* paren = make<ParenQuery>(t.pos());
+        advance();
+        paren->query = parse_nested_query_and_close();
+        return paren;
+    }
+    if (t.kind == Tok::Word && t.kw == Kw::VALUES) return parse_values();
+    if (t.kind == Tok::Word && t.kw == Kw::FROM) return parse_from_first_select();
+    fail_expected("SELECT, VALUES or '('");
+}
+
+const Values* Parser::parse_values() {
+    Values* values = make<Values>(peek().pos());
+    expect_kw(Kw::VALUES);
+    values->parenthesized = at(Tok::LParen) || (at_kw(Kw::ROW) && peek(1).kind == Tok::LParen);
+    values->rows = parse_comma_list<NodeList<const Expr*>>([&] { return parse_values_row(values); });
+    return values;
+}
+
+// One row of VALUES: ( exprs ), or a single expression when the rows are not
+// parenthesised.
+NodeList<const Expr*> Parser::parse_values_row(Values* values) {
+    if (!values->parenthesized) return one_item_list(parse_expr(0));
+    if (accept_kw(Kw::ROW)) values->row_keyword = true;
+    expect(Tok::LParen);
+    Nest nest(*this);
+    NodeList<const Expr*> row = parse_comma_list_or_none<const Expr*>(Tok::RParen, [&] { return parse_expr(0); });
+    expect(Tok::RParen);
+    return row;
+}
+
+void Parser::parse_order_and_limit(Query* query) {
+    if (accept_kw_pair(Kw::ORDER, Kw::BY)) {
+        if (accept_kw(Kw::ALL)) {
+            query->order_by_all = true;
+            parse_sort_suffix(query->order_by_all_order, query->order_by_all_nulls);
+        } else {
+            query->order_by = parse_order_by_list();
+        }
+    }
+    if (accept_kw_pair(Kw::CLUSTER, Kw::BY)) query->cluster_by = parse_expr_list();
+    if (accept_kw_pair(Kw::DISTRIBUTE, Kw::BY)) query->distribute_by = parse_expr_list();
+    if (accept_kw_pair(Kw::SORT, Kw::BY)) query->sort_by = parse_order_by_list();
+    parse_limit_clause(query);
+}
+
+NodeList<const OrderByItem*> Parser::parse_order_by_list() {
+    return parse_comma_list<const OrderByItem*>([&] { return parse_order_by_item(); });
+}
+
+const OrderByItem* Parser::parse_order_by_item() {
+    OrderByItem* item = make<OrderByItem>(peek().pos());
+    item->expr = parse_expr(0);
+    parse_sort_suffix(item->order, item->nulls);
+    return item;
+}
+
+// [ASC | DESC] [NULLS FIRST | NULLS LAST]
+void Parser::parse_sort_suffix(SortOrder& order, NullsOrder& nulls) {
+    if (accept_kw(Kw::ASC)) {
+        order = SortOrder::Asc;
+    } else if (accept_kw(Kw::DESC)) {
+        order = SortOrder::Desc;
+    }
+    if (at_kw(Kw::NULLS)) {
+        if (at_kw(1, Kw::FIRST)) {
+            nulls = NullsOrder::First;
+        } else if (at_kw(1, Kw::LAST)) {
+            nulls = NullsOrder::Last;
+        } else {
+            advance();
+            fail_expected("FIRST or LAST");
+        }
+        advance();
+        advance();
+    }
+}
+
+void Parser::parse_limit_clause(Query* query) {
+    LimitClause* limit = nullptr;
+    auto clause = [&]() -> LimitClause* {
+        if (!limit) limit = arena_.make<LimitClause>();
+        return limit;
+    };
+    bool seen_limit = false;
+    bool seen_offset = false;
+    for (;;) {
+        if (!seen_limit && at_kw(Kw::LIMIT)) {
+            advance();
+            seen_limit = true;
+            LimitClause* c = clause();
+            if (!seen_offset) c->offset_first = false;
+            if (accept_kw(Kw::ALL)) {
+                c->limit_all = true;
+            } else {
+                const Expr* first = parse_expr(0);
+                if (!seen_offset && accept(Tok::Comma)) {
+                    c->limit_comma = true;
+                    c->offset = first;
+                    c->limit = parse_expr(0);
+                    seen_offset = true;
+                } else {
+                    c->limit = first;
+                }
+            }
+            continue;
+        }
+        if (!seen_offset && at_kw(Kw::OFFSET)) {
+            advance();
+            seen_offset = true;
+            LimitClause* c = clause();
+            if (!seen_limit) c->offset_first = true;
+            c->offset = parse_expr(0);
+            if (accept_kw(Kw::ROW)) {
+                c->offset_rows = OffsetRows::Row;
+            } else if (accept_kw(Kw::ROWS)) {
+                c->offset_rows = OffsetRows::Rows;
+            }
+            continue;
+        }
+        break;
+    }
+    if (at_kw(Kw::FETCH)) {
+        advance();
+        Fetch* fetch = arena_.make<Fetch>();
+        if (accept_kw(Kw::NEXT)) {
+            fetch->next = true;
+        } else {
+            expect_kw(Kw::FIRST);
+        }
+        if (!at_kw(Kw::ROW) && !at_kw(Kw::ROWS)) {
+            fetch->quantity = parse_expr(0);
+            fetch->percent = accept_kw(Kw::PERCENT);
+        }
+        if (accept_kw(Kw::ROW)) {
+            fetch->row = true;
+        } else {
+            expect_kw(Kw::ROWS);
+        }
+        if (at_kw(Kw::WITH)) {
+            advance();
+            expect_kw(Kw::TIES);
+            fetch->with_ties = true;
+        } else {
+            expect_kw(Kw::ONLY);
+        }
+        clause()->fetch = fetch;
+    }
+    query->limit = limit;
+}
+
+// ---------------------------------------------------------------------------
+// SELECT
+
+const Select* Parser::parse_select() {
+    Select* select = make<Select>(peek().pos());
+    parse_select_head(select);
+    if (accept_kw(Kw::FROM)) select->from = parse_from_list();
+    parse_select_tail(select);
+    return select;
+}
+
+// FROM t [SELECT ...] [WHERE ...] ...: the FROM-first form; without SELECT it
+// selects every column.
+const Select* Parser::parse_from_first_select() {
+    Select* select = make<Select>(peek().pos());
+    select->from_first = true;
+    expect_kw(Kw::FROM);
+    select->from = parse_from_list();
+    if (at_kw(Kw::SELECT)) parse_select_head(select);
+    parse_select_tail(select);
+    return select;
+}
+
+NodeList<const FromItem*> Parser::parse_from_list() {
+    return parse_comma_list<const FromItem*>([&] { return parse_from_item(); });
+}
+
+// SELECT [ALL | DISTINCT [ON (...)]] [TOP n] items [INTO t]
+void Parser::parse_select_head(Select* select) {
+    expect_kw(Kw::SELECT);
+    if (accept_kw(Kw::ALL)) {
+        select->distinct = DistinctKind::All;
+    } else if (accept_kw(Kw::DISTINCT)) {
+        if (at_kw(Kw::ON) && peek(1).kind == Tok::LParen) {
+            advance();
+            advance();
+            select->distinct = DistinctKind::DistinctOn;
+            Nest nest(*this);
+            select->distinct_on = parse_expr_list();
+            expect(Tok::RParen);
+        } else {
+            select->distinct = DistinctKind::Distinct;
+        }
+    }
+    if (at_kw(Kw::AS) && (at_kw(1, Kw::STRUCT) || (peek(1).kind == Tok::Word && ascii_iequals(text(peek(1)), "VALUE")))) {
+        select->select_as = at_kw(1, Kw::STRUCT) ? SelectAs::Struct : SelectAs::Value;
+        advance();
+        advance();
+    }
+    if (at_kw(Kw::TOP)) select->top = parse_top();
+    select->projection = parse_projection(select->from_first);
+    if (at_kw(Kw::INTO)) select->into = parse_into();
+}
+
+bool Parser::at_connect_by() const noexcept {
+    return (at_kw(Kw::START) && at_kw(1, Kw::WITH)) || (at_kw(Kw::CONNECT) && at_kw(1, Kw::BY));
+}
+
+// The clauses after FROM: LATERAL VIEW, START WITH / CONNECT BY, WHERE, GROUP BY,
+// HAVING, WINDOW and QUALIFY.
+void Parser::parse_select_tail(Select* select) {
+    std::size_t views = begin_list();
+    while (at_kw(Kw::LATERAL) && at_kw(1, Kw::VIEW)) push_item(parse_lateral_view());
+    select->lateral_views = end_list<const LateralView*>(views);
+    if (at_connect_by()) {
+        select->connect_by = parse_connect_by();
+        select->connect_by_before_where = at_kw(Kw::WHERE);
+    }
+    if (accept_kw(Kw::WHERE)) select->where = parse_expr(0);
+    if (!select->connect_by && at_connect_by()) select->connect_by = parse_connect_by();
+    if (accept_kw_pair(Kw::GROUP, Kw::BY)) parse_group_by(select->group_by);
+    if (accept_kw(Kw::HAVING)) select->having = parse_expr(0);
+    bool window_seen = false;
+    bool qualify_seen = false;
+    for (;;) {
+        if (!window_seen && at_kw(Kw::WINDOW)) {
+            window_seen = true;
+            select->windows = parse_window_clause();
+            continue;
+        }
+        if (!qualify_seen && at_kw(Kw::QUALIFY)) {
+            advance();
+            qualify_seen = true;
+            if (!window_seen) select->qualify_before_window = true;
+            select->qualify = parse_expr(0);
+            continue;
+        }
+        break;
+    }
+    if (!window_seen || !qualify_seen) select->qualify_before_window = false;
+}
+
+// START WITH cond CONNECT BY [NOCYCLE] cond, ... (either clause first).
+const ConnectBy* Parser::parse_connect_by() {
+    ConnectBy* connect = arena_.make<ConnectBy>();
+    auto start_with = [&] {
+        advance();
+        advance();
+        connect->start_with = parse_expr(0);
+    };
+    if (at_kw(Kw::START)) {
+        connect->start_first = true;
+        start_with();
+    }
+    expect_kw(Kw::CONNECT);
+    expect_kw(Kw::BY);
+    connect->nocycle = accept_kw(Kw::NOCYCLE);
+    bool saved = prior_operator_;
+    prior_operator_ = true;
+    connect->conditions = parse_expr_list();
+    prior_operator_ = saved;
+    if (!connect->start_first && at_kw(Kw::START) && at_kw(1, Kw::WITH)) start_with();
+    return connect;
+}
+
+const Top* Parser::parse_top() {
+    expect_kw(Kw::TOP);
+    Top* top = arena_.make<Top>();
+    if (at(Tok::LParen)) {
+        advance();
+        top->parens = true;
+        Nest nest(*this);
+        top->quantity = parse_expr(0);
+        expect(Tok::RParen);
+    } else {
+        top->quantity = parse_prefix();
+    }
+    top->percent = accept_kw(Kw::PERCENT);
+    top->with_ties = accept_kw_pair(Kw::WITH, Kw::TIES);
+    return top;
+}
+
+const Into* Parser::parse_into() {
+    expect_kw(Kw::INTO);
+    Into* into = arena_.make<Into>();
+    if (at_kw(Kw::TEMPORARY) || at_kw(Kw::TEMP)) {
+        into->temporary = true;
+        into->temporary_word = text(peek());
+        advance();
+    }
+    into->unlogged = accept_kw(Kw::UNLOGGED);
+    into->table = accept_kw(Kw::TABLE);
+    into->name = parse_object_name();
+    return into;
+}
+
+NodeList<const SelectItem*> Parser::parse_projection(bool from_first) {
+    std::size_t mark = begin_list();
+    if (!from_first && at_kw(Kw::FROM)) return end_list<const SelectItem*>(mark);  // SELECT FROM t
+    for (;;) {
+        push_item(parse_select_item());
+        if (!accept(Tok::Comma)) break;
+        if (at_kw(Kw::FROM) && !from_first) break;  // a trailing comma before FROM
+    }
+    return end_list<const SelectItem*>(mark);
+}
+
+// The length in tokens of a qualified-wildcard prefix "a.b." (0 when the tokens
+// at the cursor are not name parts followed by ".*").
+std::size_t Parser::qualified_wildcard_prefix() const noexcept {
+    std::size_t k = 0;
+    for (;;) {
+        const Token& name = toks_[pos_ + k];
+        if (!is_name_token(name)) return 0;
+        const Token& dot = toks_[pos_ + k + 1];
+        if (dot.kind != Tok::Dot) return 0;
+        const Token& next = toks_[pos_ + k + 2];
+        if (next.kind == Tok::Star) return k + 2;
+        if (next.kind == Tok::End) return 0;
+        k += 2;
+    }
+}
+
+const SelectItem* Parser::parse_select_item() {
+    const Token& t = peek();
+    SelectItem* item = make<SelectItem>(t.pos());
+    if (t.kind == Tok::Star) {
+        item->item_kind = SelectItemKind::Wildcard;
+        item->star = t.pos();
+        advance();
+        item->options = parse_wildcard_options();
+        return item;
+    }
+    if (qualified_wildcard_prefix() != 0) {
+        item->item_kind = SelectItemKind::QualifiedWildcard;
+        item->star = take_qualified_wildcard(item->qualifier);
+        item->options = parse_wildcard_options();
+        return item;
+    }
+    item->expr = parse_expr(0);
+    item->item_kind = SelectItemKind::Expr;
+    if (accept_kw(Kw::AS)) {
+        item->item_kind = SelectItemKind::AliasedExpr;
+        if (at(Tok::LParen)) {
+            item->alias_columns = parse_paren_ident_list();  // explode(m) AS (k, v)
+        } else {
+            item->alias = parse_column_alias_after_as();
+        }
+    } else if (at_bare_column_alias() && !at_connect_by()) {
+        item->alias = take_ident();
+        item->item_kind = SelectItemKind::AliasedExpr;
+    }
+    return item;
+}
+
+NodeList<ObjectName> Parser::parse_wildcard_columns(bool& parens) {
+    return parse_item_or_paren_list<ObjectName>(parens, [&] { return parse_object_name(); });
+}
+
+const WildcardOptions* Parser::parse_wildcard_options() {
+    WildcardOptions* options = nullptr;
+    auto get = [&]() -> WildcardOptions* {
+        if (!options) options = arena_.make<WildcardOptions>();
+        return options;
+    };
+    if (at_kw(Kw::ILIKE) && peek(1).kind == Tok::String) {
+        advance();
+        get()->ilike = parse_prefix();
+    }
+    if (at_kw(Kw::EXCLUDE)) {
+        advance();
+        WildcardOptions* o = get();
+        o->exclude = parse_wildcard_columns(o->exclude_parens);
+    }
+    // EXCEPT (cols); EXCEPT followed by a query is a set operation instead.
+    if (at_kw(Kw::EXCEPT) && peek(1).kind == Tok::LParen && !starts_query_word(peek(2)) &&
+        peek(2).kind != Tok::LParen) {
+        advance();
+        bool parens = true;
+        get()->except = parse_wildcard_columns(parens);
+    }
+    if (at_kw(Kw::REPLACE)) {
+        advance();
+        WildcardOptions* o = get();
+        o->replace = parse_item_or_paren_list<ReplaceItem>(o->replace_parens, [&] {
+            ReplaceItem r;
+            r.expr = parse_expr(0);
+            expect_kw(Kw::AS);
+            r.name = parse_alias_after_as();
+            return r;
+        });
+    }
+    if (at_kw(Kw::RENAME)) {
+        advance();
+        WildcardOptions* o = get();
+        o->rename = parse_item_or_paren_list<RenameItem>(o->rename_parens, [&] {
+            RenameItem r;
+            r.from = parse_ident();
+            expect_kw(Kw::AS);
+            r.to = parse_alias_after_as();
+            return r;
+        });
+    }
+    return options;
+}
+
+void Parser::parse_group_by(GroupBy& group_by) {
+    if (at_kw(Kw::ALL)) {
+        advance();
+        group_by.kind = GroupByKind::All;
+    } else {
+        group_by.kind = GroupByKind::Exprs;
+        group_by.exprs = parse_comma_list<const Expr*>([&] { return parse_grouping_item(); });
+    }
+    if (at_kw(Kw::WITH)) {
+        if (at_kw(1, Kw::ROLLUP)) {
+            group_by.with_rollup = true;
+        } else if (at_kw(1, Kw::CUBE)) {
+            group_by.with_cube = true;
+        } else if (at_kw(1, Kw::TOTALS)) {
+            group_by.with_totals = true;
+        } else {
+            return;
+        }
+        advance();
+        advance();
+    }
+}
+
+// A grouping expression, where () is the empty grouping set.
+const Expr* Parser::parse_grouping_item() {
+    if (at(Tok::LParen) && peek(1).kind == Tok::RParen) {
+        Tuple* tuple = make<Tuple>(peek().pos());
+        advance();
+        advance();
+        return tuple;
+    }
+    return parse_expr(0);
+}
+
+NodeList<const NamedWindow*> Parser::parse_window_clause() {
+    expect_kw(Kw::WINDOW);
+    return parse_comma_list<const NamedWindow*>([&] {
+        NamedWindow* window = make<NamedWindow>(peek().pos());
+        window->name = parse_ident();
+        expect_kw(Kw::AS);
+        if (at(Tok::LParen)) {
+            window->spec = parse_window_spec();
+        } else {
+            window->reference = parse_ident();
+        }
+        return window;
+    });
+}
+
+// ( [name] [PARTITION BY ...] [ORDER BY ...] [frame] )
+const WindowSpec* Parser::parse_window_spec() {
+    WindowSpec* spec = make<WindowSpec>(peek().pos());
+    expect(Tok::LParen);
+    Nest nest(*this);
+    const Token& t = peek();
+    if (t.kind == Tok::QuotedIdent ||
+        (t.kind == Tok::Word && t.kw != Kw::PARTITION && t.kw != Kw::ORDER && t.kw != Kw::ROWS &&
+         t.kw != Kw::RANGE && t.kw != Kw::GROUPS && !reserved_in_expression(t.kw))) {
+        spec->base = take_ident();
+    }
+    parse_partition_and_order(spec->partition_by, spec->order_by);
+    if (at_kw(Kw::ROWS) || at_kw(Kw::RANGE) || at_kw(Kw::GROUPS)) spec->frame = parse_window_frame();
+    expect(Tok::RParen);
+    return spec;
+}
+
+// [PARTITION BY exprs] [ORDER BY items], in a window or MATCH_RECOGNIZE.
+void Parser::parse_partition_and_order(NodeList<const Expr*>& partition_by, NodeList<const OrderByItem*>& order_by) {
+    if (accept_kw(Kw::PARTITION)) {
+        expect_kw(Kw::BY);
+        partition_by = parse_expr_list();
+    }
+    if (accept_kw(Kw::ORDER)) {
+        expect_kw(Kw::BY);
+        order_by = parse_order_by_list();
+    }
+}
+
+const WindowFrame* Parser::parse_window_frame() {
+    WindowFrame* frame = arena_.make<WindowFrame>();
+    if (accept_kw(Kw::ROWS)) {
+        frame->units = FrameUnits::Rows;
+    } else if (accept_kw(Kw::RANGE)) {
+        frame->units = FrameUnits::Range;
+    } else {
+        expect_kw(Kw::GROUPS);
+        frame->units = FrameUnits::Groups;
+    }
+    if (accept_kw(Kw::BETWEEN)) {
+        frame->between = true;
+        frame->start = parse_frame_bound();
+        expect_kw(Kw::AND);
+        frame->end = parse_frame_bound();
+    } else {
+        frame->start = parse_frame_bound();
+    }
+    if (at_kw(Kw::EXCLUDE)) {
+        advance();
+        if (at_kw(Kw::CURRENT)) {
+            advance();
+            expect_kw(Kw::ROW);
+            frame->exclude = FrameExclude::CurrentRow;
+        } else if (accept_kw(Kw::GROUP)) {
+            frame->exclude = FrameExclude::Group;
+        } else if (accept_kw(Kw::TIES)) {
+            frame->exclude = FrameExclude::Ties;
+        } else if (accept_kw(Kw::NO)) {
+            expect_kw(Kw::OTHERS);
+            frame->exclude = FrameExclude::NoOthers;
+        } else {
+            fail_expected("CURRENT ROW, GROUP, TIES or NO OTHERS");
+        }
+    }
+    return frame;
+}
+
+FrameBound Parser::parse_frame_bound() {
+    FrameBound bound;
+    if (at_kw(Kw::UNBOUNDED)) {
+        advance();
+        if (accept_kw(Kw::PRECEDING)) {
+            bound.kind = FrameBoundKind::UnboundedPreceding;
+        } else {
+            expect_kw(Kw::FOLLOWING);
+            bound.kind = FrameBoundKind::UnboundedFollowing;
+        }
+        return bound;
+    }
+    if (accept_kw_pair(Kw::CURRENT, Kw::ROW)) {
+        bound.kind = FrameBoundKind::CurrentRow;
+        return bound;
+    }
+    bound.offset = parse_expr(0);
+    if (accept_kw(Kw::PRECEDING)) {
+        bound.kind = FrameBoundKind::Preceding;
+    } else {
+        expect_kw(Kw::FOLLOWING);
+        bound.kind = FrameBoundKind::Following;
+    }
+    return bound;
+}
+
+const LateralView* Parser::parse_lateral_view() {
+    LateralView* view = make<LateralView>(peek().pos());
+    expect_kw(Kw::LATERAL);
+    expect_kw(Kw::VIEW);
+    view->outer = accept_kw(Kw::OUTER);
+    view->call = parse_expr(0);
+    if (is_name_token(peek()) && !at_kw(Kw::AS) && !(peek().kind == Tok::Word && reserved_for_table_alias(peek().kw)))
+        view->table_alias = take_ident();
+    if (accept_kw(Kw::AS)) {
+        view->as_keyword = true;
+        view->column_aliases = parse_comma_list<Ident>([&] { return parse_alias_after_as(); });
+    }
+    return view;
+}
+
+}  // namespace vesk::sql
