@@ -1,0 +1,152 @@
+"""Column type names, minimum coverage, and the rules that run with the first model only,
+end to end through evaluate_json with the real catalogue texts."""
+import json
+
+import pytest
+
+import _vesk_native as native
+from conftest import custom_rule, evaluate, model
+
+CATALOGUE = {entry["code"]: entry for entry in json.loads(native.catalogue_json())["rules"]}
+
+
+def fault(code, path, message, remediation=None, line=1, column=1):
+    return {"code": code, "path": path, "line": line, "column": column, "message": message,
+            "remediation": CATALOGUE[code]["remediation"] if remediation is None else remediation}
+
+
+def column(name, data_type):
+    return {"name": name, "type": data_type}
+
+
+def covered(relative_path, sql="select 1 as one", audits=1, tests=1, **facts):
+    return model(relative_path, sql, declared_audit_count=audits, targeting_test_count=tests, **facts)
+
+
+def run(models, select, cache=False, **settings):
+    return evaluate({"config": {"select": select, "cache": {"enabled": cache}, **settings}, "models": models})
+
+
+def test_column_type_rules():
+    columns = [column("is_active", "bool"), column("IS_ACTIVE", "varchar"), column("updated_at", "timestamptz"),
+               column("loaded_at", "datetime"), column("is_closed_at", "timestamp"), column("birth_date", "date32"),
+               column("ts", "int"), {"name": "has_items"}]
+    result = run([covered("models/orders.sql", columns=columns)], ["QVRTN"])
+    path = "models/orders.sql"
+    assert result["faults"] == [
+        fault("QVRTN001", path, "column has_items implies BOOLEAN but is typed "),
+        fault("QVRTN001", path, "column is_active implies BOOLEAN but is typed BOOL"),
+        fault("QVRTN001", path, "column is_closed_at implies BOOLEAN but is typed TIMESTAMP"),
+        fault("QVRTN002", path, "column loaded_at implies a timestamp but is typed DATETIME"),
+        fault("QVRTN003", path, "column birth_date implies DATE but is typed DATE32"),
+    ]
+    assert fault("QVRTN001", path, "")["remediation"].startswith("Declare this is_/has_/can_ column as BOOLEAN")
+    # The legacy key "data_type" is read as the type.
+    legacy = run([covered(path, columns=[{"name": "order_date", "data_type": "Date"}])], ["QVRTN"])
+    assert legacy["faults"] == []
+
+
+def test_coverage_rules_with_thresholds_and_overrides():
+    models = [covered("models/mart/a.sql", audits=0, tests=2), covered("models/sales/orders.sql", tests=1),
+              covered("other/b.sql", tests=2), covered("models/mart/c.sql", tests=1)]
+    overrides = [{"paths": ["models/mart/*"], "thresholds": {"min_tests_per_model": 5}, "reason": "marts"},
+                 {"paths": ["models/*"], "thresholds": {"min_tests_per_model": 2}, "reason": "all models"},
+                 {"paths": ["models/mart/a.sql"], "thresholds": {"min_audits_per_model": 0}, "reason": "a"}]
+    result = run(models, ["QVRTX001", "QVRTX002"], thresholds={"min_tests_per_model": 3},
+                 threshold_overrides=overrides)
+    assert result["faults"] == [
+        fault("QVRTX002", "models/mart/c.sql", "model c has 1 tests; 2 required"),
+        fault("QVRTX002", "models/sales/orders.sql", "model orders has 1 tests; 2 required"),
+        fault("QVRTX002", "other/b.sql", "model b has 2 tests; 3 required"),
+    ]
+    assert "\n\nTEST();\n" in result["faults"][0]["remediation"]
+
+
+def test_coverage_defaults_and_a_threshold_of_zero():
+    orders = covered("models/orders.sql", audits=0, tests=0)
+    assert run([orders], ["QVRTX001", "QVRTX002"])["faults"] == [
+        fault("QVRTX001", "models/orders.sql", "model orders has 0 audits; 1 required"),
+        fault("QVRTX002", "models/orders.sql", "model orders has 0 tests; 1 required"),
+    ]
+    assert run([orders], ["QVRTX001", "QVRTX002"],
+               thresholds={"min_audits_per_model": 0, "min_tests_per_model": 0})["faults"] == []
+
+
+PUBLIC_ENUMS = [
+    {"name": "order_status", "relative_path": "enums/sales/order_status.yml",
+     "members": [{"name": "open", "value": 1}, {"name": "closed", "value": 2.0}]},
+    {"name": "status", "relative_path": "enums/status.yml",
+     "members": [{"name": "closed", "value": 2.0}, {"name": "open", "value": 1}]},
+    {"name": "ticket_status", "relative_path": "enums/support/ticket_status.yml",
+     "members": [{"name": "closed", "value": 2}, {"name": "open", "value": 1}]},
+]
+
+
+def project_request(project, cache=True):
+    # Models out of path order: the project-wide faults go with models/a.sql, the first by path.
+    models = [covered("models/z.sql"), covered("models/a.sql"), covered("models/m.sql",
+              enum_declarations=[{"name": "local_status", "relative_path": "models/m.yml",
+                                  "members": [{"name": "open", "value": 1}, {"name": "closed", "value": 2}]}])]
+    return {"project_dir": str(project), "project_fingerprint": "fixed",
+            "config": {"select": ["QVRTH101", "QVRTH201"], "domains": ["sales", "finance"],
+                       "cache": {"enabled": cache}},
+            "models": models, "public_enums": PUBLIC_ENUMS,
+            "public_constants": [{"name": "rate", "relative_path": "constants/finance/rate.yml"}]}
+
+
+EXPECTED_PROJECT_FAULTS = [
+    fault("QVRTH101", "enums/status.yml", "enum status duplicates order_status"),
+    fault("QVRTH201", "enums/status.yml", "public declaration status has no configured domain folder",
+          "Move this declaration under enums/sales|finance/ at this file path."),
+    fault("QVRTH201", "enums/support/ticket_status.yml",
+          "public declaration ticket_status has no configured domain folder",
+          "Move this declaration under enums/sales|finance/ at this file path."),
+    fault("QVRTH101", "models/m.yml", "enum local_status duplicates ticket_status"),
+]
+
+
+def test_project_wide_faults_appear_once_and_come_back_from_the_cache(tmp_path):
+    request = project_request(tmp_path)
+    first = evaluate(request)
+    assert first["faults"] == EXPECTED_PROJECT_FAULTS
+    assert (first["evaluated_models"], first["cache_hits"], first["cache_misses"]) == (3, 0, 3)
+    # Only the first model's cached list holds them.
+    stored = {}
+    for path in (tmp_path / "target" / "vesk-cache").iterdir():
+        stored[path.name] = json.loads(path.read_text())["value"]
+    assert sorted(len(faults) for faults in stored.values()) == [0, 0, 4]
+
+    second = evaluate(request)
+    assert (second["evaluated_models"], second["cache_hits"], second["cache_misses"]) == (3, 3, 0)
+    assert second["faults"] == first["faults"]
+    # With the cache off they are computed again, still once.
+    assert evaluate(project_request(tmp_path, cache=False))["faults"] == EXPECTED_PROJECT_FAULTS
+
+
+def test_project_wide_rules_need_a_model(tmp_path):
+    request = project_request(tmp_path, cache=False)
+    request["models"] = []
+    result = evaluate(request)
+    assert result["faults"] == [] and result["evaluated_models"] == 0
+
+
+def test_custom_rule_harness_cases(host):
+    rules = [dict(custom_rule("XQVRTA001"), test_case_count=0),
+             dict(custom_rule("XQVRTB002"), test_case_count=2, source="rules/checks.py", source_line=12),
+             dict(custom_rule("XQVRTC003"), test_case_count=3, source="rules/checks.py", source_line=40,
+                  source_column=5),
+             dict(custom_rule("XQVRTD004", enabled=False), test_case_count=0)]
+
+    def faults_with(**thresholds):
+        request = {"config": {"select": ["XQVRT"], "thresholds": thresholds, "cache": {"enabled": False}},
+                   "custom_rules": rules, "custom_host": host(),
+                   "models": [covered("models/b.sql"), covered("models/a.sql")]}
+        return evaluate(request)["faults"]
+
+    message = "custom rule {} has {} harness cases; {} required"
+    assert faults_with() == [fault("QVRTX201", "vesk", message.format("XQVRTA001", 0, 1))]
+    assert faults_with(min_custom_rule_test_cases=3) == [
+        fault("QVRTX201", "rules/checks.py", message.format("XQVRTB002", 2, 3), line=12),
+        fault("QVRTX201", "vesk", message.format("XQVRTA001", 0, 3)),
+    ]
+    assert faults_with(min_custom_rule_test_cases=0) == []
