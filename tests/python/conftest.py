@@ -30,10 +30,12 @@ def model(relative_path, sql="select 1 as one", **facts):
             "query_sql": sql, "authored_sql": sql, **facts}
 
 
-def custom_rule(code, enabled=True, project_wide=False):
+def custom_rule(code, enabled=True, project_wide=False, test_case_count=1):
+    """A custom rule with one harness test case, so that QVRTX201 (selected with any custom
+    rule) stays silent unless a test asks for fewer."""
     return {"code": code, "family": "custom", "slug": code.lower(), "message": f"{code} message",
             "remediation": f"Fix {code}.", "implementation_fingerprint": "impl-1",
-            "enabled_by_default": enabled, "project_wide": project_wide}
+            "enabled_by_default": enabled, "project_wide": project_wide, "test_case_count": test_case_count}
 
 
 # A custom host driven by its payload:

@@ -131,11 +131,11 @@ def test_project_wide_rules_need_a_model(tmp_path):
 
 
 def test_custom_rule_harness_cases(host):
-    rules = [dict(custom_rule("XQVRTA001"), test_case_count=0),
-             dict(custom_rule("XQVRTB002"), test_case_count=2, source="rules/checks.py", source_line=12),
-             dict(custom_rule("XQVRTC003"), test_case_count=3, source="rules/checks.py", source_line=40,
+    rules = [custom_rule("XQVRTA001", test_case_count=0),
+             dict(custom_rule("XQVRTB002", test_case_count=2), source="rules/checks.py", source_line=12),
+             dict(custom_rule("XQVRTC003", test_case_count=3), source="rules/checks.py", source_line=40,
                   source_column=5),
-             dict(custom_rule("XQVRTD004", enabled=False), test_case_count=0)]
+             custom_rule("XQVRTD004", enabled=False, test_case_count=0)]
 
     def faults_with(**thresholds):
         request = {"config": {"select": ["XQVRT"], "thresholds": thresholds, "cache": {"enabled": False}},
