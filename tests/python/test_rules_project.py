@@ -161,8 +161,8 @@ def test_sql_test_rules_object_form():
     resources = [resource("model", "orders", "models/sales/staging/orders.sql", "models"),
                  resource("model", "sales__int__orders", "models/sales/intermediate/orders.sql", "models")]
     tests = [
-        unit_test("tests/unit/sales/test_orders__loads.sql", 0, "orders: reloads data", targets=["orders"]),
-        unit_test("tests/unit/sales/test_orders__loads.sql", 1, "orders_daily: loads", targets=["orders"]),
+        unit_test("tests/unit/sales/staging/test_orders__loads.sql", 0, "orders: reloads data", targets=["orders"]),
+        unit_test("tests/unit/sales/staging/test_orders__loads.sql", 1, "orders_daily: loads", targets=["orders"]),
         unit_test("tests/unit/test_orders__x.sql", 0, "Orders : X rows", targets=["orders", "sales__int__orders"]),
         unit_test("tests/unit2/test_a__b.sql", 0, "case 3: loads"),
     ]
@@ -177,10 +177,10 @@ def test_sql_test_rules_object_form():
         ("QVRTT101", "tests/scenarios/orders__case_2.sql", 1, 1,
          "scenario description or filename uses a generic case label",
          "Write a concrete business description and a <subject>__<behavior>.sql filename."),
-        ("QVRTT002", "tests/unit/sales/test_orders__loads.sql", 1, 1,
+        ("QVRTT002", "tests/unit/sales/staging/test_orders__loads.sql", 1, 1,
          "unit test block 0 filename does not follow test_<subject>__<behavior>.sql",
          "Rename this file to test_orders__reloads_data.sql."),
-        ("QVRTT004", "tests/unit/sales/test_orders__loads.sql", 1, 1,
+        ("QVRTT004", "tests/unit/sales/staging/test_orders__loads.sql", 1, 1,
          "unit test block 1 the TEST subject 'orders_daily' does not identify its resolved target; expected orders",
          'Add name "orders: <expected behavior>" to this TEST header.'),
         ("QVRTT003", "tests/unit/test_orders__x.sql", 1, 1,
@@ -191,6 +191,9 @@ def test_sql_test_rules_object_form():
          'Add name "sales: <expected behavior>" to this TEST header.'),
         ("QVRTT001", "tests/unit2/test_a__b.sql", 1, 1,
          "unit test block 0 is outside the canonical tests/unit/ root", "Move this unit test beneath tests/unit/."),
+        ("QVRTT002", "tests/unit2/test_a__b.sql", 1, 1,
+         "unit test block 0 filename does not follow test_<subject>__<behavior>.sql",
+         "Rename this file to test_case_3__loads.sql."),
         ("QVRTT004", "tests/unit2/test_a__b.sql", 1, 1,
          "unit test block 0 the TEST name uses a generic subject or behavior",
          'Add name "<resolved subject>: <expected behavior>" to this TEST header.'),

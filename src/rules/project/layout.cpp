@@ -101,6 +101,8 @@ LayoutResolution resolve_model_layout(std::string_view relative_path,
         return resolution;
     }
     resolution.kind = LayoutResolution::Kind::Ambiguous;
+    resolution.candidate_count = keys.size();
+    if (keys.size() > kMaxListedCandidates) keys.resize(kMaxListedCandidates);
     for (const CandidateKey& key : keys) {
         const auto& level = levels[key.level];
         resolution.labels.push_back(join_segments(segments, 1, key.k) + " at " + join_segments(level, 0, level.size()));
@@ -142,9 +144,12 @@ std::vector<facts::Fault> evaluate_domain_layout_rules(const facts::SelectedRule
         }
         if (resolution.kind == LayoutResolution::Kind::Ambiguous) {
             if (r500 != nullptr) {
+                std::string listed = join_texts(resolution.labels, ", ");
+                if (resolution.candidate_count > resolution.labels.size()) {
+                    listed += ", and " + std::to_string(resolution.candidate_count - resolution.labels.size()) + " more";
+                }
                 faults.push_back(make_project_fault(
-                    *r500, path,
-                    "model has ambiguous domain-root and level candidates: " + join_texts(resolution.labels, ", "),
+                    *r500, path, "model has ambiguous domain-root and level candidates: " + listed,
                     "Set vesk.layout.domain_roots to the intended normalized roots."));
             }
             continue;

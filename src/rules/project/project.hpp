@@ -42,8 +42,16 @@ struct LayoutResolution {
     enum class Kind { Resolved, Unresolved, Ambiguous };
     Kind kind = Kind::Unresolved;
     LayoutCandidate candidate;        // when resolved
-    std::vector<std::string> labels;  // "{root} at {level}" in candidate order, when ambiguous
+    // When ambiguous: "{root} at {level}" in candidate order, for at most the first
+    // kMaxListedCandidates candidates, and how many candidates there are in all.
+    std::vector<std::string> labels;
+    std::size_t candidate_count = 0;
 };
+
+// Each label of an ambiguous model is as long as its path, and a path of n segments
+// can have n candidates, so listing them all would make a message quadratic in the
+// path's length; beyond this many the message names the rest by their number.
+inline constexpr std::size_t kMaxListedCandidates = 64;
 
 // Splits a text at every "/" (empty pieces kept).
 std::vector<std::string_view> split_segments(std::string_view text);

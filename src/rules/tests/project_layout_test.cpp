@@ -200,3 +200,29 @@ TEST(LayoutRulesTest, DeepOwnerPathsNeedNoRecursion) {
 
 }  // namespace
 }  // namespace vesk::rules
+
+namespace vesk::rules {
+namespace {
+
+TEST(LayoutRulesTest, AmbiguousMessageStaysBoundedOnHostilePaths) {
+    // Every "mart" after the first domain segment is a candidate level: 100,000 of them.
+    std::string path = "models/a";
+    for (int i = 0; i < 100000; ++i) path += "/mart";
+    path += "/x.sql";
+    const auto faults = layout_faults(testing::request_with_models({path}), {"QVRTR500"});
+    ASSERT_EQ(faults.size(), 1u);
+    const std::string& line = faults[0];
+    EXPECT_NE(line.find("candidates: a at mart, a/mart at mart, a/mart/mart at mart, "), std::string::npos);
+    EXPECT_NE(line.find(", and 99936 more | Set vesk.layout.domain_roots"), std::string::npos);
+    EXPECT_LT(line.size(), 1000000u);
+    // Up to the limit every candidate is listed.
+    std::string listed = "models/a";
+    for (std::size_t i = 0; i < kMaxListedCandidates; ++i) listed += "/mart";
+    listed += "/x.sql";
+    const auto all = layout_faults(testing::request_with_models({listed}), {"QVRTR500"});
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].find(" more "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vesk::rules
