@@ -94,6 +94,20 @@ TEST(ContainerRulesTest, EdgeCases) {
          {{"max_role_container_depth", 2}},
          {"QVRTH303 models/finance/enums/payment/alpha.sql:1:1 declaration container models/finance/enums/payment has "
           "11 files; configured maximum is 10"}},
+        {"an empty bucket path counts with the direct files for capacity",
+         [] {
+             auto d = many(6, std::nullopt);
+             for (auto& x : many(5, "")) {
+                 x.path += ".b";
+                 d.push_back(x);
+             }
+             return d;
+         }(),
+         {},
+         {"QVRTH301 models/finance/enums/alpha.sql:1:1 declaration role models/finance/enums mixes direct file "
+          "models/finance/enums/alpha.sql with grouped file models/finance/enums/alpha.sql.b",
+          "QVRTH303 models/finance/enums/alpha.sql:1:1 declaration container models/finance/enums has 11 files; "
+          "configured maximum is 10"}},
         {"prefix in one bucket folder",
          {enum_at("payment_status.sql", "ledger"), enum_at("payment_method.sql", "ledger")},
          {},
