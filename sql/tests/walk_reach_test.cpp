@@ -1,0 +1,197 @@
+// The walker reaches every child of every node kind, in source order.
+//
+// append_children lists each node kind's children by hand, and the renderer lists
+// them again to place its keywords; a child missing from either would silently hide
+// expressions from every check built on the walk. Each statement below writes every
+// expression a node kind can hold as a marker (x1, x2, ... in source order), so a
+// child that the walker, the renderer or the dump skips loses its markers and fails
+// the test. Every other name in the statements (tables, aliases, functions, types,
+// windows, pattern symbols) is chosen not to look like a marker.
+//
+// A new node kind or a new child field gets a statement here that fills it.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "sql/tests/support.hpp"
+
+namespace vesk::sql {
+namespace {
+
+using testing::must_parse;
+
+struct KindCase {
+    NodeKind kind;
+    std::vector<const char*> statements;  // together they fill every child field of `kind`
+};
+
+// clang-format off
+const KindCase kCases[] = {
+    {NodeKind::Statement, {"select x1"}},
+    {NodeKind::Query, {
+        "with c as (select x1) select x2 from c order by x3 cluster by x4 distribute by x5 sort by x6 limit x7 offset x8",
+        "select x1 offset x2 rows fetch next x3 rows only",
+        "select x1 offset x2 limit x3",
+        "select x1 limit x2, x3",
+    }},
+    {NodeKind::Cte, {"with c as (select x1), d as (select x2 from c) select x3 from d"}},
+    {NodeKind::Select, {
+        "select distinct on (x1) x2 from t, u where x3 group by x4 having x5 window w as (partition by x6) qualify x7",
+        "select top (x1) x2 into t2 from t lateral view explode(x3) lv as c where x4",
+        "select x1 from t qualify x2 window w as (order by x3)",
+        "from t join u on x1 select x2",
+        "select x1 from t start with x2 connect by nocycle prior x3 = x4, x5 where x6",
+        "select x1 from t where x2 connect by x3 start with x4",
+    }},
+    {NodeKind::ParenQuery, {"(select x1 order by x2) union all (select x3) order by x4"}},
+    {NodeKind::SetOperation, {"select x1 union all select x2 intersect select x3 except select x4"}},
+    {NodeKind::Values, {"values (x1, x2), (x3, x4)"}},
+    {NodeKind::SelectItem, {
+        "select x1, x2 as a, t.*, * exclude (c) replace (x3 as r) from t",
+        "select * ilike 'x1%' from t",
+    }},
+    {NodeKind::FromItem, {"select x1 from f(x2) join u on x3, g(x4)"}},
+    {NodeKind::Join, {"select x1 from t asof join f(x2) match_condition (x3) on x4 left join u on x5"}},
+    {NodeKind::OrderByItem, {"select x1 from t order by x2 desc nulls first, x3"}},
+    {NodeKind::NamedWindow, {"select x1 from t window w as (partition by x2), w2 as w"}},
+    {NodeKind::WindowSpec, {
+        "select f(x1) over (w partition by x2 order by x3 rows between x4 preceding and x5 following) from t",
+        "select f(x1) over (order by x2 rows x3 preceding) from t",
+    }},
+    {NodeKind::LateralView, {"select x1 from t lateral view outer explode(x2) lv as c"}},
+    {NodeKind::TableRelation, {
+        "select x1 from f(x2) for system_time as of x3 tablesample bernoulli (x4) repeatable (x5) as a with (x6)",
+        "select x1 from t as a tablesample system (x2)",
+        "select x1 from t at(timestamp => x2)",
+    }},
+    {NodeKind::DerivedRelation, {"select x1 from (select x2) as d tablesample (x3) repeatable (x4)"}},
+    {NodeKind::NestedJoinRelation, {"select x1 from (t join u on x2) as j"}},
+    {NodeKind::UnnestRelation, {"select x1 from unnest(x2, x3) with ordinality as u (a, b)"}},
+    {NodeKind::FunctionRelation, {"select x1 from lateral f(x2), table(g(x3))"}},
+    {NodeKind::ValuesRelation, {"select x1 from values (x2), (x3) as v (a)"}},
+    {NodeKind::PivotRelation, {
+        "select x1 from f(x2) pivot (sum(x3) as s, max(x4) for (x5, x6) in (x7 as a, x8) default on null (x9)) p",
+        "select x1 from t pivot (sum(x2) for x3 in (any order by x4))",
+        "select x1 from t pivot (sum(x2) for x3 in (select x4 from u))",
+    }},
+    {NodeKind::UnpivotRelation, {"select x1 from f(x2) unpivot (v for n in (x3 as a, x4))"}},
+    {NodeKind::MatchRecognizeRelation, {
+        "select x1 from f(x2) match_recognize (partition by x3 order by x4 measures x5 as m, final x6 as n "
+        "one row per match after match skip past last row pattern (a b+) define a as x7, b as x8) mr",
+    }},
+    {NodeKind::Identifier, {"select x1"}},
+    {NodeKind::CompoundIdentifier, {"select t.x1"}},
+    {NodeKind::Nested, {"select (x1)"}},
+    {NodeKind::Literal, {"select 'x1'"}},
+    {NodeKind::Unary, {"select -x1, not x2"}},
+    {NodeKind::Binary, {"select x1 + x2"}},
+    {NodeKind::Case, {"select case x1 when x2 then x3 when x4 then x5 else x6 end"}},
+    {NodeKind::IsCheck, {"select x1 is not null"}},
+    {NodeKind::IsDistinctFrom, {"select x1 is distinct from x2"}},
+    {NodeKind::InList, {"select x1 in (x2, x3)"}},
+    {NodeKind::InSubquery, {"select x1 in (select x2)"}},
+    {NodeKind::InUnnest, {"select x1 in unnest(x2)"}},
+    {NodeKind::Between, {"select x1 between x2 and x3"}},
+    {NodeKind::Like, {"select x1 like x2 escape x3"}},
+    {NodeKind::Exists, {"select exists (select x1)"}},
+    {NodeKind::Subquery, {"select (select x1)"}},
+    {NodeKind::Function, {
+        "select f(distinct x1, x2 order by x3 limit x4) filter (where x5) over (partition by x6)",
+        "select f(x1) within group (order by x2) filter (where x3) over (order by x4)",
+    }},
+    {NodeKind::Cast, {"select cast(x1 as varchar format x2), x3::int"}},
+    {NodeKind::Tuple, {"select (x1, x2)"}},
+    {NodeKind::Wildcard, {"select count(*), x1"}},
+    {NodeKind::QualifiedWildcard, {"select f(t.*, x1)"}},
+    {NodeKind::NamedArgument, {"select f(a => x1, b := x2)"}},
+    {NodeKind::Interval, {"select interval x1 day"}},
+    // The literal of a typed string belongs to it and is not walked on its own.
+    {NodeKind::TypedString, {"select date '2024-01-01', x1"}},
+    {NodeKind::Extract, {"select extract(year from x1)"}},
+    {NodeKind::Substring, {"select substring(x1 from x2 for x3)"}},
+    {NodeKind::Position, {"select position(x1 in x2)"}},
+    {NodeKind::Trim, {"select trim(both x1 from x2)"}},
+    {NodeKind::AtTimeZone, {"select x1 at time zone x2"}},
+    // A collation is a name (or a string) and is not walked.
+    {NodeKind::Collate, {"select x1 collate \"de\""}},
+    {NodeKind::Array, {"select array[x1, x2], array(select x3)"}},
+    {NodeKind::Subscript, {"select x1[x2:x3:x4]"}},
+    {NodeKind::FieldAccess, {"select (x1).f"}},
+    {NodeKind::Struct, {"select struct(x1 as a, x2), {'k': x3}"}},
+    {NodeKind::Map, {"select map {x1: x2, x3: x4}"}},
+    {NodeKind::Lambda, {"select transform(x1, v -> x2)"}},
+    {NodeKind::JsonPath, {"select x1:a[x2].b"}},
+    {NodeKind::Quantified, {"select x1 = any (select x2), x3 = all (x4)"}},
+    {NodeKind::GroupingSets, {"select x1 from t group by grouping sets ((x2, x3), x4)"}},
+    {NodeKind::Rollup, {"select x1 from t group by rollup (x2, x3)"}},
+    {NodeKind::Cube, {"select x1 from t group by cube (x2, x3)"}},
+};
+// clang-format on
+
+// Cube is the last node kind.
+constexpr int kNodeKinds = static_cast<int>(NodeKind::Cube) + 1;
+
+// The markers (x1, x2, ...) in a text, in order.
+std::vector<std::string> markers_in(const std::string& text) {
+    static const std::regex kMarker("\\bx[0-9]+\\b");
+    std::vector<std::string> out;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), kMarker); it != std::sregex_iterator(); ++it)
+        out.push_back(it->str());
+    return out;
+}
+
+// The names and literal texts of the expressions the walker visits, in visit order.
+std::string walked_text(const Node& root) {
+    std::string out;
+    walk_expressions(root, [&](const Expr& e) {
+        out += ' ';
+        if (const Identifier* id = e.as<Identifier>()) out += id->ident.value;
+        if (const CompoundIdentifier* c = e.as<CompoundIdentifier>()) out += render_name(c->parts);
+        if (const Literal* l = e.as<Literal>()) out += l->text;
+        return true;
+    });
+    return out;
+}
+
+// Whether a node of `kind` is at or below `root`, following append_children.
+bool holds_kind(const Node& root, NodeKind kind) {
+    std::vector<const Node*> stack{&root};
+    while (!stack.empty()) {
+        const Node* node = stack.back();
+        stack.pop_back();
+        if (node->kind == kind) return true;
+        append_children(*node, stack);
+    }
+    return false;
+}
+
+TEST(SqlWalkReach, EveryNodeKindHasACase) {
+    for (int k = 0; k < kNodeKinds; ++k) {
+        bool found = false;
+        for (const KindCase& c : kCases) found = found || static_cast<int>(c.kind) == k;
+        EXPECT_TRUE(found) << "no statement for node kind " << node_kind_name(static_cast<NodeKind>(k));
+    }
+}
+
+TEST(SqlWalkReach, WalkRenderAndDumpReachEveryChildInSourceOrder) {
+    for (const KindCase& c : kCases) {
+        for (const char* sql : c.statements) {
+            SCOPED_TRACE(sql);
+            testing::Parsed tree = must_parse(sql);
+            ASSERT_EQ(tree.statements().size(), 1u);
+            const Statement& statement = *tree.statements()[0];
+            EXPECT_TRUE(holds_kind(statement, c.kind)) << "no " << node_kind_name(c.kind);
+            std::vector<std::string> expected = markers_in(sql);
+            ASSERT_FALSE(expected.empty());
+            EXPECT_EQ(markers_in(walked_text(statement)), expected) << "walk";
+            EXPECT_EQ(markers_in(render(statement)), expected) << "render";
+            EXPECT_EQ(markers_in(dump(statement)), expected) << "dump";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vesk::sql
