@@ -11,6 +11,10 @@
 #   --seed        rebuild the seed corpus from the test corpus (one file per statement)
 #                 before the run
 #   --no-install  never install clang; exit 0 with a notice when it is missing
+#   --random-seed N
+#                 start libFuzzer's random number generator at N, so that a run on
+#                 the same code and seeds tries the same inputs in the same order
+#                 (default: a new random seed each run)
 #   --quiet       keep libFuzzer's output in build/fuzz/fuzz.log; print a summary, or
 #                 the log's end when the run fails
 #
@@ -30,6 +34,7 @@ merge=0
 seed=0
 install=1
 quiet=0
+random_seed=""
 extra=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -37,6 +42,8 @@ while [ $# -gt 0 ]; do
     --merge) merge=1; shift ;;
     --seed) seed=1; shift ;;
     --no-install) install=0; shift ;;
+    --random-seed) random_seed="$2"; shift 2
+      case "$random_seed" in ''|*[!0-9]*|0) echo "fuzz_sql: --random-seed takes a positive number" >&2; exit 2 ;; esac ;;
     --quiet) quiet=1; shift ;;
     --) shift; extra=("$@"); break ;;
     [0-9]*) seconds="$1"; shift ;;
@@ -124,6 +131,7 @@ else
   echo "fuzz_sql: fuzzing for ${seconds}s with $jobs job(s) on $(ls "$work" | wc -l) seeds"
   run+=(-max_total_time="$seconds")
   [ "$jobs" -gt 1 ] && run+=(-fork="$jobs")
+  if [ -n "$random_seed" ]; then run+=(-seed="$random_seed"); fi
 fi
 run+=("${extra[@]}" "$work")
 if [ "$quiet" -eq 1 ]; then

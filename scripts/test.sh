@@ -15,8 +15,10 @@ cmake --build build/dev -j "$jobs"
 ctest --test-dir build/dev --output-on-failure -j "$jobs" --timeout 300
 
 # A 20-second fuzzing smoke run of the SQL parser (it installs clang and libFuzzer
-# when they are missing). The full run is `bash scripts/fuzz_sql.sh` (600 seconds).
-bash scripts/fuzz_sql.sh 20 --quiet
+# when they are missing). Its random seed is fixed, so a change elsewhere does not
+# send it down new paths; the full run, `bash scripts/fuzz_sql.sh` (600 seconds),
+# takes a new seed each time.
+bash scripts/fuzz_sql.sh 20 --quiet --random-seed 1
 
 # The package exactly as users install it, then the Python tests against it.
 python -m pip install -q --no-build-isolation .
