@@ -79,8 +79,16 @@ bool gate_open(Gate gate, const ModelCheck& check) {
     return false;
 }
 
-// The model only passes one dependency through: one reference, one macro call, one
-// passthrough CTE, and a body that selects plainly from exactly that CTE.
+std::string parse_failure(std::string_view relative_path, std::string_view cause) {
+    std::string message = "could not parse ";
+    message += relative_path;
+    message += " for vesk: ";
+    message += cause;
+    return message;
+}
+
+}  // namespace
+
 bool is_passthrough_model(const facts::Model& model, const sql::Query& query,
                           const std::vector<std::string>& macro_references, const std::vector<CteSummary>& ctes) {
     if (model.references.size() != 1 || macro_references.size() != 1) return false;
@@ -92,16 +100,6 @@ bool is_passthrough_model(const facts::Model& model, const sql::Query& query,
     if (sql::render_name(table->name) != ctes[0].name) return false;
     return is_simple_select(*select);
 }
-
-std::string parse_failure(std::string_view relative_path, std::string_view cause) {
-    std::string message = "could not parse ";
-    message += relative_path;
-    message += " for vesk: ";
-    message += cause;
-    return message;
-}
-
-}  // namespace
 
 Result<std::vector<ThresholdOverrideMatcher>> compile_threshold_overrides(
     const std::vector<config::ThresholdOverride>& overrides) {

@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "sql/parser.hpp"
+#include "src/rules/_helpers/evaluation/model_check.hpp"
 #include "src/rules/model_rules.hpp"
+#include "src/rules/models/analysis.hpp"
 
 namespace vesk::rules {
 namespace {
@@ -40,6 +43,15 @@ TEST(ThresholdOverrides, FirstFailingPatternGivesTheGlobError) {
     EXPECT_TRUE(braces.ok());
 }
 
+// The tree views the parsed text, so a temporary text must not be parseable: it would
+// die under the tree.
+template <typename T>
+concept Parsable = requires(T&& text) { sql::parse(std::forward<T>(text)); };
+static_assert(Parsable<const std::string&>);
+static_assert(Parsable<std::string_view>);
+static_assert(!Parsable<std::string>);
+static_assert(!Parsable<const std::string>);
+
 class ModelParse : public ::testing::Test {
 protected:
     facts::EvaluateRequest request;
@@ -69,6 +81,59 @@ TEST_F(ModelParse, UnusableSqlFailsWhateverIsSelected) {
     EXPECT_EQ(run(deep), "could not parse models/orders.sql for vesk: sql parser error: recursion limit exceeded");
     const std::string bad = run("select (1");
     EXPECT_EQ(bad.rfind("could not parse models/orders.sql for vesk: sql parser error: ", 0), 0u) << bad;
+}
+
+// The passthrough flag from a model's SQL and its number of references, computed
+// from the same analysis the driver shares with the blocks.
+bool passthrough(std::string sql, std::size_t references) {
+    facts::Model model;
+    model.query_sql = std::move(sql);
+    model.references.resize(references);
+    auto tree = sql::parse(model.query_sql);
+    EXPECT_TRUE(tree.ok()) << model.query_sql;
+    if (!tree.ok()) return false;
+    const sql::Query& query = *tree->statements()[0]->query;
+    const std::vector<std::string> macro_references = extract_macro_references(model.query_sql);
+    const std::vector<CteSummary> ctes = query.with ? summarise_ctes(query.with->ctes) : std::vector<CteSummary>{};
+    return is_passthrough_model(model, query, macro_references, ctes);
+}
+
+TEST(PassthroughModel, OneDependencyPassedThroughItsOneCte) {
+    struct Case {
+        std::string sql;
+        std::size_t references;
+        bool passthrough;
+    };
+    const Case cases[] = {
+        {"with s as (select * from __ref('a')) select * from s", 1, true},
+        {"with s as (select id, name as label from __source('crm', 'x')) select s.id, name from s as t", 1, true},
+        {"with s as (select * from __ref('a')) select * from s;", 1, true},
+        // Exactly one reference.
+        {"with s as (select * from __ref('a')) select * from s", 2, false},
+        {"with s as (select * from __ref('a')) select * from s", 0, false},
+        // The table's name is compared byte for byte with the CTE's name.
+        {"with s as (select * from __ref('a')) select * from S", 1, false},
+        {"with S as (select * from __ref('a')) select * from s", 1, false},
+        {"with s as (select * from __ref('a')) select * from x.s", 1, false},
+        // Quotes are kept on the table's name and removed from the CTE's.
+        {"with \"s\" as (select * from __ref('a')) select * from s", 1, true},
+        {"with \"s\" as (select * from __ref('a')) select * from \"s\"", 1, false},
+        // The body selects plainly from one table.
+        {"with s as (select * from __ref('a')) select * from s where x = 1", 1, false},
+        {"with s as (select * from __ref('a')) select count(*) from s", 1, false},
+        {"with s as (select * from __ref('a')) select * from s join s t using (id)", 1, false},
+        {"with s as (select * from __ref('a')) select * from s, s", 1, false},
+        {"with s as (select * from __ref('a')) select * from (select * from s) x", 1, false},
+        {"with s as (select * from __ref('a')) (select * from s)", 1, false},
+        {"with s as (select * from __ref('a')) select * from __ref('a')", 1, false},
+        // One macro reference in the whole text, comments included.
+        {"with s as (select * from __ref('a')) select * from s -- was __ref('b')", 1, false},
+        // One CTE, and it is a passthrough select.
+        {"with s as (select * from __ref('a') limit 1) select * from s", 1, false},
+        {"with s as (select * from __ref('a')), t as (select 1) select * from s", 1, false},
+        {"select * from __ref('a')", 1, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(passthrough(c.sql, c.references), c.passthrough) << c.sql;
 }
 
 TEST(ProjectRules, NoFaultsYet) {

@@ -42,6 +42,15 @@ struct ModelCheck {
     const facts::RuleMetadata* rule(std::string_view code) const;
 };
 
+// Whether the model only passes one dependency through: exactly one reference and one
+// macro call, exactly one CTE, a passthrough select, and a body that selects plainly
+// from a table named exactly like that CTE. The table's name is compared as written in
+// the body (quotes kept) with the CTE's name as its summary holds it (quotes removed),
+// byte for byte, so "from S" does not name a CTE s. The driver computes it once; it
+// gates the minimum-coverage rules.
+bool is_passthrough_model(const facts::Model& model, const sql::Query& query,
+                          const std::vector<std::string>& macro_references, const std::vector<CteSummary>& ctes);
+
 // A fault of `rule` at `position` (line 1, column 1 without one), with the catalogue's
 // message and remediation, on the model's path.
 facts::Fault make_rule_fault(const facts::Model& model, const facts::RuleMetadata& rule,

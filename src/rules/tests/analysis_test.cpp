@@ -1,0 +1,346 @@
+// The shared views of a model's SQL: macro references, query collection, simple and
+// passthrough selects, CTE summaries and source relations.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sql/parser.hpp"
+#include "sql/render.hpp"
+#include "src/rules/models/analysis.hpp"
+
+namespace vesk::rules {
+namespace {
+
+// A parsed query together with the text its tree views.
+struct Parsed {
+    std::unique_ptr<std::string> text;
+    sql::SyntaxTree tree;
+    const sql::Query* query = nullptr;
+
+    const sql::Select& select() const { return *query->body->as<sql::Select>(); }
+};
+
+Parsed parse_query(std::string_view sql) {
+    Parsed parsed;
+    parsed.text = std::make_unique<std::string>(sql);
+    auto tree = sql::parse(*parsed.text);
+    EXPECT_TRUE(tree.ok()) << sql << ": " << (tree.ok() ? "" : tree.error());
+    if (!tree.ok()) return parsed;
+    parsed.tree = std::move(tree).value();
+    EXPECT_EQ(parsed.tree.statements().size(), 1u) << sql;
+    parsed.query = parsed.tree.statements()[0]->query;
+    EXPECT_NE(parsed.query, nullptr) << sql;
+    return parsed;
+}
+
+std::string joined(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const std::string& text : texts) {
+        if (!out.empty()) out += " | ";
+        out += text;
+    }
+    return out;
+}
+
+TEST(MacroReferences, ByteScanOfTheLoweredText) {
+    struct Case {
+        std::string_view sql;
+        std::vector<std::string> references;
+    };
+    const Case cases[] = {
+        {"select * from __REF('Orders') o join __source('crm','acct') a on o.id = a.id",
+         {"__ref('orders')", "__source('crm','acct')"}},
+        {"select 1", {}},
+        // Whitespace between the name and "(" is no call.
+        {"select * from __ref ('a')", {}},
+        {"select * from __source\n('a')", {}},
+        // Nothing checks what stands before the name.
+        {"x__ref('a')", {"__ref('a')"}},
+        // The call runs to the first ")", and an unclosed call to the end.
+        {"__ref(f(a)) b", {"__ref(f(a)"}},
+        {"__ref('a') __ref('a'", {"__ref('a')", "__ref('a'"}},
+        {"__source(", {"__source("}},
+        // A name at the very end, or not followed by "(", is skipped.
+        {"__ref", {}},
+        {"__refs('a') __ref('b')", {"__ref('b')"}},
+        // Calls inside comments and strings count: the scan does not read SQL.
+        {"-- __ref('c')\nselect '__source(x)'", {"__ref('c')", "__source(x)"}},
+        // The earlier of the two names wins, whichever comes first in the text.
+        {"__source('s') __ref('r') __source('t')", {"__source('s')", "__ref('r')", "__source('t')"}},
+        // Only ASCII letters are lowered.
+        {"__Ref('ÄB')", {"__ref('Äb')"}},
+        // A ")" before the call does not close it.
+        {") __ref('a') )", {"__ref('a')"}},
+        // The scan moves past a ")" that ends a call, so a nested name inside is not found again.
+        {"__ref(__ref('x'))", {"__ref(__ref('x')"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(extract_macro_references(c.sql), c.references) << c.sql;
+}
+
+TEST(MacroReferences, ManyNamesWithoutCallsScanInOnePass) {
+    // A text full of names that are not calls, with the other name only at the end.
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "__ref ";
+    text += "__source('z')";
+    EXPECT_EQ(extract_macro_references(text), std::vector<std::string>{"__source('z')"});
+}
+
+TEST(MacroFunctionName, OnlyUnqualifiedUnquotedCalls) {
+    struct Case {
+        std::string_view sql;
+        std::optional<std::string_view> name;
+    };
+    const Case cases[] = {
+        {"select * from __ref('a')", "__ref"},
+        {"select * from __REF('a')", "__ref"},
+        {"select * from __Source('crm', 'accounts')", "__source"},
+        {"select * from __ref", std::nullopt},          // no argument list
+        {"select * from x.__ref('a')", std::nullopt},   // qualified
+        {"select * from \"__ref\"('a')", std::nullopt},  // quoted
+        {"select * from other('a')", std::nullopt},
+        {"select * from (select 1) s", std::nullopt},   // a derived table
+    };
+    for (const Case& c : cases) {
+        const Parsed parsed = parse_query(c.sql);
+        ASSERT_NE(parsed.query, nullptr);
+        EXPECT_EQ(macro_function_name(*parsed.select().from[0]->relation), c.name) << c.sql;
+    }
+}
+
+TEST(SimpleSelect, ProjectionAndClauses) {
+    struct Case {
+        std::string_view sql;
+        bool simple;
+    };
+    const Case cases[] = {
+        {"select * from t", true},
+        {"select t.* from t", true},
+        {"select a, t.b as c from t", true},
+        {"select distinct a from t", true},
+        {"select top 5 a from t", true},
+        {"select * exclude (x) from t", true},
+        {"select a from t order by a", true},  // the query's ORDER BY is not the select's
+        {"select a, b from t1, t2", true},     // two FROM items, no join
+        {"select *, a from t", false},
+        {"select *, * from t", false},
+        {"select count(*) from t", false},
+        {"select a + 1 as b from t", false},
+        {"select 1 from t", false},
+        {"select a from t where b", false},
+        {"select a from t group by a", false},
+        {"select a from t group by all", false},
+        {"select a from t having a > 1", false},
+        {"select a from t qualify a > 1", false},
+        {"select a from t join u on t.id = u.id", false},
+        {"select a from t, u cross join v", false},
+        {"from t", false},  // FROM-first without SELECT: empty projection
+    };
+    for (const Case& c : cases) {
+        const Parsed parsed = parse_query(c.sql);
+        ASSERT_NE(parsed.query, nullptr);
+        EXPECT_EQ(is_simple_select(parsed.select()), c.simple) << c.sql;
+    }
+}
+
+TEST(PassthroughSelect, OneMacroRelationSelectedPlainly) {
+    struct Case {
+        std::string_view sql;
+        bool passthrough;
+    };
+    const Case cases[] = {
+        {"select * from __ref('a')", true},
+        {"select id, name as label from __source('crm', 'accounts')", true},
+        {"select s.* from __ref('a') s", true},
+        {"select * from __ref('a') limit 5", false},
+        {"select * from __ref('a') offset 5", false},
+        {"select * from __ref('a') fetch first 5 rows only", false},
+        {"select * from __ref('a') order by id", false},
+        {"with x as (select 1) select * from __ref('a')", false},
+        {"select * from orders", false},
+        {"select * from __ref('a') join __ref('b') using (id)", false},
+        {"select * from __ref('a'), __ref('b')", false},
+        {"select * from __ref('a') where id > 0", false},
+        {"select * from (select * from __ref('a')) s", false},
+        {"select * from x.__ref('a')", false},
+        {"(select * from __ref('a'))", false},
+        {"select * from __ref('a') union all select * from __ref('b')", false},
+    };
+    for (const Case& c : cases) {
+        const Parsed parsed = parse_query(c.sql);
+        ASSERT_NE(parsed.query, nullptr);
+        EXPECT_EQ(is_passthrough_select(*parsed.query), c.passthrough) << c.sql;
+    }
+}
+
+TEST(CollectQueries, QueryThenCtesDepthFirstThenBodies) {
+    struct Case {
+        std::string_view sql;
+        std::vector<std::string> rendered;
+    };
+    const Case cases[] = {
+        {"with a as (with b as (select 1) select * from b) (select * from a) union all select 2",
+         {"WITH a AS (WITH b AS (SELECT 1) SELECT * FROM b) (SELECT * FROM a) UNION ALL SELECT 2",
+          "WITH b AS (SELECT 1) SELECT * FROM b", "SELECT 1", "SELECT * FROM a"}},
+        {"select 1", {"SELECT 1"}},
+        // FROM subqueries and expression subqueries are not collected.
+        {"select * from (select * from __ref('a')) s where x in (select y from u)",
+         {"SELECT * FROM (SELECT * FROM __ref('a')) AS s WHERE x IN (SELECT y FROM u)"}},
+        // Left branch before right, parenthesised bodies at any depth.
+        {"(select 1) union ((select 2) except (select 3))",
+         {"(SELECT 1) UNION ((SELECT 2) EXCEPT (SELECT 3))", "SELECT 1", "(SELECT 2) EXCEPT (SELECT 3)", "SELECT 2",
+          "SELECT 3"}},
+        // A parenthesised body's own CTEs come right after it.
+        {"with a as (select 1), b as (select 2) (with c as (select 3) select * from c)",
+         {"WITH a AS (SELECT 1), b AS (SELECT 2) (WITH c AS (SELECT 3) SELECT * FROM c)", "SELECT 1", "SELECT 2",
+          "WITH c AS (SELECT 3) SELECT * FROM c", "SELECT 3"}},
+    };
+    for (const Case& c : cases) {
+        const Parsed parsed = parse_query(c.sql);
+        ASSERT_NE(parsed.query, nullptr);
+        const std::vector<const sql::Query*> queries = collect_queries(*parsed.query);
+        ASSERT_FALSE(queries.empty());
+        EXPECT_EQ(queries.front(), parsed.query) << c.sql;
+        std::vector<std::string> rendered;
+        for (const sql::Query* query : queries) rendered.push_back(sql::render(*query));
+        EXPECT_EQ(rendered, c.rendered) << c.sql;
+    }
+}
+
+TEST(CollectQueries, LongSetOperationChains) {
+    std::string sql = "select 0";
+    for (int i = 1; i < 5000; ++i) sql += " union all (select " + std::to_string(i) + ")";
+    const Parsed parsed = parse_query(sql);
+    ASSERT_NE(parsed.query, nullptr);
+    const std::vector<const sql::Query*> queries = collect_queries(*parsed.query);
+    ASSERT_EQ(queries.size(), 5000u);
+    EXPECT_EQ(sql::render(*queries[1]), "SELECT 1");
+    EXPECT_EQ(sql::render(*queries.back()), "SELECT 4999");
+}
+
+std::string_view issue_name(ImportIssue issue) {
+    switch (issue) {
+        case ImportIssue::MultipleDependencies: return "MultipleDependencies";
+        case ImportIssue::AfterLogical: return "AfterLogical";
+        case ImportIssue::TransformationLogic: return "TransformationLogic";
+    }
+    return "?";
+}
+
+// "name@line:col [imports] {issues} passthrough", "-" for a logical CTE's imports.
+std::string describe(const CteSummary& summary) {
+    std::string out = summary.name + "@" + std::to_string(summary.position.line) + ":" +
+                      std::to_string(summary.position.column) + " ";
+    if (summary.imports) {
+        out += "[";
+        out += joined(*summary.imports);
+        out += "]";
+    } else {
+        out += "-";
+    }
+    out += " {";
+    for (std::size_t i = 0; i < summary.issues.size(); ++i) {
+        if (i > 0) out += ",";
+        out += issue_name(summary.issues[i]);
+    }
+    out += "}";
+    if (summary.passthrough) out += " passthrough";
+    return out;
+}
+
+TEST(SummariseCtes, ImportsIssuesAndPositions) {
+    struct Case {
+        std::string_view sql;
+        std::vector<std::string> summaries;
+    };
+    const Case cases[] = {
+        {"with l as (select 1 as x), i as (select * from __ref('a')) select * from i",
+         {"l@1:6 - {}", "i@1:28 [__ref('a')] {AfterLogical} passthrough"}},
+        {"with i as (select * from __ref('a') join __ref('b') using (id)) select * from i",
+         {"i@1:6 [__ref('a') | __ref('b')] {MultipleDependencies,TransformationLogic}"}},
+        {"with i as (select * from __ref('a') where x > 1) select * from i",
+         {"i@1:6 [__ref('a')] {TransformationLogic}"}},
+        // All three issues, in their fixed order.
+        {"with l as (select 1), i as (select * from __ref('a'), __source('s', 't')) select * from i",
+         {"l@1:6 - {}", "i@1:23 [__ref('a') | __source('s', 't')] {MultipleDependencies,AfterLogical,TransformationLogic}"}},
+        // References come from the rendering: its spacing, its case-lowered text, no comments.
+        {"with i as (select * from __REF( 'Orders' )) select * from i",
+         {"i@1:6 [__ref('orders')] {} passthrough"}},
+        {"with i as (select * from __source('crm','acct')) select * from i",
+         {"i@1:6 [__source('crm', 'acct')] {} passthrough"}},
+        {"with l as (select 1 /* __ref('x') */ as y -- __ref('z')\n) select * from l", {"l@1:6 - {}"}},
+        // A call in a string literal of the query is still in the rendering.
+        {"with l as (select '__ref(x)' as y) select * from l", {"l@1:6 [__ref(x)] {TransformationLogic}"}},
+        // The name as written, case kept and quotes removed; the position is its opening quote.
+        {"with\n  \"My Cte\" as (select * from __ref('a')) select 1", {"My Cte@2:3 [__ref('a')] {} passthrough"}},
+        {"with Src as (select * from __ref('a')) select 1", {"Src@1:6 [__ref('a')] {} passthrough"}},
+        // A logical CTE after an import marks only the imports after it.
+        {"with a as (select * from __ref('a')), l as (select 1), b as (select * from __ref('b')) select 1",
+         {"a@1:6 [__ref('a')] {} passthrough", "l@1:39 - {}", "b@1:56 [__ref('b')] {AfterLogical} passthrough"}},
+    };
+    for (const Case& c : cases) {
+        const Parsed parsed = parse_query(c.sql);
+        ASSERT_NE(parsed.query, nullptr);
+        ASSERT_NE(parsed.query->with, nullptr);
+        const std::vector<CteSummary> summaries = summarise_ctes(parsed.query->with->ctes);
+        std::vector<std::string> described;
+        for (const CteSummary& summary : summaries) {
+            described.push_back(describe(summary));
+            EXPECT_NE(summary.cte, nullptr);
+        }
+        EXPECT_EQ(described, c.summaries) << c.sql;
+    }
+}
+
+TEST(SourceImports, PassthroughSelectsOfSources) {
+    const Parsed parsed = parse_query(
+        "with Crm_Accounts as (select * from __source('crm', 'accounts')),"
+        " orders as (select * from __ref('sales__stg__orders')),"
+        " filtered as (select * from __source('crm', 'x') where a),"
+        " \"Raw\" as (select id from __SOURCE('crm', 'raw'))"
+        " select 1");
+    ASSERT_NE(parsed.query, nullptr);
+    const auto ctes = parsed.query->with->ctes;
+    EXPECT_TRUE(is_source_import_cte(*ctes[0]));
+    EXPECT_FALSE(is_source_import_cte(*ctes[1]));  // an import of a model
+    EXPECT_FALSE(is_source_import_cte(*ctes[2]));  // not a passthrough select
+    EXPECT_TRUE(is_source_import_cte(*ctes[3]));
+    EXPECT_EQ(collect_source_import_ctes(ctes), (std::vector<std::string>{"crm_accounts", "raw"}));
+}
+
+TEST(SourceRelations, NamesAliasesAndTheSingleFlag) {
+    const std::set<std::string> imports{"accounts", "raw"};
+    struct Case {
+        std::string_view sql;
+        std::string names;
+        bool single;
+    };
+    const Case cases[] = {
+        {"select * from accounts", "accounts", true},
+        {"select * from ACCOUNTS A", "a", true},
+        {"select * from db.Accounts", "accounts", true},  // the last part counts
+        {"select * from \"Raw\"", "raw", true},
+        {"select * from __source('crm', 'x')", "__source", true},
+        {"select * from __source('crm', 'x') as Src", "src", true},
+        {"select * from __ref('x')", "", false},
+        {"select * from orders", "", false},
+        {"select * from accounts('x')", "", false},  // a call of another function
+        {"select * from (select * from accounts) s", "", false},
+        {"select * from raw r join accounts a on r.id = a.id, orders o, accounts", "a | accounts | r", false},
+        {"select * from orders, raw", "raw", false},
+        {"select * from raw join orders using (id)", "raw", false},
+    };
+    for (const Case& c : cases) {
+        const Parsed parsed = parse_query(c.sql);
+        ASSERT_NE(parsed.query, nullptr);
+        const SourceRelations relations = collect_source_relations(parsed.select(), imports);
+        EXPECT_EQ(joined({relations.names.begin(), relations.names.end()}), c.names) << c.sql;
+        EXPECT_EQ(relations.single, c.single) << c.sql;
+    }
+}
+
+}  // namespace
+}  // namespace vesk::rules
