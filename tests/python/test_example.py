@@ -18,7 +18,7 @@ def test_example_project(tmp_path):
     first = json.loads(native.evaluate_json(request))
     assert (first["evaluated_models"], first["cache_hits"], first["cache_misses"]) == (4, 0, 4)
     # Column types that break their names' promise, models short of tests or audits (the
-    # staging models only pass their source through, so no minimum applies to them), and
+    # customers' staging model only passes its source through, so no minimum applies to it), and
     # the custom host's TODO finding (the customers' one is ignored by the configuration).
     customers = "models/customers/staging/stg_customers__crm_accounts.sql"
     clean = "models/sales/intermediate/clean/int_clean_sales__orders.sql"
@@ -28,6 +28,7 @@ def test_example_project(tmp_path):
         ("QVRTX002", clean, 1),
         ("XQVRTA001", clean, 4),
         ("QVRTX001", "models/sales/mart/mart_sales__daily_revenue.sql", 1),
+        ("QVRTX002", "models/sales/staging/stg_sales__shopify_orders.sql", 1),
     ]
     second = json.loads(native.evaluate_json(request))
     assert (second["cache_hits"], second["cache_misses"]) == (4, 0)
