@@ -18,7 +18,10 @@
 
 namespace vesk::sql {
 
-// Appends the child nodes of `node` to `out`, in source order.
+// Appends the child nodes of `node` to `out`, in source order. This is the one list
+// of each node kind's children (the walk and the dump follow it);
+// sql/tests/walk_reach_test.cpp checks that it holds every child field of every node
+// kind, and a new kind or child field needs a statement there.
 void append_children(const Node& node, std::vector<const Node*>& out);
 
 enum class WalkStep : std::uint8_t {

@@ -131,9 +131,6 @@ const KindCase kCases[] = {
 };
 // clang-format on
 
-// Cube is the last node kind.
-constexpr int kNodeKinds = static_cast<int>(NodeKind::Cube) + 1;
-
 // The markers (x1, x2, ...) in a text, in order.
 std::vector<std::string> markers_in(const std::string& text) {
     static const std::regex kMarker("\\bx[0-9]+\\b");
@@ -169,11 +166,17 @@ bool holds_kind(const Node& root, NodeKind kind) {
 }
 
 TEST(SqlWalkReach, EveryNodeKindHasACase) {
-    for (int k = 0; k < kNodeKinds; ++k) {
+    // Every value of the enumeration that has a name is a node kind.
+    int kinds = 0;
+    for (int k = 0; k <= 255; ++k) {
+        std::string_view name = node_kind_name(static_cast<NodeKind>(k));
+        if (name == "?") continue;
+        ++kinds;
         bool found = false;
         for (const KindCase& c : kCases) found = found || static_cast<int>(c.kind) == k;
-        EXPECT_TRUE(found) << "no statement for node kind " << node_kind_name(static_cast<NodeKind>(k));
+        EXPECT_TRUE(found) << "no statement for node kind " << name;
     }
+    EXPECT_EQ(kinds, static_cast<int>(NodeKind::Cube) + 1);
 }
 
 TEST(SqlWalkReach, WalkRenderAndDumpReachEveryChildInSourceOrder) {
