@@ -7,6 +7,7 @@
 #include "src/rules/_helpers/evaluation/model_check.hpp"
 #include "src/rules/model_rules.hpp"
 #include "src/rules/models/analysis.hpp"
+#include "src/rules/tests/support.hpp"
 
 namespace vesk::rules {
 namespace {
@@ -134,6 +135,61 @@ TEST(PassthroughModel, OneDependencyPassedThroughItsOneCte) {
         {"select * from __ref('a')", 1, false},
     };
     for (const Case& c : cases) EXPECT_EQ(passthrough(c.sql, c.references), c.passthrough) << c.sql;
+}
+
+std::vector<std::string> codes_of(const Result<std::vector<facts::Fault>>& faults) {
+    std::vector<std::string> codes;
+    if (!faults.ok()) return {"error: " + faults.error()};
+    for (const facts::Fault& fault : *faults) codes.push_back(fault.code);
+    return codes;
+}
+
+TEST(ModelDriver, BlocksRunInTheirFixedOrderNotInCodeOrder) {
+    facts::Model model = testing::model_with_sql("models/orders.sql", "select * from raw.a, b");
+    model.name = "orders";
+    const testing::Selection selection{"QVRTX002", "QVRTR401", "QVRTJ001", "QVRTL101", "QVRTR001", "QVRTX001"};
+    EXPECT_EQ(codes_of(testing::check_model(model, selection)),
+              (std::vector<std::string>{"QVRTL101", "QVRTR001", "QVRTR401", "QVRTJ001", "QVRTX001", "QVRTX002"}));
+    // Equal faults are both kept.
+    model.references = {{"ref", "bad", {}}, {"ref", "bad", {}}};
+    EXPECT_EQ(codes_of(testing::check_model(model, testing::Selection{"QVRTR301"})),
+              (std::vector<std::string>{"QVRTR301", "QVRTR301"}));
+}
+
+TEST(ModelDriver, CoverageRulesSkipPassthroughModels) {
+    const testing::Selection selection{"QVRTX001", "QVRTX002"};
+    struct Case {
+        std::string sql;
+        std::size_t references;
+        std::vector<std::string> codes;
+    };
+    const Case cases[] = {
+        {"with s as (select * from __ref('a')) select * from s", 1, {}},
+        {"with s as (select * from __ref('a')) select * from s", 2, {"QVRTX001", "QVRTX002"}},
+        {"with s as (select * from __ref('a')) select * from S", 1, {"QVRTX001", "QVRTX002"}},
+        {"with s as (select * from __ref('a')) select * from s where x = 1", 1, {"QVRTX001", "QVRTX002"}},
+    };
+    for (const Case& c : cases) {
+        facts::Model model = testing::model_with_sql("models/a.sql", c.sql);
+        model.references.resize(c.references);
+        EXPECT_EQ(codes_of(testing::check_model(model, selection)), c.codes) << c.sql;
+    }
+}
+
+TEST(ModelDriver, ProjectWideBlocksOnlyWithTheFirstModel) {
+    facts::EvaluateRequest request = facts::make_default_evaluate_request();
+    facts::Declaration first;
+    first.name = "status";
+    facts::Declaration second = first;
+    request.public_enums = {first, second};
+    const facts::Model model = testing::model_with_sql("models/a.sql", "select 1");
+    const testing::Selection selection{"QVRTH101", "QVRTH201", "QVRTX201"};
+    EXPECT_EQ(codes_of(testing::check_model(model, selection, request, false)), std::vector<std::string>{});
+    EXPECT_FALSE(codes_of(testing::check_model(model, selection, request, true)).empty());
+    // Unusable SQL fails whatever is selected, before any block.
+    const facts::Model broken = testing::model_with_sql("models/b.sql", "select 1; select 2");
+    EXPECT_EQ(codes_of(testing::check_model(broken, selection, request, true)),
+              std::vector<std::string>{"error: could not parse models/b.sql for vesk: expected one statement"});
 }
 
 TEST(ProjectRules, NoFaultsYet) {
