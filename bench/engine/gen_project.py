@@ -65,7 +65,7 @@ def main():
     for i in range(args.models):
         domain = rng.choice(DOMAINS)
         level, prefix = rng.choice(LEVELS)
-        name = f"{prefix}_{domain}__{rng.choice(WORDS)}_{i}"
+        name = f"{domain}__{prefix}__{rng.choice(WORDS)}_{i}"
         upstream = [("source", f"{rng.choice(WORDS)}_{i}")] if prefix == "stg" or not names else \
             [("ref", rng.choice(names)) for _ in range(rng.randint(1, 2))]
         columns = [column(rng, j) for j in range(rng.randint(4, 12))]
@@ -77,7 +77,8 @@ def main():
             f.write(sql)
         models.append({
             "name": name, "relative_path": relative, "query_sql": sql, "authored_sql": sql,
-            "config": {"materialized": rng.choice(["table", "view", "incremental"]), "contract": {"enforced": True}},
+            "config": {"materialized": rng.choice(["table", "view", "incremental"]),
+                       "contract": rng.choice(["enforced", {"enforced": True}])},
             "references": [{"ref_kind": kind, "ref_name": target} for kind, target in upstream],
             "columns": columns, "enum_columns": [],
             "declared_audit_count": rng.randint(0, 3), "targeting_test_count": rng.randint(0, 4),

@@ -8,6 +8,11 @@ models per second for both runs, their ratio, how the warm run compares with rea
 the request (vesk's own read and json.loads), and the peak memory. Both runs should
 scale linearly with the number of models.
 
+It then evaluates the same project with only a project-level rule selected, so that
+every model is still parsed and analysed but no per-model rule runs, and prints the
+cold rate of that run next to the cold rate with every rule, and what share of the
+cold time per model the per-model rules take.
+
 usage: run_engine_bench.py [--binary PATH] [--sizes 1000,10000,50000] [--work DIR]
 """
 
@@ -22,6 +27,11 @@ sys.path.insert(0, os.path.dirname(HERE))
 from common import generate_once, run_json, time_once  # noqa: E402
 
 
+# A rule of the project-level checks: with it alone, models still go through the
+# per-model driver (parse, shared analysis, cache) while none of its blocks runs.
+PROJECT_LEVEL_ONLY = "QVRTR500"
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--binary", default=os.path.join(ROOT, "build", "dev", "bench", "engine", "vesk_engine_bench"))
@@ -31,6 +41,7 @@ def main():
 
     print(f"{'models':>7} {'request':>9} {'cold':>12} {'warm':>12} {'warm/cold':>9} "
           f"{'warm/read':>9} {'warm/loads':>10} {'peak memory':>22}")
+    parse_only_rates = []
     for size in [int(s) for s in args.sizes.split(",")]:
         work = os.path.join(args.work, str(size))
         request_path = os.path.join(work, "request.json")
@@ -38,6 +49,16 @@ def main():
         with open(request_path, "rb") as f:
             text = f.read().decode("utf-8")
         figures = run_json([args.binary, request_path])
+        parse_only_path = os.path.join(work, "request-parse-only.json")
+        if not os.path.exists(parse_only_path):
+            request = json.loads(text)
+            request["config"]["select"] = [PROJECT_LEVEL_ONLY]
+            with open(parse_only_path, "w", encoding="utf-8") as f:
+                json.dump(request, f, ensure_ascii=True)
+        # Best of two cold runs each, so that the comparison is not one run's noise.
+        every_rule_cold = min(figures["cold"], run_json([args.binary, request_path])["cold"])
+        parse_only_cold = min(run_json([args.binary, parse_only_path])["cold"] for _ in range(2))
+        parse_only_rates.append((size, size / every_rule_cold, size / parse_only_cold))
         assert figures["warm_counters"]["cache_hits"] == size, figures
         loads = min(time_once(lambda: json.loads(text)) for _ in range(3))
         cold_rate = size / figures["cold"]
@@ -49,6 +70,15 @@ def main():
     print("cold/warm: models per second with an empty cache / with every model a cache hit;")
     print("warm/read and warm/loads: the warm run's time over vesk's own read of the request and over")
     print("Python's json.loads of the same text.")
+    print()
+    print(f"{'models':>7} {'cold, every rule':>18} {'cold, no model rule':>20} {'model rules':>12}")
+    for size, all_rules, parse_only in parse_only_rates:
+        rules_share = 1 - all_rules / parse_only  # of the cold time per model with every rule
+        print(f"{size:>7} {all_rules:>14.0f} m/s {parse_only:>16.0f} m/s {rules_share:>11.0%}")
+    print("cold, no model rule: only a project-level rule is selected, so each model is read, parsed,")
+    print("analysed and cached but no per-model rule runs; model rules: their share of the cold time")
+    print("per model with every rule, the faults they add to the result and the cache included (best")
+    print("of two runs each; near 0% is within the noise).")
 
 
 if __name__ == "__main__":
