@@ -1,9 +1,9 @@
 """Gathers the facts of a velmoric project into a vesk evaluation request.
 
-Standard library only. Models are the .sql files under models/; their columns,
-materialization and audits come from models/schema.toml; SQL unit tests are the
-.sql files under tests/unit/. The project's custom rules are judged by its custom
-host, checks/host.py.
+Standard library only. Models are the .sql files under models/, named by their file
+names; their columns, materialization, output contract and audits come from
+models/schema.toml; SQL unit tests are the .sql files under tests/unit/. The
+project's custom rules are judged by its custom host, checks/host.py.
 
     python examples/gather.py examples/shop > request.json
 """
@@ -69,12 +69,15 @@ def gather_models(root, tests):
         sql = path.read_text(encoding="utf-8")
         name = path.stem
         declared = schema.get(name, {})
+        config = {"materialized": declared.get("materialized", "view")}
+        if "contract" in declared:
+            config["contract"] = declared["contract"]
         models.append({
             "name": name,
             "relative_path": path.relative_to(root).as_posix(),
             "query_sql": sql,
             "authored_sql": sql,
-            "config": {"materialized": declared.get("materialized", "view")},
+            "config": config,
             "references": references(sql),
             "columns": declared.get("columns", []),
             "declared_audit_count": len(declared.get("audits", [])),

@@ -17,18 +17,21 @@ def test_example_project(tmp_path):
     request = json.dumps(gather(project, native))
     first = json.loads(native.evaluate_json(request))
     assert (first["evaluated_models"], first["cache_hits"], first["cache_misses"]) == (4, 0, 4)
-    # Column types that break their names' promise, models short of tests or audits (the
-    # customers' staging model only passes its source through, so no minimum applies to it), and
-    # the custom host's TODO finding (the customers' one is ignored by the configuration).
-    customers = "models/customers/staging/stg_customers__crm_accounts.sql"
-    clean = "models/sales/intermediate/clean/int_clean_sales__orders.sql"
+    # Column types that break their names' promise, the customers' model without an enforced
+    # contract, models short of tests or audits (the customers' staging model only passes its
+    # source through, so no minimum applies to it), and the custom host's TODO finding (the
+    # customers' one is ignored by the configuration). Every name follows the model grammar
+    # and lives in its layer's folder.
+    customers = "models/customers/staging/customers__stg__crm_accounts.sql"
+    clean = "models/sales/intermediate/clean/sales__int_clean__orders.sql"
     assert [(f["code"], f["path"], f["line"]) for f in first["faults"]] == [
         ("QVRTN001", customers, 1),
         ("QVRTN003", customers, 1),
+        ("QVRTR401", customers, 1),
         ("QVRTX002", clean, 1),
         ("XQVRTA001", clean, 4),
-        ("QVRTX001", "models/sales/mart/mart_sales__daily_revenue.sql", 1),
-        ("QVRTX002", "models/sales/staging/stg_sales__shopify_orders.sql", 1),
+        ("QVRTX001", "models/sales/mart/sales__mart__daily_revenue.sql", 1),
+        ("QVRTX002", "models/sales/staging/sales__stg__shopify_orders.sql", 1),
     ]
     second = json.loads(native.evaluate_json(request))
     assert (second["cache_hits"], second["cache_misses"]) == (4, 0)

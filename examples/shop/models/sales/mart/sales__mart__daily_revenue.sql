@@ -1,5 +1,5 @@
 with clean_orders as (
-  select * from __ref('int_clean_sales__orders')
+  select * from __ref('sales__int_clean__orders')
 ),
 paid_revenue_by_day as (
   select cast(ordered_at as date) as revenue_date, sum(order_total) as revenue

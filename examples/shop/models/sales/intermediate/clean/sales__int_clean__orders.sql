@@ -1,5 +1,5 @@
 with staged_orders as (
-  select * from __ref('stg_sales__shopify_orders')
+  select * from __ref('sales__stg__shopify_orders')
 ),
 -- TODO: drop test orders once the shop flags them
 valid_orders as (
