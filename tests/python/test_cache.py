@@ -23,7 +23,7 @@ def project(tmp_path):
     return tmp_path
 
 
-def request_for(project, select=("QVRTS",), models=None, **settings):
+def request_for(project, select=("QVRTS201",), models=None, **settings):
     if models is None:
         models = [model("models/sales/orders.sql"), model("models/sales/customers.sql"), model("models/mart/revenue.sql")]
     return {"project_dir": str(project), "config": {"select": list(select), **settings}, "models": models}

@@ -20,8 +20,9 @@ def test_example_project(tmp_path):
     # Column types that break their names' promise, the customers' model without an enforced
     # contract, models short of tests or audits (the customers' staging model only passes its
     # source through, so no minimum applies to it), and the custom host's TODO finding (the
-    # customers' one is ignored by the configuration). Every name follows the model grammar
-    # and lives in its layer's folder.
+    # customers' one is ignored by the configuration), and the sales staging model's terminal
+    # SELECT working out a column outside its CTEs. Every name follows the model grammar and
+    # lives in its layer's folder.
     customers = "models/customers/staging/customers__stg__crm_accounts.sql"
     clean = "models/sales/intermediate/clean/sales__int_clean__orders.sql"
     assert [(f["code"], f["path"], f["line"]) for f in first["faults"]] == [
@@ -31,6 +32,7 @@ def test_example_project(tmp_path):
         ("QVRTX002", clean, 1),
         ("XQVRTA001", clean, 4),
         ("QVRTX001", "models/sales/mart/sales__mart__daily_revenue.sql", 1),
+        ("QVRTS002", "models/sales/staging/sales__stg__shopify_orders.sql", 1),
         ("QVRTX002", "models/sales/staging/sales__stg__shopify_orders.sql", 1),
     ]
     second = json.loads(native.evaluate_json(request))
