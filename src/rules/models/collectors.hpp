@@ -1,14 +1,20 @@
 #pragma once
 // The comparisons of a SELECT, each reduced to what the decision rules read: the
-// literals and names it holds, the columns named inside a non-plain operand, and the
-// source relations of the SELECT it belongs to.
+// literals and names it holds, the columns named inside an operand that is not a
+// plain column reference, and whether a string literal hides inside an operand.
 //
-// The visitors run on the tree's expression walker (pre-order, parts in source order,
-// entering subqueries), so expressions of any length are read without recursion.
+// One pre-order walk of a condition (parts in source order, subqueries entered)
+// records every literal and name once, in walk order, in a store shared by the
+// SELECT's comparisons; each comparison keeps the ranges of that store its source text
+// covers. A comparison nested in another (a = b = c, or inside a subquery) therefore
+// costs no second walk and no copy, so a chain of any length stays linear.
 
+#include <array>
 #include <compare>
+#include <cstddef>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,17 +32,47 @@ struct ColumnReference {
     friend bool operator==(const ColumnReference&, const ColumnReference&) = default;
 };
 
+// One name met in an expression: an identifier (a column reference without
+// qualifier), or a dotted name (its last part; a column reference with two parts or
+// more).
+struct NameUse {
+    ColumnReference name;
+    bool is_column_reference = false;
+};
+
+// Literals and names in walk order, shared by the comparisons of one SELECT.
+struct ComparisonTexts {
+    std::vector<std::string> numeric_literals;  // as written; a minus over a number adds its signed form first
+    std::vector<std::string> string_literals;   // rendered as written, quotes and prefixes included
+    std::vector<NameUse> names;
+};
+
+// A half-open range of one of the ComparisonTexts lists.
+struct TextRange {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    bool empty() const { return begin == end; }
+};
+
 // One comparison (=, <>, <, >, <=, >=).
 struct ComparisonFact {
-    std::optional<Position> position;                       // where its source text begins; always filled
-    std::vector<std::string> string_literals;               // rendered, in walk order, repeats kept
-    std::vector<std::string> numeric_literals;              // as written, signed forms too, in walk order
-    std::set<std::string> source_relations;                 // of the SELECT it belongs to
-    bool single_source_relation = false;                    // that SELECT reads one source relation only
-    std::set<std::string> identifiers;                      // every name, and the last part of dotted ones
-    std::set<ColumnReference> wrapped_column_references;    // columns inside a non-plain operand
-    bool literal_inside_operand = false;                    // a string literal inside a non-literal operand
+    std::optional<Position> position;  // where its source text begins; always filled
+    TextRange numeric_literals;         // everything inside the comparison, in walk order
+    TextRange string_literals;
+    TextRange names;
+    // Per operand (left, right): its names when the operand is not itself a plain
+    // column reference, else empty.
+    std::array<TextRange, 2> wrapped_operands;
+    bool literal_inside_operand = false;  // an operand that is no string literal holds one
 };
+
+std::span<const std::string> numeric_literals(const ComparisonTexts& texts, const ComparisonFact& fact);
+std::span<const std::string> string_literals(const ComparisonTexts& texts, const ComparisonFact& fact);
+std::span<const NameUse> names(const ComparisonTexts& texts, TextRange range);
+// The texts of every identifier and of the last part of every dotted name, as a set.
+std::set<std::string> identifiers(const ComparisonTexts& texts, const ComparisonFact& fact);
+// The columns named inside the operands that are not plain column references.
+std::set<ColumnReference> wrapped_column_references(const ComparisonTexts& texts, const ComparisonFact& fact);
 
 // The column an expression names directly, through any parentheses.
 std::optional<ColumnReference> direct_column_reference(const sql::Expr& expr);
@@ -46,11 +82,10 @@ std::optional<std::string> string_literal_text(const sql::Expr& expr);
 // are not looked through.
 std::optional<std::string> numeric_literal_text(const sql::Expr& expr);
 
-// What a comparison collector appends to, and the SELECT it judges comparisons for.
+// Where collected comparisons go.
 struct ComparisonSink {
+    ComparisonTexts& texts;
     std::vector<ComparisonFact>& comparisons;
-    const std::set<std::string>& source_relations;
-    bool single_source_relation = false;
 };
 
 // Appends one fact for every comparison at or below `root`, outer before inner.

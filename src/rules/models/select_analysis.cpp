@@ -219,9 +219,12 @@ std::optional<SelectAnalysis> scan_select_joins(const sql::Query& query, const s
     analysis.position = position_of(select->pos);
     analysis.from_count = from_count(*select);
 
-    SourceRelations sources;
-    if (with_comparisons) sources = collect_source_relations(*select, source_imports);
-    const ComparisonSink sink{analysis.comparisons, sources.names, sources.single};
+    if (with_comparisons) {
+        SourceRelations sources = collect_source_relations(*select, source_imports);
+        analysis.source_relations = std::move(sources.names);
+        analysis.single_source_relation = sources.single;
+    }
+    const ComparisonSink sink{analysis.texts, analysis.comparisons};
 
     for (const sql::FromItem* item : select->from) {
         for (const sql::Join* join : item->joins) {

@@ -27,6 +27,11 @@ struct SelectAnalysis {
     std::vector<JoinKind> join_kinds;          // per join, FROM item by FROM item
     std::vector<ComparisonFact> comparisons;   // ON conditions, CASE conditions, WHERE, HAVING, QUALIFY
     std::uint64_t from_count = 0;              // comma-separated FROM items
+    // What every comparison of this SELECT is judged with: the names of its source
+    // relations, and whether it reads exactly one FROM item, without joins, that is one.
+    std::set<std::string> source_relations;
+    bool single_source_relation = false;
+    ComparisonTexts texts;  // the literals and names the comparisons' ranges point into
 };
 
 // One entry per plain SELECT among the statement's queries: the query itself, its

@@ -6,6 +6,7 @@
 
 #include "sql/parser.hpp"
 #include "src/rules/models/select_analysis.hpp"
+#include "src/rules/tests/support.hpp"
 
 namespace vesk::rules {
 namespace {
@@ -53,6 +54,365 @@ TEST(FromCount, CountsCommaSeparatedItemsNotJoins) {
     EXPECT_EQ(from_count(Parsed("select 1").select()), 0u);
     EXPECT_EQ(from_count(Parsed("select * from a join b on a.x = b.x").select()), 1u);
     EXPECT_EQ(from_count(Parsed("select * from a, b cross join c, d").select()), 3u);
+}
+
+// ---------------------------------------------------------------------------
+// Constant truth of a join condition
+
+const char* truth_name(ConstantTruth truth) {
+    switch (truth) {
+        case ConstantTruth::False: return "False";
+        case ConstantTruth::True: return "True";
+        case ConstantTruth::Indeterminate: return "Indeterminate";
+    }
+    return "?";
+}
+
+ConstantTruth truth_of_on(const std::string& condition) {
+    const Parsed parsed("select * from a join b on " + condition);
+    return is_unconditional_predicate(*parsed.select().from[0]->joins[0]->on);
+}
+
+TEST(IsUnconditionalPredicate, ThreeValuedLogicOverConstants) {
+    struct Case {
+        const char* condition;
+        ConstantTruth expected;
+    };
+    using enum ConstantTruth;
+    const Case cases[] = {
+        {"TRUE", True},
+        {"FALSE", False},
+        {"1 = 1", True},
+        {"2 > 1", True},
+        {"-1 = -1", True},
+        {"01 = 1", True},
+        {"NOT FALSE", True},
+        {"(1 = 1)", True},
+        {"((TRUE))", True},
+        {"not (1 = 2)", True},
+        {"NOT (1 = 2)", True},
+        {"NOT NOT TRUE", True},
+        {"a.id = b.id OR 1 = 1", True},
+        {"a.id = b.id OR TRUE", True},
+        {"TRUE OR a.id = b.id", True},
+        {"a.id = b.id AND TRUE", Indeterminate},
+        {"a.id = b.id AND FALSE", False},
+        {"FALSE OR a.id = b.id", Indeterminate},
+        {"FALSE OR FALSE", False},
+        {"TRUE AND TRUE", True},
+        {"NOT a.id", Indeterminate},
+        {"1 = 0", False},
+        {"1 <> 1", False},
+        {"1 <= 1", True},
+        {"1 >= 2", False},
+        {"1 < 2", True},
+        {"1.5 = 1.5", True},
+        {"1.5 = 1.50", Indeterminate},
+        {"1e2 = 100", Indeterminate},
+        {"1e3 = 1000", Indeterminate},
+        {"'a' = 'a'", Indeterminate},
+        {"NULL = NULL", Indeterminate},
+        {"-(5) = -5", True},
+        {"(-5) < (4)", True},
+        {"- -5 = 5", Indeterminate},   // "--5" reads as no integer
+        {"- -5 = - -5", True},         // but the same text is equal
+        {"+1 = 1", Indeterminate},     // a plus sign gives no constant
+        {"-TRUE = -TRUE", Indeterminate},
+        {"TRUE = TRUE", True},
+        {"TRUE <> FALSE", True},
+        {"TRUE = FALSE", False},
+        {"TRUE < FALSE", Indeterminate},
+        {"TRUE = 1", Indeterminate},
+        {"1 <=> 1", Indeterminate},
+        {"1 IN (1)", Indeterminate},
+        {"1 BETWEEN 0 AND 2", Indeterminate},
+        {"1 IS NOT DISTINCT FROM 1", Indeterminate},
+        {"1 + 0 = 1", Indeterminate},
+        {"a.x IS NULL", Indeterminate},
+        {"(1 = 1) IS TRUE", True},
+        {"(1 = 1) IS NOT FALSE", True},
+        {"(1 = 1) IS FALSE", False},
+        {"(1 = 1) IS NOT TRUE", False},
+        {"(a.x = 1) IS NOT TRUE", Indeterminate},
+        // The signed 128-bit range: its ends read, one past them does not.
+        {"170141183460469231731687303715884105727 > 170141183460469231731687303715884105726", True},
+        {"-170141183460469231731687303715884105728 < 0", True},
+        {"170141183460469231731687303715884105728 > 1", Indeterminate},
+        {"-170141183460469231731687303715884105729 < 0", Indeterminate},
+        {"99999999999999999999999999999999999999999 = 99999999999999999999999999999999999999999", True},
+        {"99999999999999999999999999999999999999999 <> 99999999999999999999999999999999999999999", False},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(truth_name(truth_of_on(c.condition)), truth_name(c.expected)) << c.condition;
+}
+
+TEST(IsUnconditionalPredicate, LongChainsAreEvaluatedWithoutRecursion) {
+    std::string any = "a.x = 0";
+    std::string all = "TRUE";
+    for (int i = 1; i < 100000; ++i) {
+        any += " OR a.x = " + std::to_string(i);
+        all += " AND 1 = 1";
+    }
+    EXPECT_EQ(truth_of_on(any + " OR 2 > 1"), ConstantTruth::True);
+    EXPECT_EQ(truth_of_on(any), ConstantTruth::Indeterminate);
+    EXPECT_EQ(truth_of_on(all), ConstantTruth::True);
+    EXPECT_EQ(truth_of_on(all + " AND 1 = 2"), ConstantTruth::False);
+}
+
+// ---------------------------------------------------------------------------
+// Which SELECTs are analysed, their FROM items and join kinds
+
+char kind_letter(JoinKind kind) {
+    switch (kind) {
+        case JoinKind::Cross: return 'X';
+        case JoinKind::Unconstrained: return 'U';
+        case JoinKind::UnconditionalOn: return 'O';
+        case JoinKind::Constrained: return 'C';
+    }
+    return '?';
+}
+
+// "line:column from=N kinds" per analysed SELECT, separated by " | ".
+std::string describe_joins(const std::string& sql) {
+    const Parsed parsed(sql);
+    std::string out;
+    for (const SelectAnalysis& analysis : analyse_selects(parsed.query())) {
+        if (!out.empty()) out += " | ";
+        out += std::to_string(analysis.position->line) + ":" + std::to_string(analysis.position->column) +
+               " from=" + std::to_string(analysis.from_count) + " ";
+        for (JoinKind kind : analysis.join_kinds) out += kind_letter(kind);
+    }
+    return out;
+}
+
+TEST(AnalyseSelects, JoinKinds) {
+    struct Case {
+        const char* sql;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"select 1", "1:1 from=0 "},
+        {"select * from a", "1:1 from=1 "},
+        {"select * from a, b", "1:1 from=2 "},
+        {"select * from a, b, c", "1:1 from=3 "},
+        {"select * from a join b", "1:1 from=1 U"},
+        {"select * from a left join b", "1:1 from=1 U"},
+        {"select * from a inner join b on a.k = b.k", "1:1 from=1 C"},
+        {"select * from a full outer join b on true", "1:1 from=1 O"},
+        {"select * from a join b on 1 = 1", "1:1 from=1 O"},
+        {"select * from a join b on 1 = 0", "1:1 from=1 C"},
+        {"select * from a join b on false", "1:1 from=1 C"},
+        {"select * from a join b on a.id = b.id or true", "1:1 from=1 O"},
+        {"select * from a join b on a.id = b.id and true", "1:1 from=1 C"},
+        {"select * from a join b on 1e3 = 1000", "1:1 from=1 C"},
+        {"select * from a join b using (id)", "1:1 from=1 C"},
+        {"select * from a natural join b", "1:1 from=1 C"},
+        {"select * from a cross join b", "1:1 from=1 X"},
+        {"select * from a cross apply f(a.x)", "1:1 from=1 C"},
+        {"select * from a outer apply f(a.x)", "1:1 from=1 C"},
+        {"select * from a positional join b", "1:1 from=1 C"},
+        {"select * from a asof join b match_condition (a.t >= b.t)", "1:1 from=1 U"},
+        {"select * from a asof join b match_condition (1 = 1) on a.id = b.id", "1:1 from=1 C"},
+        {"select * from a asof join b match_condition (a.t >= b.t) on true", "1:1 from=1 O"},
+        {"select * from a, b cross join c join d", "1:1 from=2 XU"},
+        {"select * from a join b on true, c left join d using (k) cross join e", "1:1 from=2 OCX"},
+        // Only the joins listed after a FROM item's relation are classified.
+        {"select * from (a join b) join c on a.x = c.x", "1:1 from=1 C"},
+        {"select * from (select * from a join b) s", "1:1 from=1 "},
+        {"select * from a where exists (select 1 from b cross join c)", "1:1 from=1 "},
+        // CTE bodies and parenthesised branches are SELECTs of their own; bare branches are not.
+        {"with c as (select * from a join b)\nselect * from c cross join d", "2:1 from=1 X | 1:12 from=1 U"},
+        {"with c as (with d as (select * from x, y) select * from d) select 1", "1:60 from=0  | 1:43 from=1  | 1:23 from=2 "},
+        {"select * from a, b union all select * from c join d", ""},
+        {"(select * from a join b) union all select * from c cross join d", "1:2 from=1 U"},
+        {"select * from a union (select * from b, c) union (select 1)", "1:24 from=2  | 1:51 from=0 "},
+        {"values (1)", ""},
+        {"from a join b", "1:1 from=1 U"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(describe_joins(c.sql), c.expected) << c.sql;
+}
+
+// ---------------------------------------------------------------------------
+// Comparison facts
+
+template <typename List>
+std::string joined(const List& items) {
+    std::string out;
+    for (const auto& item : items) {
+        if (!out.empty()) out += ",";
+        out += item;
+    }
+    return out;
+}
+
+std::string describe_fact(const SelectAnalysis& analysis, const ComparisonFact& fact) {
+    std::string out = std::to_string(fact.position->line) + ":" + std::to_string(fact.position->column);
+    out += " n[" + joined(numeric_literals(analysis.texts, fact)) + "]";
+    out += " s[" + joined(string_literals(analysis.texts, fact)) + "]";
+    out += " i[" + joined(identifiers(analysis.texts, fact)) + "]";
+    std::vector<std::string> wrapped;
+    for (const ColumnReference& reference : wrapped_column_references(analysis.texts, fact))
+        wrapped.push_back(reference.qualifier ? *reference.qualifier + "." + reference.column : reference.column);
+    out += " w[" + joined(wrapped) + "]";
+    if (fact.literal_inside_operand) out += " L";
+    return out;
+}
+
+std::vector<std::string> describe_comparisons(const std::string& sql) {
+    const Parsed parsed(sql);
+    std::vector<std::string> out;
+    for (const SelectAnalysis& analysis : analyse_selects(parsed.query()))
+        for (const ComparisonFact& fact : analysis.comparisons) out.push_back(describe_fact(analysis, fact));
+    return out;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(ComparisonFacts, LiteralsNamesAndOperands) {
+    struct Case {
+        const char* where;  // after "select 1 from t where " (23 columns)
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"x > -5", {"1:23 n[-5,5] s[] i[x] w[]"}},
+        {"x > -(5)", {"1:23 n[5] s[] i[x] w[]"}},
+        {"x > - -5", {"1:23 n[--5,-5,5] s[] i[x] w[]"}},
+        {"x = 1e3", {"1:23 n[1e3] s[] i[x] w[]"}},
+        {"(x) = ('a')", {"1:23 n[] s['a'] i[x] w[]"}},
+        {"status = 'active'", {"1:23 n[] s['active'] i[status] w[]"}},
+        {"lower(status) = 'x'", {"1:23 n[] s['x'] i[status] w[status]"}},
+        {"lower(Src.status) = 'x'", {"1:23 n[] s['x'] i[status] w[src.status]"}},
+        {"status = lower('ACTIVE')", {"1:23 n[] s['ACTIVE'] i[status] w[] L"}},
+        {"t.status = 'a'", {"1:23 n[] s['a'] i[status] w[]"}},
+        {"coalesce(a.b.c, 'z') = 2", {"1:23 n[2] s['z'] i[c] w[b.c] L"}},
+        {"x = E'a' AND y = N'b' AND z = $$c$$ AND w = X'ff'",
+         {"1:23 n[] s[E'a'] i[x] w[]", "1:36 n[] s[N'b'] i[y] w[]", "1:49 n[] s[] i[z] w[]",
+          "1:63 n[] s[] i[w] w[]"}},
+        {"x = 1 AND y <> 'b'", {"1:23 n[1] s[] i[x] w[]", "1:33 n[] s['b'] i[y] w[]"}},
+        // A comparison nested in another gives a fact of its own, after the outer one.
+        {"a = b = 'c'", {"1:23 n[] s['c'] i[a,b] w[a,b]", "1:23 n[] s[] i[a,b] w[]"}},
+        {"(x = 'a') = (y = 2)",
+         {"1:23 n[2] s['a'] i[x,y] w[x,y] L", "1:24 n[] s['a'] i[x] w[]", "1:36 n[2] s[] i[y] w[]"}},
+        {"x = (select max(y) from u where z = 3)",
+         {"1:23 n[3] s[] i[x,y,z] w[y,z]", "1:55 n[3] s[] i[z] w[]"}},
+        // Not comparisons here.
+        {"x IS DISTINCT FROM 1", {}},
+        {"x LIKE 'a%'", {}},
+        {"x IN (1, 2)", {}},
+        {"x BETWEEN 1 AND 2", {}},
+        {"x <=> 1", {}},
+        {"x + 1", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(describe_comparisons(std::string("select 1 from t where ") + c.where), c.expected) << c.where;
+    }
+}
+
+TEST(ComparisonFacts, ScannedClausesInOrder) {
+    // ON conditions, then CASE conditions of the projection, then WHERE, HAVING and
+    // QUALIFY; a bare comparison in the projection and the other clauses are not read.
+    const std::string sql =
+        "select case when p = 1 then q = 7 end, r = 2 as bare\n"
+        "from a join b on a.k = 10 join c on c.k = 11\n"
+        "where w = 3 group by g = 8 having h = 4 qualify x = 5 order by o = 6 limit 9";
+    EXPECT_EQ(describe_comparisons(sql), (Lines{"2:18 n[10] s[] i[k] w[]", "2:37 n[11] s[] i[k] w[]",
+                                                "1:18 n[1] s[] i[p] w[]", "3:7 n[3] s[] i[w] w[]",
+                                                "3:35 n[4] s[] i[h] w[]", "3:49 n[5] s[] i[x] w[]"}));
+}
+
+TEST(ComparisonFacts, CaseConditions) {
+    // The operand and the WHEN conditions are scanned; a CASE within them is met
+    // twice (inside the outer condition, then itself), one in a result once.
+    EXPECT_EQ(describe_comparisons("select case when (case when x = 1 then 0 end) = 2 then 0 end from t"),
+              (Lines{"1:18 n[1,0,2] s[] i[x] w[x]", "1:29 n[1] s[] i[x] w[]", "1:29 n[1] s[] i[x] w[]"}));
+    EXPECT_EQ(describe_comparisons("select case when a then case when x = 2 then 1 end else y = 3 end from t"),
+              (Lines{"1:35 n[2] s[] i[x] w[]"}));
+    EXPECT_EQ(describe_comparisons("select case x = 1 when true then 0 end as k from t"),
+              (Lines{"1:13 n[1] s[] i[x] w[]"}));
+    EXPECT_EQ(describe_comparisons("select f(case when x = 1 then 0 end), (select case when y = 2 then 1 end) from t"),
+              (Lines{"1:20 n[1] s[] i[x] w[]", "1:57 n[2] s[] i[y] w[]"}));
+    EXPECT_EQ(describe_comparisons("select *, t.*, x = 1 from t"), Lines{});
+}
+
+// ---------------------------------------------------------------------------
+// Deep and long input
+
+TEST(AnalyseSelects, DeepestAcceptedNestingAndLongChains) {
+    // The deepest parenthesised comparison the parser accepts.
+    int depth = 60;
+    std::string deep;
+    for (; depth > 0; --depth) {
+        deep = "select case when " + std::string(depth, '(') + "x = 1" + std::string(depth, ')') +
+               " then 1 end from a join b on " + std::string(depth, '(') + "1 = 1" + std::string(depth, ')') +
+               " where " + std::string(depth, '(') + "y = 2" + std::string(depth, ')');
+        if (sql::parse(deep).ok()) break;
+    }
+    ASSERT_GT(depth, 40);
+    {
+        const Parsed parsed(deep);
+        const auto analyses = analyse_selects(parsed.query());
+        ASSERT_EQ(analyses.size(), 1u);
+        EXPECT_EQ(analyses[0].join_kinds, std::vector<JoinKind>{JoinKind::UnconditionalOn});
+        EXPECT_EQ(analyses[0].comparisons.size(), 3u);
+    }
+    // 100,000 comparisons in one chain, each nested in the next, and 100,000 side by side.
+    std::string chain = "select 1 from a join b on a.k = b.k";
+    std::string flat = " where x = 0";
+    for (int i = 1; i < 100000; ++i) {
+        chain += " = 1";
+        flat += " OR x = " + std::to_string(i);
+    }
+    const Parsed parsed(chain + flat);
+    const auto analyses = analyse_selects(parsed.query());
+    ASSERT_EQ(analyses.size(), 1u);
+    EXPECT_EQ(analyses[0].join_kinds, std::vector<JoinKind>{JoinKind::Constrained});
+    ASSERT_EQ(analyses[0].comparisons.size(), 200000u);
+    EXPECT_EQ(numeric_literals(analyses[0].texts, analyses[0].comparisons[0]).size(), 99999u);
+    EXPECT_EQ(numeric_literals(analyses[0].texts, analyses[0].comparisons[99999]).size(), 0u);
+    EXPECT_EQ(describe_fact(analyses[0], analyses[0].comparisons[199999]), "1:1688916 n[99999] s[] i[x] w[]");
+}
+
+// ---------------------------------------------------------------------------
+// The join rules, per SELECT at its SELECT keyword
+
+std::vector<std::string> join_faults(const std::string& sql, std::initializer_list<std::string_view> codes = {
+                                                                   "QVRTJ001", "QVRTJ101", "QVRTJ002"}) {
+    const testing::Selection selection(codes);
+    auto faults = testing::check_model(testing::model_with_sql("models/m.sql", sql), selection);
+    EXPECT_TRUE(faults.ok());
+    std::vector<std::string> out;
+    if (!faults.ok()) return out;
+    for (const facts::Fault& fault : *faults)
+        out.push_back(fault.code + " " + std::to_string(fault.line) + ":" + std::to_string(fault.column));
+    return out;
+}
+
+TEST(JoinRules, FaultsPerSelectInOrder) {
+    EXPECT_EQ(join_faults("select * from a, b"), Lines{"QVRTJ001 1:1"});
+    EXPECT_EQ(join_faults("select * from a, b, c"), Lines{"QVRTJ001 1:1"});
+    EXPECT_EQ(join_faults("select * from a join b"), Lines{"QVRTJ101 1:1"});
+    EXPECT_EQ(join_faults("select * from a left join b on true"), Lines{"QVRTJ101 1:1"});
+    EXPECT_EQ(join_faults("select * from a join b on 1 = 1"), Lines{"QVRTJ101 1:1"});
+    EXPECT_EQ(join_faults("select * from a cross join b"), Lines{"QVRTJ002 1:1"});
+    EXPECT_EQ(join_faults("select * from a join b on 1 = 0 join c using (k) natural join d cross apply f(a.x)"),
+              Lines{});
+    EXPECT_EQ(join_faults("select * from a, b cross join c join d"),
+              (Lines{"QVRTJ001 1:1", "QVRTJ002 1:1", "QVRTJ101 1:1"}));
+    // SELECT by SELECT: the outer query first, then the CTE bodies.
+    EXPECT_EQ(join_faults("with c as (\n  select * from a cross join b, x\n)\nselect * from c join d, e"),
+              (Lines{"QVRTJ001 4:1", "QVRTJ101 4:1", "QVRTJ001 2:3", "QVRTJ002 2:3"}));
+    // An unselected code stays silent; the others still come.
+    EXPECT_EQ(join_faults("select * from a, b cross join c join d", {"QVRTJ101"}), Lines{"QVRTJ101 1:1"});
+    EXPECT_EQ(join_faults("select * from a, b cross join c join d", {"QVRTJ001", "QVRTJ002"}),
+              (Lines{"QVRTJ001 1:1", "QVRTJ002 1:1"}));
+    EXPECT_EQ(join_faults("select * from a union all select * from b, c cross join d"), Lines{});
+}
+
+TEST(JoinRules, FaultCarriesTheCatalogueTexts) {
+    const testing::Selection selection{"QVRTJ002"};
+    auto faults = testing::check_model(testing::model_with_sql("models/m.sql", "\n  select * from a cross join b"),
+                                       selection);
+    ASSERT_TRUE(faults.ok());
+    EXPECT_EQ(testing::describe(*faults), Lines{"QVRTJ002 models/m.sql:2:3 QVRTJ002 message | QVRTJ002 remediation"});
 }
 
 }  // namespace
