@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "src/rules/models/substring_search.hpp"
 #include "src/rules/tests/support.hpp"
 
 namespace vesk::rules {
@@ -163,6 +164,41 @@ TEST(Decisions, LongChainsStayLinear) {
     // The innermost comparison (status = 'a') gives QVRTH001 only; every other both.
     ASSERT_EQ(faults->size(), 200001u);
     EXPECT_EQ(testing::describe(faults->back()), "QVRTH001 models/m.sql:1:23 QVRTH001 message | QVRTH001 remediation");
+}
+
+TEST(FindSubstrings, ManyNeedlesInOnePass) {
+    // More needles than are searched one by one, so the automaton answers; the same
+    // needles one by one must agree.
+    const std::string haystack = "where amount > 1250 and code = 'abcab' and x >= -42 and name = 'ushers'";
+    std::vector<std::string_view> needles = {"1250", "125", "250", "2500", "'abcab'", "bcab", "cabx", "-42", "42",
+                                             "-4", "--42", "she", "hers", "his", "ushers'", "", "w", "'", "zz",
+                                             "e and", "and x", "=", "1250 and code", "amount > 12"};
+    std::vector<bool> expected;
+    for (std::string_view needle : needles) expected.push_back(haystack.find(needle) != std::string::npos);
+    EXPECT_EQ(find_substrings(haystack, needles), expected);
+    needles.resize(4);
+    EXPECT_EQ(find_substrings(haystack, needles), (std::vector<bool>{true, true, true, false}));
+    EXPECT_TRUE(find_substrings(haystack, {}).empty());
+}
+
+TEST(FindSubstrings, AgreesWithOneByOneSearchOnATwoLetterAlphabet) {
+    // Short texts over "ab" overlap in every way the failure links must handle.
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    for (int round = 0; round < 50; ++round) {
+        std::string haystack;
+        for (std::uint32_t i = 0, n = 5 + next() % 40; i < n; ++i) haystack += "ab"[next() % 2];
+        std::vector<std::string> owned;
+        for (int k = 0; k < 40; ++k) {
+            std::string needle;
+            for (std::uint32_t i = 0, n = 1 + next() % 7; i < n; ++i) needle += "ab"[next() % 2];
+            owned.push_back(needle);
+        }
+        const std::vector<std::string_view> needles(owned.begin(), owned.end());
+        std::vector<bool> expected;
+        for (std::string_view needle : needles) expected.push_back(haystack.find(needle) != std::string::npos);
+        EXPECT_EQ(find_substrings(haystack, needles), expected) << haystack;
+    }
 }
 
 }  // namespace
