@@ -354,6 +354,23 @@ TEST(AnalyseSelects, DeepestAcceptedNestingAndLongChains) {
         EXPECT_EQ(analyses[0].join_kinds, std::vector<JoinKind>{JoinKind::UnconditionalOn});
         EXPECT_EQ(analyses[0].comparisons.size(), 3u);
     }
+    // CASEs nested in WHEN conditions as deep as the parser goes: the comparison at
+    // the bottom is met once by every CASE above it and once by its own.
+    std::string cases;
+    for (depth = 60; depth > 0; --depth) {
+        cases = "select ";
+        for (int i = 0; i < depth; ++i) cases += "case when ";
+        cases += "x = 1";
+        for (int i = 0; i < depth; ++i) cases += " then 1 end";
+        if (sql::parse(cases).ok()) break;
+    }
+    ASSERT_GT(depth, 40);
+    {
+        const Parsed parsed(cases);
+        const auto analyses = analyse_selects(parsed.query());
+        ASSERT_EQ(analyses.size(), 1u);
+        EXPECT_EQ(analyses[0].comparisons.size(), static_cast<std::size_t>(depth));
+    }
     // 100,000 comparisons in one chain, each nested in the next, and 100,000 side by side.
     std::string chain = "select 1 from a join b on a.k = b.k";
     std::string flat = " where x = 0";
