@@ -153,14 +153,16 @@ ConstantTruth is_unconditional_predicate(const sql::Expr& root) {
         if (frame.expanded) {
             work.pop_back();
             if (const auto* binary = expr->as<sql::Binary>()) {
-                const ConstantTruth right = values.back();
+                // Both sides are always evaluated, and AND / OR do not depend on their order.
+                const ConstantTruth a = values.back();
                 values.pop_back();
-                const ConstantTruth left = values.back();
+                const ConstantTruth b = values.back();
                 values.pop_back();
+                // The value either side alone decides: FALSE for AND, TRUE for OR.
                 const ConstantTruth decided = binary->op == sql::BinaryOp::And ? ConstantTruth::False : ConstantTruth::True;
-                if (left == decided || right == decided) {
+                if (a == decided || b == decided) {
                     values.push_back(decided);
-                } else if (left == negate(decided) && right == negate(decided)) {
+                } else if (a == negate(decided) && b == negate(decided)) {
                     values.push_back(negate(decided));
                 } else {
                     values.push_back(ConstantTruth::Indeterminate);
