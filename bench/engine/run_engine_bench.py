@@ -11,7 +11,8 @@ scale linearly with the number of models.
 It then evaluates the same project with only a project-level rule selected, so that
 every model is still parsed and analysed but no per-model rule runs, and prints the
 cold rate of that run next to the cold rate with every rule, and what share of the
-cold time per model the per-model rules take.
+cold time per model the per-model rules take. Last, vesk_join_decision_bench gives the
+cost of the join and decision rules on the same requests.
 
 usage: run_engine_bench.py [--binary PATH] [--sizes 1000,10000,50000] [--work DIR]
 """
@@ -79,6 +80,20 @@ def main():
     print("analysed and cached but no per-model rule runs; model rules: their share of the cold time")
     print("per model with every rule, the faults they add to the result and the cache included (best")
     print("of two runs each; near 0% is within the noise).")
+
+    # The join and decision rules alone, on the same generated requests.
+    blocks = os.path.join(os.path.dirname(args.binary), "vesk_join_decision_bench")
+    print()
+    print(f"{'models':>7} {'no rule':>10} {'joins':>10} {'decisions':>10} {'all five':>10} "
+          f"{'long, no rule':>14} {'long, all five':>15}")
+    for size in [int(s) for s in args.sizes.split(",")]:
+        f = run_json([blocks, os.path.join(args.work, str(size), "request.json")])
+        print(f"{size:>7} " + " ".join(f"{f[k]['seconds']:>8.3f}s" for k in ("parse_only", "joins", "decisions",
+                                                                             "all_five"))
+              + f" {f['long_parse_only']['seconds']:>13.3f}s {f['long_all_five']['seconds']:>14.3f}s")
+    print("seconds of the per-model checks over every model (best of three) with no rule selected, with")
+    print("the join rules, with the decision rules and with all five; long: one model with 100,000")
+    print("comparisons side by side and a chain of 100,000 nested ones.")
 
 
 if __name__ == "__main__":
