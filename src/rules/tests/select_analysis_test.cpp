@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "sql/parser.hpp"
+#include "sql/walk.hpp"
+#include "src/rules/models/analysis.hpp"
 #include "src/rules/models/select_analysis.hpp"
 #include "src/rules/tests/support.hpp"
 
@@ -331,6 +337,107 @@ TEST(ComparisonFacts, CaseConditions) {
     EXPECT_EQ(describe_comparisons("select f(case when x = 1 then 0 end), (select case when y = 2 then 1 end) from t"),
               (Lines{"1:20 n[1] s[] i[x] w[]", "1:57 n[2] s[] i[y] w[]"}));
     EXPECT_EQ(describe_comparisons("select *, t.*, x = 1 from t"), Lines{});
+}
+
+// The comparisons as a walk per comparison finds them: the slow, direct reading of
+// the collectors that the shared record of literals and names must agree with.
+std::string reference_fact(const sql::Binary& comparison) {
+    std::vector<std::string> numbers, strings, wrapped;
+    std::set<std::string> names;
+    std::set<ColumnReference> references;
+    bool literal_inside = false;
+    sql::walk_expressions(comparison, [&](const sql::Expr& expr) {
+        if (const auto* literal = expr.as<sql::Literal>()) {
+            if (literal->literal_kind == sql::LiteralKind::Number) numbers.emplace_back(literal->text);
+            if (sql::is_string_like(literal->literal_kind)) strings.emplace_back(literal->text);
+        } else if (const auto* identifier = expr.as<sql::Identifier>()) {
+            names.emplace(identifier->ident.value);
+        } else if (const auto* compound = expr.as<sql::CompoundIdentifier>()) {
+            if (!compound->parts.empty()) names.emplace(compound->parts[compound->parts.size() - 1].value);
+        } else if (const auto* unary = expr.as<sql::Unary>(); unary != nullptr && unary->op == sql::UnaryOp::Minus) {
+            if (auto number = numeric_literal_text(*unary->operand)) numbers.push_back("-" + *number);
+        }
+        return true;
+    });
+    for (const sql::Expr* operand : {comparison.left, comparison.right}) {
+        if (!direct_column_reference(*operand)) {
+            sql::walk_expressions(*operand, [&](const sql::Expr& expr) {
+                if (auto reference = direct_column_reference(expr)) references.insert(*reference);
+                return true;
+            });
+        }
+        if (!string_literal_text(*operand)) {
+            if (!sql::walk_expressions(*operand, [](const sql::Expr& expr) { return !string_literal_text(expr); }))
+                literal_inside = true;
+        }
+    }
+    for (const ColumnReference& reference : references)
+        wrapped.push_back(reference.qualifier ? *reference.qualifier + "." + reference.column : reference.column);
+    std::string out = std::to_string(comparison.pos.line) + ":" + std::to_string(comparison.pos.column);
+    out += " n[" + joined(numbers) + "] s[" + joined(strings) + "] i[" + joined(names) + "] w[" + joined(wrapped) + "]";
+    if (literal_inside) out += " L";
+    return out;
+}
+
+void reference_comparisons(const sql::Expr& root, Lines& out) {
+    sql::walk_expressions(root, [&](const sql::Expr& expr) {
+        const auto* binary = expr.as<sql::Binary>();
+        if (binary != nullptr && sql::is_comparison(binary->op)) out.push_back(reference_fact(*binary));
+        return true;
+    });
+}
+
+Lines reference_select(const sql::Select& select) {
+    Lines out;
+    for (const sql::FromItem* item : select.from)
+        for (const sql::Join* join : item->joins)
+            if (join->on != nullptr) reference_comparisons(*join->on, out);
+    for (const sql::SelectItem* item : select.projection) {
+        if (item->expr == nullptr) continue;
+        sql::walk_expressions(*item->expr, [&](const sql::Expr& expr) {
+            if (const auto* case_expr = expr.as<sql::Case>()) {
+                if (case_expr->operand != nullptr) reference_comparisons(*case_expr->operand, out);
+                for (const sql::WhenClause& when : case_expr->whens) reference_comparisons(*when.condition, out);
+            }
+            return true;
+        });
+    }
+    for (const sql::Expr* filter : {select.where, select.having, select.qualify})
+        if (filter != nullptr) reference_comparisons(*filter, out);
+    return out;
+}
+
+TEST(ComparisonFacts, AgreeWithAWalkPerComparisonOverTheCorpus) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(std::filesystem::path(VESK_SOURCE_DIR) / "sql/tests/data/corpus"))
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GT(files.size(), 100u);
+    std::size_t compared = 0;
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const Parsed parsed(text.str());
+        for (const sql::Statement* statement : parsed.tree.statements()) {
+            if (!statement->is_query()) continue;
+            const auto analyses = analyse_selects(*statement->query);
+            std::size_t next = 0;
+            for (const sql::Query* query : collect_queries(*statement->query)) {
+                const auto* select = query->body->as<sql::Select>();
+                if (select == nullptr) continue;
+                ASSERT_LT(next, analyses.size()) << file;
+                const SelectAnalysis& analysis = analyses[next++];
+                Lines facts;
+                for (const ComparisonFact& fact : analysis.comparisons) facts.push_back(describe_fact(analysis, fact));
+                EXPECT_EQ(facts, reference_select(*select)) << file;
+                compared += facts.size();
+            }
+            EXPECT_EQ(next, analyses.size()) << file;
+        }
+    }
+    EXPECT_GT(compared, 300u);
 }
 
 // ---------------------------------------------------------------------------
