@@ -156,6 +156,20 @@ TEST(ModelDriver, BlocksRunInTheirFixedOrderNotInCodeOrder) {
               (std::vector<std::string>{"QVRTR301", "QVRTR301"}));
 }
 
+TEST(ModelDriver, CommentFaultsComeFirstAndAFailureDiscardsTheFaultsBuilt) {
+    facts::Model model = testing::model_with_sql("models/orders.sql", "-- a stray comment\nselect 1 as one");
+    model.name = "orders";
+    const testing::Selection selection{"QVRTR401", "QVRTS000", "QVRTS201"};
+    EXPECT_EQ(codes_of(testing::check_model(model, selection)), (std::vector<std::string>{"QVRTS000", "QVRTR401"}));
+    // A select_star_allow pattern that does not compile fails the model once QVRTS201 runs,
+    // after QVRTS000 has built its fault: only the message is returned.
+    facts::EvaluateRequest request = facts::make_default_evaluate_request();
+    request.config.select_star_allow = {config::SelectStarAllow{{"models/[x"}, "reason"}};
+    const std::vector<std::string> failed = codes_of(testing::check_model(model, selection, request));
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].rfind("error: error parsing glob 'models/[x': ", 0), 0u) << failed[0];
+}
+
 TEST(ModelDriver, CoverageRulesSkipPassthroughModels) {
     const testing::Selection selection{"QVRTX001", "QVRTX002"};
     struct Case {
