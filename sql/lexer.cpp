@@ -43,9 +43,19 @@ inline char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c 
 
 class Lexer {
 public:
-    explicit Lexer(std::string_view text) : s_(text.data()), n_(text.size()) {
+    // `backslash_escapes`: whether a backslash escapes the next character in a plain
+    // single-quoted string (E'' strings always escape, whatever this says).
+    Lexer(std::string_view text, bool backslash_escapes)
+        : s_(text.data()), n_(text.size()), backslash_escapes_(backslash_escapes) {
         out_.tokens.reserve(n_ / 4 + 16);
     }
+
+    // Whether a backslash took a quote with it inside a string (`'it\'s'`), and
+    // whether one did so in a way that suggests the text meant its backslashes as
+    // plain characters: the quote is not followed by a letter or digit
+    // (`replace(p, '\', '/')`), or the string then runs on past a line break.
+    bool escaped_quote() const { return escaped_quote_; }
+    bool doubtful_escape() const { return doubtful_escape_; }
 
     Tokens run() {
         while (true) {
@@ -114,9 +124,10 @@ private:
                 ++i_;
             } else if (is_space(c)) {
                 ++i_;
-            } else if (c == '-' && i_ + 1 < n_ && s_[i_ + 1] == '-') {
-                const void* nl = std::memchr(s_ + i_, '\n', n_ - i_);
-                i_ = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - s_) : n_;
+            } else if ((c == '-' && i_ + 1 < n_ && s_[i_ + 1] == '-') || (c == '#' && hash_comment()) ||
+                       (c == '/' && i_ + 1 < n_ && s_[i_ + 1] == '/' && slash_comment())) {
+                if (failed_) return;
+                skip_line();
             } else if (c == '/' && i_ + 1 < n_ && s_[i_ + 1] == '*') {
                 std::size_t start = i_;
                 Pos p = position_of(start);
@@ -140,6 +151,74 @@ private:
                 return;
             }
         }
+    }
+
+    void skip_line() {
+        const void* nl = std::memchr(s_ + i_, '\n', n_ - i_);
+        i_ = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - s_) : n_;
+    }
+
+    // "#" begins a line comment (BigQuery, MySQL), except in the operators "#>",
+    // "#>>" and "#-" (a "#--" is a comment).
+    bool hash_comment() const {
+        char c1 = at(i_ + 1);
+        if (c1 == '>') return false;
+        if (c1 == '-' && at(i_ + 2) != '-') return false;
+        return true;
+    }
+
+    // "//" at "i_" begins a line comment (Snowflake), unless it follows an operand on
+    // the same line and code follows it there: DuckDB's integer division ("a // 2",
+    // "n // (k + 1)", "a // b as q", "a // b, c"). After an operand, a name followed by
+    // more words or by the end of the line could be either ("amount // in cents",
+    // "a // note"): that is an error rather than a guess. Sets the failure for that
+    // case; returns whether the two slashes begin a comment.
+    bool slash_comment() {
+        if (out_.tokens.empty()) return true;
+        const Token& prev = out_.tokens.back();
+        switch (prev.kind) {
+            case Tok::Word:
+                if (prev.kw != Kw::None) return true;
+                break;
+            case Tok::QuotedIdent:
+            case Tok::Number:
+            case Tok::String:
+            case Tok::Placeholder:
+            case Tok::RParen:
+            case Tok::RBracket:
+            case Tok::RBrace:
+                break;
+            default:
+                return true;
+        }
+        for (std::size_t k = prev.offset + prev.length; k < i_; ++k)
+            if (s_[k] == '\n') return true;
+        std::size_t k = i_ + 2;
+        while (k < n_ && s_[k] != '\n' && is_space(static_cast<unsigned char>(s_[k]))) ++k;
+        if (k >= n_ || s_[k] == '\n') return true;
+        unsigned char d = static_cast<unsigned char>(s_[k]);
+        if (is_digit(d) || d == '(' || d == '.' || d == '-' || d == '+') return false;
+        if (is_ident_start(d) || d == '"' || d == '`') {
+            // A name that code continues after: "a // b as q", "a // b, c", "(a // b)".
+            // A name followed by more words or by the end of the line reads as prose.
+            if (d == '"' || d == '`') {
+                const void* close = std::memchr(s_ + k + 1, d, n_ - k - 1);
+                k = close ? static_cast<std::size_t>(static_cast<const char*>(close) - s_) + 1 : n_;
+            } else {
+                while (k < n_ && (is_ident_part(static_cast<unsigned char>(s_[k])) || s_[k] == '.')) ++k;
+            }
+            std::size_t word_end = k;
+            while (k < n_ && s_[k] != '\n' && is_space(static_cast<unsigned char>(s_[k]))) ++k;
+            char e = at(k);
+            if (e == ',' || e == ')' || e == ';' || e == '*' || e == '/' || e == '%' || e == '+' || e == '-' ||
+                e == '|' || e == '=' || e == '<' || e == '>' || e == ']')
+                return false;
+            if (k > word_end && (e == 'a' || e == 'A') && (at(k + 1) == 's' || at(k + 1) == 'S') &&
+                !is_ident_part(static_cast<unsigned char>(at(k + 2))))
+                return false;
+        }
+        fail_at(position_of(i_), i_, "ambiguous '//' (a comment, or an integer division)");
+        return true;
     }
 
     void emit(Pos p, Tok kind, std::size_t start, std::size_t end, std::uint8_t sub = 0, std::uint8_t flags = 0) {
@@ -167,7 +246,16 @@ private:
     // the newlines inside. Returns the offset after the closing quote, or npos.
     std::size_t scan_quoted(std::size_t open, char quote, bool backslash, bool* doubled) {
         std::size_t k = open + 1;
+        bool took_quote = false;
         while (k < n_) {
+            if (watch_escapes_ && s_[k] == '\\' && k + 1 < n_ && s_[k + 1] == quote) {
+                took_quote = true;
+                escaped_quote_ = true;
+                unsigned char next = static_cast<unsigned char>(at(k + 2));
+                if (!(is_ident_part(next) && next != '_' && next != '$')) doubtful_escape_ = true;
+            } else if (took_quote && s_[k] == '\n') {
+                doubtful_escape_ = true;
+            }
             if (s_[k] == quote) {
                 if (k + 1 < n_ && s_[k + 1] == quote) {
                     if (doubled) *doubled = true;
@@ -227,7 +315,11 @@ private:
     bool lex_string(std::size_t start, std::size_t quote_at, LiteralKind kind, bool allow_triple) {
         Pos p = position_of(start);
         if (allow_triple && try_triple(p, start, quote_at, kind)) return true;
-        std::size_t end = scan_quoted(quote_at, s_[quote_at], true, nullptr);
+        // Only plain strings depend on the reading; the prefixed forms always escape.
+        bool plain = kind == LiteralKind::String || kind == LiteralKind::NationalString;
+        watch_escapes_ = plain && backslash_escapes_;
+        std::size_t end = scan_quoted(quote_at, s_[quote_at], backslash_escapes_ || !plain, nullptr);
+        watch_escapes_ = false;
         if (end == std::string_view::npos) {
             fail_at(p, start, "unterminated string literal");
             return false;
@@ -307,9 +399,11 @@ private:
             return;
         }
         digits();
+        bool integer = s_[start] != '.';
         if (at(k) == '.' && at(k + 1) != '.') {
             ++k;
             digits();
+            integer = false;
         }
         if ((at(k) == 'e' || at(k) == 'E')) {
             std::size_t e = k + 1;
@@ -317,9 +411,33 @@ private:
             if (is_digit(static_cast<unsigned char>(at(e)))) {
                 k = e;
                 digits();
+                integer = false;
             }
         }
+        if (has(k) && is_ident_part(static_cast<unsigned char>(s_[k]))) {
+            // Letters straight after a number: a Spark type suffix (123L, 2Y, 7S, 1.5D,
+            // 1.5F, 1.5BD) belongs to the number; after plain digits, a name that
+            // begins with digits (1a_1a, 3rd_party: Hive, Spark, MySQL, BigQuery);
+            // anything else is no number at all.
+            std::size_t w = k;
+            while (w < n_ && is_ident_part(static_cast<unsigned char>(s_[w]))) ++w;
+            if (number_suffix(k, w)) {
+                push(Tok::Number, start, w);
+            } else if (integer) {
+                push(Tok::Word, start, w);
+            } else {
+                fail_at(position_of(start), start, "malformed number");
+            }
+            return;
+        }
         push(Tok::Number, start, k);
+    }
+
+    bool number_suffix(std::size_t from, std::size_t to) const {
+        std::size_t len = to - from;
+        char a = upper(s_[from]);
+        if (len == 1) return a == 'L' || a == 'S' || a == 'Y' || a == 'D' || a == 'F';
+        return len == 2 && a == 'B' && upper(s_[from + 1]) == 'D';
     }
 
     bool prefix_string(std::size_t start, std::size_t word_end) {
@@ -369,7 +487,7 @@ private:
         }
         if (is_digit(c)) {
             lex_number(start);
-            return true;
+            return !failed_;
         }
         auto punct = [&](Tok kind, std::size_t len) {
             push(kind, start, start + len);
@@ -397,7 +515,7 @@ private:
             case '.':
                 if (is_digit(static_cast<unsigned char>(c1)) && !after_name()) {
                     lex_number(start);
-                    return true;
+                    return !failed_;
                 }
                 return punct(Tok::Dot, 1);
             case ':':
@@ -489,6 +607,10 @@ private:
 
     const char* s_;
     std::size_t n_;
+    bool backslash_escapes_;
+    bool escaped_quote_ = false;
+    bool doubtful_escape_ = false;
+    bool watch_escapes_ = false;  // while scanning a plain string in the escaping reading
     std::size_t i_ = 0;
     std::uint32_t line_ = 1;
     std::size_t col_offset_ = 0;   // offset up to which col_chars_ counts
@@ -499,7 +621,19 @@ private:
 
 }  // namespace
 
-Tokens tokenize(std::string_view text) { return Lexer(text).run(); }
+// A backslash escapes the next character in a string (BigQuery, Snowflake, Spark,
+// MySQL: 'it\'s'). Where a backslash took a quote with it and the text then does not
+// tokenize, or the escape is doubtful (see Lexer::doubtful_escape), the text is read
+// again with backslashes in plain strings as plain characters (Postgres, DuckDB,
+// Trino: replace(p, '\', '/'), ESCAPE '\'); that reading wins when it tokenizes
+// cleanly.
+Tokens tokenize(std::string_view text) {
+    Lexer escaping(text, true);
+    Tokens tokens = escaping.run();
+    if (!escaping.escaped_quote() || (tokens.error.empty() && !escaping.doubtful_escape())) return tokens;
+    Tokens plain = Lexer(text, false).run();
+    return plain.error.empty() ? std::move(plain) : std::move(tokens);
+}
 
 std::string_view punctuation_text(Tok kind) noexcept {
     switch (kind) {

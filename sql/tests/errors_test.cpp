@@ -17,7 +17,7 @@ TEST(SqlErrors, Table) {
         // Unterminated strings, quoted identifiers and comments point at their start.
         {"select 'abc", "sql parser error: unterminated string literal at line 1 column 8"},
         {"select 'it''s", "sql parser error: unterminated string literal at line 1 column 8"},
-        {"select 'a\\'", "sql parser error: unterminated string literal at line 1 column 8"},
+        {"select 'abc\\'\\'", "sql parser error: unterminated string literal at line 1 column 8"},
         {"select\n  E'abc\ndef", "sql parser error: unterminated string literal at line 2 column 3"},
         {"select \"abc", "sql parser error: unterminated quoted identifier at line 1 column 8"},
         {"select `abc", "sql parser error: unterminated quoted identifier at line 1 column 8"},

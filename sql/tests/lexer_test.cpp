@@ -103,6 +103,98 @@ TEST(SqlLexer, NumbersAsWritten) {
     EXPECT_EQ(lex("t.5").size(), 3u);
 }
 
+TEST(SqlLexer, NumberSuffixesAndNamesStartingWithDigits) {
+    // Spark's type suffixes stay with the number.
+    for (const char* n : {"123L", "123l", "2Y", "7S", "1.5D", "1.5f", "1.5BD", "10bd", "1e3D"}) {
+        EXPECT_EQ(lex(n), (std::vector<Seen>{{Tok::Number, n, 1, 1}})) << n;
+    }
+    // Other letters after plain digits make a name, never a number and an alias.
+    for (const char* n : {"1a_1a", "3rd_party", "1d_ago", "123LL", "2years", "1e"}) {
+        EXPECT_EQ(lex(n), (std::vector<Seen>{{Tok::Word, n, 1, 1}})) << n;
+    }
+    EXPECT_EQ(lex("t.1a"), (std::vector<Seen>{{Tok::Word, "t", 1, 1}, {Tok::Dot, ".", 1, 2}, {Tok::Word, "1a", 1, 3}}));
+    // After a fraction or an exponent they make no sense at all.
+    for (const char* n : {"select 1.5x", "select 1e3x", "select .5a"}) {
+        EXPECT_EQ(testing::parse_error(n), "sql parser error: malformed number at line 1 column 8") << n;
+    }
+}
+
+TEST(SqlLexer, HashAndDoubleSlashComments) {
+    struct Case {
+        const char* text;
+        std::vector<Tok> kinds;  // the tokens' kinds, names and numbers left out
+    } cases[] = {
+        // "#" begins a comment, except in the JSON operators #>, #>> and #-.
+        {"1 # note", {}},
+        {"#standardSQL\nx", {}},
+        {"a #> b", {Tok::HashArrow}},
+        {"a #>> b", {Tok::HashLongArrow}},
+        {"a #- b", {Tok::HashMinus}},
+        {"a #-- note", {}},
+        // "//" begins a comment at the start of a line and after anything that does
+        // not end an operand...
+        {"// note\na", {}},
+        {"a, // note\nb", {Tok::Comma}},
+        {"(// note\na)", {Tok::LParen, Tok::RParen}},
+        {"select // note\na", {}},
+        {"a //\nb", {}},
+        {"a\n  // b", {}},
+        // ... and after an operand on the same line when nothing follows it there.
+        {"f(a) //", {Tok::LParen, Tok::RParen}},
+        // Integer division: an operand follows, or a name that code continues after.
+        {"a // 2", {Tok::DoubleSlash}},
+        {"a//(b)", {Tok::DoubleSlash, Tok::LParen, Tok::RParen}},
+        {"f(a) // -2", {Tok::LParen, Tok::RParen, Tok::DoubleSlash, Tok::Minus}},
+        {"a // b as c", {Tok::DoubleSlash}},
+        {"a // b, c", {Tok::DoubleSlash, Tok::Comma}},
+        {"(a // t.b)", {Tok::LParen, Tok::DoubleSlash, Tok::Dot, Tok::RParen}},
+        {"a // \"b\" + 1", {Tok::DoubleSlash, Tok::QuotedIdent, Tok::Plus}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Tok> kinds;
+        for (const Seen& s : lex(c.text))
+            if (s.kind != Tok::Word && s.kind != Tok::Number) kinds.push_back(s.kind);
+        EXPECT_EQ(kinds, c.kinds) << c.text;
+    }
+    // After an operand, a name followed by more words or by the end of the line reads
+    // as a comment in Snowflake and as a division in DuckDB: an error, not a guess.
+    for (const char* text : {"select a // note\nfrom t", "select amount // in cents\nfrom t", "select a // b c from t",
+                             "select 'x' // note", "select a //note"}) {
+        EXPECT_EQ(testing::parse_error(text).rfind("sql parser error: ambiguous '//' (a comment, or an integer division) at line 1 column ", 0), 0u)
+            << text;
+    }
+}
+
+TEST(SqlLexer, BackslashesInStrings) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> strings;  // the string tokens' texts
+    } cases[] = {
+        // A backslash escapes the next character...
+        {"'it\\'s'", {"'it\\'s'"}},
+        {"'a\\\\', 'b'", {"'a\\\\'", "'b'"}},
+        {"'\\''", {"'\\''"}},
+        {"'\\'quoted\\' text'", {"'\\'quoted\\' text'"}},
+        {"'x\\'y', 'z'", {"'x\\'y'", "'z'"}},
+        // ... unless the text then does not tokenize, or an escaped quote is followed by
+        // no letter or digit and the text reads cleanly with plain backslashes.
+        {"replace(p, '\\', '/')", {"'\\'", "'/'"}},
+        {"a like 'x\\_%' escape '\\'", {"'x\\_%'", "'\\'"}},
+        {"'\\' as x -- don't\nfrom t", {"'\\'"}},
+        {"'C:\\' || p", {"'C:\\'"}},
+        // Prefixed strings always escape.
+        {"E'\\'', '\\'", {"E'\\''", "'\\'"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> strings;
+        for (const Seen& s : lex(c.text))
+            if (s.kind == Tok::String) strings.push_back(s.text);
+        EXPECT_EQ(strings, c.strings) << c.text;
+    }
+    // Both readings failing reports the escaping reading's fault.
+    EXPECT_EQ(testing::parse_error("select '\\'\\'"), "sql parser error: unterminated string literal at line 1 column 8");
+}
+
 TEST(SqlLexer, OperatorsLongestMatch) {
     std::vector<Seen> seen = lex("a<=>b<>c!=d->>e#>>f::g||h=>i:=j");
     std::vector<Tok> kinds;
