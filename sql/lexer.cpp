@@ -45,8 +45,11 @@ class Lexer {
 public:
     // `backslash_escapes`: whether a backslash escapes the next character in a plain
     // single-quoted string (E'' strings always escape, whatever this says).
-    Lexer(std::string_view text, bool backslash_escapes)
-        : s_(text.data()), n_(text.size()), backslash_escapes_(backslash_escapes) {
+    // `quoted_name_escapes`: whether a backslash escapes the next character in a
+    // double-quoted name (BigQuery's double-quoted strings: "it\"s").
+    Lexer(std::string_view text, bool backslash_escapes, bool quoted_name_escapes = false)
+        : s_(text.data()), n_(text.size()), backslash_escapes_(backslash_escapes),
+          quoted_name_escapes_(quoted_name_escapes) {
         out_.tokens.reserve(n_ / 4 + 16);
     }
 
@@ -55,6 +58,8 @@ public:
     // plain characters: the quote is not followed by a letter or digit
     // (`replace(p, '\', '/')`), or the string then runs on past a line break.
     bool escaped_quote() const { return escaped_quote_; }
+    // Whether a double-quoted name holds a backslash before a double quote.
+    bool backslash_in_quoted_name() const { return backslash_in_quoted_name_; }
     bool doubtful_escape() const { return doubtful_escape_; }
 
     Tokens run() {
@@ -332,7 +337,11 @@ private:
         Pos p = position_of(start);
         if (quote == '"' && try_triple(p, start, start, LiteralKind::String)) return true;
         bool doubled = false;
-        std::size_t end = scan_quoted(start, quote, false, &doubled);
+        bool escapes = quote == '"' && quoted_name_escapes_;
+        std::size_t end = scan_quoted(start, quote, escapes, &doubled);
+        if (quote == '"' && !escapes && end != std::string_view::npos && end - start > 2 && s_[end - 2] == '\\')
+            backslash_in_quoted_name_ = true;
+        if (quote == '"' && !escapes && end == std::string_view::npos) backslash_in_quoted_name_ = true;
         if (end == std::string_view::npos) {
             fail_at(p, start, "unterminated quoted identifier");
             return false;
@@ -345,6 +354,15 @@ private:
         // $$...$$ or $tag$...$tag$ ; $1 and $name are placeholders.
         Pos p = position_of(start);
         std::size_t k = start + 1;
+        if (at(k) == '{') {
+            // ${name}: a template parameter left in the text (Spark, Databricks).
+            std::size_t close = k + 1;
+            while (close < n_ && s_[close] != '}' && s_[close] != '\n' && s_[close] != '{') ++close;
+            if (at(close) == '}' && close > k + 1) {
+                emit(p, Tok::Placeholder, start, close + 1);
+                return true;
+            }
+        }
         if (has(k) && is_digit(static_cast<unsigned char>(s_[k]))) {
             while (has(k) && is_digit(static_cast<unsigned char>(s_[k]))) ++k;
             emit(p, Tok::Placeholder, start, k);
@@ -608,6 +626,8 @@ private:
     const char* s_;
     std::size_t n_;
     bool backslash_escapes_;
+    bool quoted_name_escapes_;
+    bool backslash_in_quoted_name_ = false;
     bool escaped_quote_ = false;
     bool doubtful_escape_ = false;
     bool watch_escapes_ = false;  // while scanning a plain string in the escaping reading
@@ -630,9 +650,17 @@ private:
 Tokens tokenize(std::string_view text) {
     Lexer escaping(text, true);
     Tokens tokens = escaping.run();
-    if (!escaping.escaped_quote() || (tokens.error.empty() && !escaping.doubtful_escape())) return tokens;
-    Tokens plain = Lexer(text, false).run();
-    return plain.error.empty() ? std::move(plain) : std::move(tokens);
+    if (escaping.escaped_quote() && (!tokens.error.empty() || escaping.doubtful_escape())) {
+        Tokens plain = Lexer(text, false).run();
+        if (plain.error.empty()) return plain;
+    }
+    // BigQuery's "it\"s": a backslash before a double quote escapes it when the text
+    // does not tokenize otherwise.
+    if (!tokens.error.empty() && escaping.backslash_in_quoted_name()) {
+        Tokens named = Lexer(text, true, true).run();
+        if (named.error.empty()) return named;
+    }
+    return tokens;
 }
 
 std::string_view punctuation_text(Tok kind) noexcept {

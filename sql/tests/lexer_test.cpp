@@ -191,8 +191,21 @@ TEST(SqlLexer, BackslashesInStrings) {
             if (s.kind == Tok::String) strings.push_back(s.text);
         EXPECT_EQ(strings, c.strings) << c.text;
     }
+    // A backslash before a double quote escapes it only when the text does not
+    // tokenize otherwise (BigQuery's double-quoted strings).
+    EXPECT_EQ(lex("\"it\\\"s\" as s"),
+              (std::vector<Seen>{{Tok::QuotedIdent, "\"it\\\"s\"", 1, 1}, {Tok::Word, "as", 1, 9}, {Tok::Word, "s", 1, 12}}));
+    EXPECT_EQ(lex("\"a\\\" b"), (std::vector<Seen>{{Tok::QuotedIdent, "\"a\\\"", 1, 1}, {Tok::Word, "b", 1, 6}}));
     // Both readings failing reports the escaping reading's fault.
     EXPECT_EQ(testing::parse_error("select '\\'\\'"), "sql parser error: unterminated string literal at line 1 column 8");
+}
+
+TEST(SqlLexer, TemplateParameters) {
+    EXPECT_EQ(lex("${p} ${ db.x }"),
+              (std::vector<Seen>{{Tok::Placeholder, "${p}", 1, 1}, {Tok::Placeholder, "${ db.x }", 1, 6}}));
+    // Without a closing brace on the line, "$" stands alone.
+    EXPECT_EQ(lex("${p").front().kind, Tok::Dollar);
+    EXPECT_EQ(lex("${}").front().kind, Tok::Dollar);
 }
 
 TEST(SqlLexer, OperatorsLongestMatch) {
