@@ -170,6 +170,7 @@ std::string_view binary_op_text(BinaryOp op) noexcept {
         case BinaryOp::NotLikeMatch: return "!~~";
         case BinaryOp::NotILikeMatch: return "!~~*";
         case BinaryOp::DoubleSlash: return "//";
+        case BinaryOp::DoubleStar: return "**";
     }
     return "";
 }

@@ -206,6 +206,7 @@ struct With {
 
 struct Fetch {
     bool next = false;  // FETCH NEXT (else FIRST)
+    bool bare = false;  // FETCH n ROWS ONLY, without FIRST or NEXT (Snowflake)
     const Expr* quantity = nullptr;
     bool percent = false;
     bool row = false;  // ROW (else ROWS)
@@ -684,6 +685,7 @@ enum class LiteralKind : std::uint8_t {
     False,
     Null,
     Placeholder,  // ?, $1, :name, @name
+    DoubleQuoted,  // "x" after a type name (BigQuery: DATE "2024-01-01")
 };
 
 // Whether the literal is a character string (quoted, triple quoted, escaped,
@@ -691,7 +693,8 @@ enum class LiteralKind : std::uint8_t {
 constexpr bool is_string_like(LiteralKind kind) noexcept {
     return kind == LiteralKind::String || kind == LiteralKind::TripleQuotedSingle ||
            kind == LiteralKind::TripleQuotedDouble || kind == LiteralKind::EscapedString ||
-           kind == LiteralKind::UnicodeString || kind == LiteralKind::NationalString;
+           kind == LiteralKind::UnicodeString || kind == LiteralKind::NationalString ||
+           kind == LiteralKind::DoubleQuoted;
 }
 
 // A literal keeps its source text exactly (quotes, prefix letters and escapes).
@@ -759,6 +762,7 @@ enum class BinaryOp : std::uint8_t {
     NotLikeMatch,   // !~~
     NotILikeMatch,  // !~~*
     DoubleSlash,    // //
+    DoubleStar,     // ** (DuckDB's power)
 };
 
 constexpr bool is_comparison(BinaryOp op) noexcept { return op <= BinaryOp::GtEq; }
@@ -853,6 +857,8 @@ enum class NullTreatment : std::uint8_t { None, IgnoreNulls, RespectNulls };
 // A function call: name(args). Niladic keyword functions (CURRENT_DATE) have no
 // parentheses. Clauses follow source order: arguments, ORDER BY and LIMIT inside
 // the parentheses, null treatment, WITHIN GROUP, FILTER, OVER.
+enum class FromEnd : std::uint8_t { None, First, Last };
+
 struct Function : NodeOf<NodeKind::Function, Expr> {
     bool approximate = false;  // Redshift's APPROXIMATE COUNT(DISTINCT x); pos is then the APPROXIMATE keyword
     ObjectName name;
@@ -863,6 +869,7 @@ struct Function : NodeOf<NodeKind::Function, Expr> {
     const Expr* limit = nullptr;  // inside the parentheses
     NullTreatment inner_nulls = NullTreatment::None;  // inside the parentheses
     bool inner_nulls_first = false;  // written before ORDER BY: ARRAY_AGG(x IGNORE NULLS ORDER BY y)
+    FromEnd from_end = FromEnd::None;  // NTH_VALUE(x, n) FROM FIRST / FROM LAST (Snowflake)
     NullTreatment nulls = NullTreatment::None;  // after the parentheses
     NodeList<const OrderByItem*> within_group;
     bool has_within_group = false;

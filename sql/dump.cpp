@@ -122,7 +122,7 @@ public:
                     if (l->offset_rows == OffsetRows::Row) word("offset_row");
                     if (l->offset_rows == OffsetRows::Rows) word("offset_rows");
                     if (const Fetch* f = l->fetch) {
-                        word(f->next ? "fetch_next" : "fetch_first");
+                        word(f->bare ? "fetch" : f->next ? "fetch_next" : "fetch_first");
                         present(f->quantity, "quantity");
                         flag(f->percent, "percent");
                         word(f->row ? "row" : "rows");
@@ -387,7 +387,7 @@ public:
                 const auto& l = static_cast<const Literal&>(node);
                 static constexpr std::string_view kKinds[] = {
                     "Number", "String", "TripleSingle", "TripleDouble", "Escaped", "Unicode", "National", "Hex",
-                    "Byte", "Raw", "Dollar", "True", "False", "Null", "Placeholder"};
+                    "Byte", "Raw", "Dollar", "True", "False", "Null", "Placeholder", "DoubleQuoted"};
                 word(kKinds[static_cast<int>(l.literal_kind)]);
                 word(l.text);
                 return;
@@ -455,6 +455,8 @@ public:
                 flag(f.inner_nulls_first, "nulls_before_order");
                 if (f.inner_nulls == NullTreatment::IgnoreNulls) word("inner_ignore_nulls");
                 if (f.inner_nulls == NullTreatment::RespectNulls) word("inner_respect_nulls");
+                if (f.from_end == FromEnd::First) word("from_first");
+                if (f.from_end == FromEnd::Last) word("from_last");
                 if (f.nulls == NullTreatment::IgnoreNulls) word("ignore_nulls");
                 if (f.nulls == NullTreatment::RespectNulls) word("respect_nulls");
                 if (f.has_within_group) word("within_group=" + std::to_string(f.within_group.size()));

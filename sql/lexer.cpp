@@ -540,7 +540,10 @@ private:
                 if (c1 == ':') return punct(Tok::DoubleColon, 2);
                 if (c1 == '=') return punct(Tok::Assign, 2);
                 return punct(Tok::Colon, 1);
-            case '*': return punct(Tok::Star, 1);
+            case '*':
+                // "**" is a power after an operand (DuckDB: 2 ** 3); "* *" stays two stars.
+                if (c1 == '*' && after_operand()) return punct(Tok::DoubleStar, 2);
+                return punct(Tok::Star, 1);
             case '+': return punct(Tok::Plus, 1);
             case '-':
                 if (c1 == '>') return c2 == '>' ? punct(Tok::LongArrow, 3) : punct(Tok::Arrow, 2);
@@ -605,6 +608,25 @@ private:
         }
         fail_at(position_of(start), start, "unexpected character " + describe_char(c));
         return false;
+    }
+
+    // Whether the last token ends an operand (a name, a literal, ")" or "]").
+    bool after_operand() const {
+        if (out_.tokens.empty()) return false;
+        const Token& t = out_.tokens.back();
+        switch (t.kind) {
+            case Tok::Word:
+                return t.kw == Kw::None;
+            case Tok::QuotedIdent:
+            case Tok::Number:
+            case Tok::String:
+            case Tok::Placeholder:
+            case Tok::RParen:
+            case Tok::RBracket:
+                return true;
+            default:
+                return false;
+        }
     }
 
     bool after_name() const {
@@ -682,6 +704,7 @@ std::string_view punctuation_text(Tok kind) noexcept {
         case Tok::Minus: return "-";
         case Tok::Slash: return "/";
         case Tok::DoubleSlash: return "//";
+        case Tok::DoubleStar: return "**";
         case Tok::Percent: return "%";
         case Tok::Concat: return "||";
         case Tok::Eq: return "=";

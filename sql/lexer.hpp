@@ -42,6 +42,7 @@ enum class Tok : std::uint8_t {
     Minus,
     Slash,
     DoubleSlash,  // //
+    DoubleStar,   // **
     Percent,
     Concat,     // ||
     Eq,         // = and ==

@@ -102,6 +102,7 @@ int Parser::infix_precedence() const noexcept {
         case Tok::DoubleSlash:
             return kPrecMul;
         case Tok::Caret:
+        case Tok::DoubleStar:
             return kPrecCaret;
         case Tok::DoubleColon:
         case Tok::LBracket:
@@ -134,6 +135,7 @@ BinaryOp Parser::binary_op_of(Tok kind) noexcept {
         case Tok::Ampersand: return BinaryOp::BitAnd;
         case Tok::Pipe: return BinaryOp::BitOr;
         case Tok::Caret: return BinaryOp::Caret;
+        case Tok::DoubleStar: return BinaryOp::DoubleStar;
         case Tok::Hash: return BinaryOp::Hash;
         case Tok::ShiftLeft: return BinaryOp::ShiftLeft;
         case Tok::ShiftRight: return BinaryOp::ShiftRight;
@@ -475,7 +477,11 @@ Parser::ParenBody Parser::parse_paren_body(bool allow_empty) {
     } else {
         push_item(parse_expr(0));
     }
-    while (accept(Tok::Comma)) push_item(parse_expr(0));
+    while (accept(Tok::Comma)) {
+        // An IN list may end in a comma (DuckDB: IN (1, 2,)).
+        if (allow_empty && at(Tok::RParen)) break;
+        push_item(parse_expr(0));
+    }
     out.items = end_list<const Expr*>(mark);
     return out;
 }
@@ -657,7 +663,9 @@ const Expr* Parser::parse_word_prefix() {
             if (next == Tok::Lt) {
                 Array* array = make<Array>(pos);
                 array->keyword = true;
+                typed_array_literal_ = true;
                 const DataType* type = parse_data_type();
+                typed_array_literal_ = false;
                 if (!type->fields.empty()) array->element_type = type->fields[0]->type;
                 parse_array_elements(array);
                 return array;
@@ -722,16 +730,68 @@ const Expr* Parser::parse_word_prefix() {
         return function;
     }
     if (typed_string_keyword(t.kw)) {
-        if (next == Tok::String) return parse_typed_string();
+        if (next == Tok::String || double_quoted_typed_text(t.kw, peek(1))) return parse_typed_string();
         if ((at_kw(1, Kw::WITH) || at_kw(1, Kw::WITHOUT)) && at_kw(2, Kw::TIME) && at_kw(3, Kw::ZONE) &&
             peek(4).kind == Tok::String)
             return parse_typed_string();
     }
-    // WINDOW(...) is a function in some dialects; otherwise a reserved word here
-    // ends or continues a clause.
-    if (reserved_in_expression(t.kw) && !(t.kw == Kw::WINDOW && next == Tok::LParen))
-        fail_expected("an expression");
+    // A reserved word here ends or continues a clause, except where it can only be a
+    // name: a call of LIKE(a, b), ILIKE, RLIKE, REGEXP, GLOB, XOR or WINDOW, and END
+    // (never CASE's END where an operand begins: end::date, end.x, end, ...).
+    if (reserved_in_expression(t.kw) && !keyword_as_name(t.kw, next)) fail_expected("an expression");
     return parse_name_expr();
+}
+
+bool Parser::keyword_as_name(Kw kw, Tok next) const noexcept {
+    switch (kw) {
+        case Kw::LIKE:
+        case Kw::ILIKE:
+        case Kw::RLIKE:
+        case Kw::REGEXP:
+        case Kw::GLOB:
+        case Kw::XOR:
+        case Kw::WINDOW:
+            return next == Tok::LParen;
+        case Kw::END:
+            switch (next) {
+                case Tok::DoubleColon:
+                case Tok::Dot:
+                case Tok::Comma:
+                case Tok::RParen:
+                case Tok::Semicolon:
+                case Tok::End:
+                case Tok::Eq:
+                case Tok::NotEq:
+                case Tok::Lt:
+                case Tok::Gt:
+                case Tok::LtEq:
+                case Tok::GtEq:
+                case Tok::Plus:
+                case Tok::Minus:
+                case Tok::Star:
+                case Tok::Slash:
+                case Tok::Concat:
+                    return true;
+                case Tok::Word:
+                    return peek(1).kw == Kw::FROM || peek(1).kw == Kw::AS;
+                default:
+                    return false;
+            }
+        default:
+            return false;
+    }
+}
+
+// BigQuery writes typed literals with double quotes too (DATE "2024-01-01"). A
+// double-quoted text after a type name is read so only when it looks like a value
+// of the type: a digit first for dates, times and numbers, "{" or "[" for JSON;
+// otherwise it stays a quoted alias (select date "Date" from t).
+bool Parser::double_quoted_typed_text(Kw type, const Token& t) const noexcept {
+    if (t.kind != Tok::QuotedIdent || static_cast<QuoteStyle>(t.sub) != QuoteStyle::Double || t.length < 3)
+        return false;
+    unsigned char first = static_cast<unsigned char>(src_[t.offset + 1]);
+    if (type == Kw::JSON) return first == '{' || first == '[';
+    return (first >= '0' && first <= '9') || ((first == '-' || first == '+') && type != Kw::DATE);
 }
 
 // PRIOR x, CONNECT_BY_ROOT x: bind like the other prefix operators.
@@ -793,7 +853,13 @@ const Expr* Parser::parse_name_expr() {
 
 // The arguments of a table function in FROM: expressions and named arguments.
 NodeList<const Expr*> Parser::parse_call_args() {
-    return parse_comma_list<const Expr*>([&] { return parse_call_arg(); });
+    std::size_t mark = begin_list();
+    do {
+        // A call's arguments may end in a comma (DuckDB, BigQuery: f(a, b,)).
+        if (at(Tok::RParen) && scratch_.size() != mark) break;
+        push_item(parse_call_arg());
+    } while (accept(Tok::Comma));
+    return end_list<const Expr*>(mark);
 }
 
 // One argument of a call: *, t.*, name => value, a lambda, or an expression.
@@ -893,6 +959,14 @@ NullTreatment Parser::parse_null_treatment() {
 }
 
 void Parser::parse_function_suffix(Function* function) {
+    // FROM FIRST / FROM LAST only before OVER or a null treatment: elsewhere FROM
+    // begins the FROM clause (select max(x) from last).
+    if (at_kw(Kw::FROM) && (at_kw(1, Kw::FIRST) || at_kw(1, Kw::LAST)) &&
+        (at_kw(2, Kw::OVER) || at_kw(2, Kw::IGNORE) || at_kw(2, Kw::RESPECT))) {
+        function->from_end = at_kw(1, Kw::FIRST) ? FromEnd::First : FromEnd::Last;
+        advance();
+        advance();
+    }
     function->nulls = parse_null_treatment();
     if (accept_kw_pair(Kw::WITHIN, Kw::GROUP)) {
         expect(Tok::LParen);
@@ -907,7 +981,7 @@ void Parser::parse_function_suffix(Function* function) {
         advance();
         advance();
         Nest nest(*this);
-        expect_kw(Kw::WHERE);
+        accept_kw(Kw::WHERE);  // DuckDB may leave it out: FILTER (x > 0)
         function->filter = parse_expr(0);
         expect(Tok::RParen);
     }
@@ -1107,6 +1181,10 @@ const Expr* Parser::parse_trim() {
 const Expr* Parser::parse_typed_string() {
     TypedString* typed = make<TypedString>(peek().pos());
     typed->type = parse_data_type();
+    if (at(Tok::QuotedIdent)) {
+        typed->value = take_literal(LiteralKind::DoubleQuoted);
+        return typed;
+    }
     if (peek().kind != Tok::String) fail_expected("a string");
     typed->value = static_cast<const Literal*>(parse_prefix());
     return typed;

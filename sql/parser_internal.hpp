@@ -646,6 +646,8 @@ private:
     const Expr* parse_word_prefix();
     const Expr* parse_word_unary(UnaryOp op);
     bool starts_operand(const Token& t) const noexcept;
+    bool keyword_as_name(Kw kw, Tok next) const noexcept;
+    bool double_quoted_typed_text(Kw type, const Token& t) const noexcept;
     NodeList<const Expr*> parse_grouping_list();
     const Expr* parse_name_expr();
     NodeList<const Expr*> parse_call_args();
@@ -691,6 +693,7 @@ private:
     bool half_gt_ = false;  // the first half of a ">>" token has been consumed
     bool half_question_pipe_ = false;  // the "?" of a "?|" token has been consumed
     int type_depth_ = 0;
+    bool typed_array_literal_ = false;  // parsing the T of ARRAY<T>[...]
     std::vector<unsigned char> scratch_;
 };
 

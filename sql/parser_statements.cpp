@@ -324,8 +324,9 @@ void Parser::parse_limit_clause(Query* query) {
         Fetch* fetch = arena_.make<Fetch>();
         if (accept_kw(Kw::NEXT)) {
             fetch->next = true;
-        } else {
-            expect_kw(Kw::FIRST);
+        } else if (!accept_kw(Kw::FIRST)) {
+            fetch->bare = true;
+            if (at_kw(Kw::ROW) || at_kw(Kw::ROWS)) fail_expected("FIRST, NEXT or a count");
         }
         if (!at_kw(Kw::ROW) && !at_kw(Kw::ROWS)) {
             fetch->quantity = parse_expr(0);

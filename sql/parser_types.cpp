@@ -110,8 +110,9 @@ const DataType* Parser::parse_data_type_inner() {
         type->suffix_words = end_list<Ident>(smark);
     }
     if (keyword_type && !half_gt_ && word_is("UNSIGNED")) type->suffix_words = one_item_list(take_ident());
-    if (!half_gt_) {
-        // [] or [n], any number of times.
+    if (!half_gt_ && !(typed_array_literal_ && type_depth_ == 1)) {
+        // [] or [n], any number of times (not after the type of ARRAY<T>[...], whose
+        // brackets hold the elements).
         auto at_dimension = [&] {
             if (!at(Tok::LBracket)) return false;
             return peek(1).kind == Tok::RBracket || (peek(1).kind == Tok::Number && peek(2).kind == Tok::RBracket);

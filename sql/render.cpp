@@ -380,7 +380,7 @@ private:
                         if (l->offset) offset();
                     }
                     if (const Fetch* f = l->fetch) {
-                        t(f->next ? " FETCH NEXT" : " FETCH FIRST");
+                        t(f->bare ? " FETCH" : f->next ? " FETCH NEXT" : " FETCH FIRST");
                         if (f->quantity) {
                             t(" ");
                             n(f->quantity);
@@ -1063,6 +1063,8 @@ private:
                     if (!f.inner_nulls_first) null_treatment(f.inner_nulls);
                     t(")");
                 }
+                if (f.from_end == FromEnd::First) t(" FROM FIRST");
+                if (f.from_end == FromEnd::Last) t(" FROM LAST");
                 null_treatment(f.nulls);
                 if (f.has_within_group) {
                     t(" WITHIN GROUP (");

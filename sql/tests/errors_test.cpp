@@ -46,7 +46,7 @@ TEST(SqlErrors, Table) {
         {"select cast(a int)", "sql parser error: expected AS, found int at line 1 column 15"},
         {"select a from t where x is y", "sql parser error: expected NULL, TRUE, FALSE, UNKNOWN or DISTINCT FROM, found y at line 1 column 28"},
         {"select 1 union", "sql parser error: expected SELECT, VALUES or '(', found end of input at line 1 column 15"},
-        {"select f(1,)", "sql parser error: expected an expression, found ')' at line 1 column 12"},
+        {"select f(1,,)", "sql parser error: expected an expression, found ',' at line 1 column 12"},
         {"select 'a' 'b'", "sql parser error: expected ';' or end of input, found 'b' at line 1 column 12"},
         // Not a statement.
         {"foo bar", "sql parser error: expected a statement, found foo at line 1 column 1"},

@@ -1,0 +1,90 @@
+// Texts that warehouses read differently or that only some of them accept: each
+// reading the parser chose, with the text on the other side of the choice where
+// there is one (see "Dialect" in sql/README.md).
+
+#include <gtest/gtest.h>
+
+#include "sql/tests/support.hpp"
+
+namespace vesk::sql {
+namespace {
+
+using testing::must_parse;
+using testing::only_query;
+
+struct Golden {
+    const char* sql;
+    const char* body;  // dump of the query's body
+};
+
+const Golden kGoldens[] = {
+    // BigQuery's typed literals with double quotes, when the text looks like a value;
+    // a quoted alias otherwise.
+    {"select DATE \"2020-01-01\", timestamp \"2020-01-01 10:00:00\", json \"{}\", numeric \"-1.5\"",
+     "(Select items=4 (SelectItem expr (TypedString type=<DATE> \"2020-01-01\")) (SelectItem expr (TypedString "
+     "type=<timestamp> \"2020-01-01 10:00:00\")) (SelectItem expr (TypedString type=<json> \"{}\")) (SelectItem expr "
+     "(TypedString type=<numeric> \"-1.5\")))"},
+    {"select date \"Date\", json \"x\" from t",
+     "(Select items=2 from=1 (SelectItem aliased alias=\"Date\" (Identifier date)) (SelectItem aliased alias=\"x\" "
+     "(Identifier json)) (FromItem (Table name=t)))"},
+    // Numbers with Spark's suffixes and names that begin with digits.
+    {"select 1a_1a, 123L, 1.5BD, t.3rd from t",
+     "(Select items=4 from=1 (SelectItem expr (Identifier 1a_1a)) (SelectItem expr (Literal Number 123L)) "
+     "(SelectItem expr (Literal Number 1.5BD)) (SelectItem expr (CompoundIdentifier t.3rd)) (FromItem (Table name=t)))"},
+    // Comments: "#" and "//".
+    {"select 1 # note\n, 2", "(Select items=2 (SelectItem expr (Literal Number 1)) (SelectItem expr (Literal Number 2)))"},
+    {"select a, // note\n b // 2 from t",
+     "(Select items=2 from=1 (SelectItem expr (Identifier a)) (SelectItem expr (Binary // (Identifier b) (Literal "
+     "Number 2))) (FromItem (Table name=t)))"},
+    // Keywords that can only be names where they stand.
+    {"select end::date, like(a, b), ilike(a, 'x'), rlike(a, 'y'), regexp(a, 'z') from t where end > 1",
+     "(Select items=5 from=1 where (SelectItem expr (Cast :: type=<date> (Identifier end))) (SelectItem expr (Function "
+     "like args=2 (Identifier a) (Identifier b))) (SelectItem expr (Function ilike args=2 (Identifier a) (Literal "
+     "String 'x'))) (SelectItem expr (Function rlike args=2 (Identifier a) (Literal String 'y'))) (SelectItem expr "
+     "(Function regexp args=2 (Identifier a) (Literal String 'z'))) (FromItem (Table name=t)) (Binary > (Identifier "
+     "end) (Literal Number 1)))"},
+    {"select case when a then 1 end::text, a like (b) from t",
+     "(Select items=2 from=1 (SelectItem expr (Cast :: type=<text> (Case whens=1 (Identifier a) (Literal Number 1)))) "
+     "(SelectItem expr (Like LIKE (Identifier a) (Nested (Identifier b)))) (FromItem (Table name=t)))"},
+    // Typed arrays: the brackets after ARRAY<T> hold the elements.
+    {"select ARRAY<STRING>[], ARRAY<INT64>[5], cast(x as array<int>[])",
+     "(Select items=3 (SelectItem expr (Array keyword type=<STRING>)) (SelectItem expr (Array keyword type=<INT64> "
+     "elements=1 (Literal Number 5))) (SelectItem expr (Cast CAST type=<array<int>[]> (Identifier x))))"},
+    // Trailing commas in IN lists and calls; FILTER without WHERE; NTH_VALUE's FROM
+    // FIRST; the power operator.
+    {"select x in (1, 2,), f(a,), count(*) filter (y > 0), nth_value(z, 2) from last over (), 2 ** 3 from t",
+     "(Select items=5 from=1 (SelectItem expr (InList (Identifier x) (Literal Number 1) (Literal Number 2))) "
+     "(SelectItem expr (Function f args=1 (Identifier a))) (SelectItem expr (Function count args=1 filter (Wildcard) "
+     "(Binary > (Identifier y) (Literal Number 0)))) (SelectItem expr (Function nth_value args=2 from_last over "
+     "(Identifier z) (Literal Number 2) (WindowSpec))) (SelectItem expr (Binary ** (Literal Number 2) (Literal "
+     "Number 3))) (FromItem (Table name=t)))"},
+    {"select max(x) from last", "(Select items=1 from=1 (SelectItem expr (Function max args=1 (Identifier x))) "
+                                 "(FromItem (Table name=last)))"},
+};
+
+TEST(SqlReadings, Goldens) {
+    for (const Golden& g : kGoldens) {
+        testing::Parsed tree = must_parse(g.sql);
+        const Query* query = only_query(tree);
+        ASSERT_NE(query, nullptr) << g.sql;
+        EXPECT_EQ(dump(*query->body), g.body) << g.sql;
+    }
+}
+
+TEST(SqlReadings, FetchWithoutFirstOrNext) {
+    for (const char* sql : {"select * from t fetch 3 rows only", "select * from t order by a fetch first 3 rows only",
+                            "select * from t offset 2 rows fetch next 1 row only"}) {
+        testing::Parsed tree = must_parse(sql);
+        const Query* query = only_query(tree);
+        ASSERT_NE(query, nullptr) << sql;
+        ASSERT_NE(query->limit, nullptr) << sql;
+        ASSERT_NE(query->limit->fetch, nullptr) << sql;
+    }
+    EXPECT_EQ(render(*must_parse("select * from t fetch 3 rows only").statements()[0]),
+              "SELECT * FROM t FETCH 3 ROWS ONLY");
+    EXPECT_EQ(testing::parse_error("select * from t fetch rows only"),
+              "sql parser error: expected FIRST, NEXT or a count, found rows at line 1 column 23");
+}
+
+}  // namespace
+}  // namespace vesk::sql
