@@ -95,6 +95,10 @@ std::string_view join_operator_text(JoinOperator op) noexcept {
         case JoinOperator::AsOf: return "ASOF JOIN";
         case JoinOperator::AsOfLeft: return "ASOF LEFT JOIN";
         case JoinOperator::Positional: return "POSITIONAL JOIN";
+        case JoinOperator::AsOfRight: return "ASOF RIGHT JOIN";
+        case JoinOperator::AsOfFull: return "ASOF FULL JOIN";
+        case JoinOperator::AsOfSemi: return "ASOF SEMI JOIN";
+        case JoinOperator::AsOfAnti: return "ASOF ANTI JOIN";
     }
     return "JOIN";
 }

@@ -391,6 +391,10 @@ enum class JoinOperator : std::uint8_t {
     AsOf,          // ASOF JOIN
     AsOfLeft,      // ASOF LEFT JOIN
     Positional,    // POSITIONAL JOIN
+    AsOfRight,     // ASOF RIGHT JOIN
+    AsOfFull,      // ASOF FULL JOIN
+    AsOfSemi,      // ASOF SEMI JOIN
+    AsOfAnti,      // ASOF ANTI JOIN
 };
 
 // The keywords of a join operator as the renderer writes them ("LEFT OUTER JOIN").
@@ -408,6 +412,7 @@ struct Join : NodeOf<NodeKind::Join, Node> {  // pos: the first keyword of the o
     const Expr* on = nullptr;  // constraint On
     NodeList<ObjectName> using_columns;  // constraint Using
     const Expr* match_condition = nullptr;  // ASOF ... MATCH_CONDITION (...)
+    bool directed = false;  // Snowflake's INNER DIRECTED JOIN, LEFT OUTER DIRECTED JOIN, ...
 };
 
 
@@ -477,6 +482,7 @@ struct TableSample {
     std::string_view unit;  // PERCENT / ROWS after the quantity, as written
     const Expr* seed = nullptr;  // REPEATABLE (n) / SEED (n)
     std::string_view seed_word;
+    bool bucket = false;  // Hive: TABLESAMPLE (BUCKET x OUT OF y [ON e]); args are x, y [, e]
 };
 
 // FOR SYSTEM_TIME AS OF expr, and the like.

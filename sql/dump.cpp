@@ -64,11 +64,14 @@ public:
     }
     void sample(const TableSample* s) {
         if (!s) return;
-        word(s->keyword == SampleKind::Sample ? "sample" : "tablesample");
+        word(s->keyword == SampleKind::Sample        ? "sample"
+             : s->keyword == SampleKind::UsingSample ? "using_sample"
+                                                     : "tablesample");
+        if (s->bucket) word("bucket");
         ident("method", s->method);
         count("args", s->args.size());
         if (!s->unit.empty()) word(s->unit);
-        if (s->seed) word(s->seed_word);
+        if (s->seed) word(s->seed_word.empty() ? std::string_view("seed") : s->seed_word);
     }
     void type(std::string_view key, const DataType* t) {
         if (!t) return;
@@ -238,6 +241,7 @@ public:
                 for (char& c : op)
                     if (c == ' ') c = '_';
                 word(op);
+                if (j.directed) word("directed");
                 static constexpr std::string_view kC[] = {"", "on", "using", "natural"};
                 if (j.constraint != JoinConstraint::None) word(kC[static_cast<int>(j.constraint)]);
                 names("using", j.using_columns);

@@ -418,7 +418,9 @@ private:
         }
         digits();
         bool integer = s_[start] != '.';
-        if (at(k) == '.' && at(k + 1) != '.') {
+        // "1.5", "1." and "1.e3"; "123.x" is a number and a dot (a dashed name's end).
+        if (at(k) == '.' && at(k + 1) != '.' &&
+            !(is_ident_start(static_cast<unsigned char>(at(k + 1))) && at(k + 1) != 'e' && at(k + 1) != 'E')) {
             ++k;
             digits();
             integer = false;

@@ -585,6 +585,10 @@ private:
     const Relation* parse_table_relation();
     std::size_t time_travel_words(std::string_view* words) const noexcept;
     void parse_table_modifiers(TableRelation* table);
+    void parse_time_travel(TableRelation* table);
+    Ident dashed_name_part();
+    const TableSample* parse_using_sample();
+    void expect_join_keyword();
     const TableSample* parse_sample();
 
     // A parenthesised relation: a derived table, a nested join, or a parenthesised
@@ -693,7 +697,8 @@ private:
     bool half_gt_ = false;  // the first half of a ">>" token has been consumed
     bool half_question_pipe_ = false;  // the "?" of a "?|" token has been consumed
     int type_depth_ = 0;
-    bool typed_array_literal_ = false;  // parsing the T of ARRAY<T>[...]
+    bool typed_array_literal_ = false;
+    bool directed_ = false;  // the join operator being read said DIRECTED  // parsing the T of ARRAY<T>[...]
     std::vector<unsigned char> scratch_;
 };
 

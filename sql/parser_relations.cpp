@@ -33,7 +33,7 @@ const Join* Parser::parse_join() {
             break;
         case Kw::INNER:
             advance();
-            expect_kw(Kw::JOIN);
+            expect_join_keyword();
             op = JoinOperator::Inner;
             break;
         case Kw::CROSS:
@@ -81,8 +81,16 @@ const Join* Parser::parse_join() {
                 op = JoinOperator::AsOf;
                 advance();
                 advance();
-            } else if (word(1) == Kw::LEFT && word(2) == Kw::JOIN) {
-                op = JoinOperator::AsOfLeft;
+            } else if (word(2) == Kw::JOIN &&
+                       (word(1) == Kw::LEFT || word(1) == Kw::RIGHT || word(1) == Kw::FULL ||
+                        word(1) == Kw::SEMI || word(1) == Kw::ANTI)) {
+                switch (word(1)) {
+                    case Kw::LEFT: op = JoinOperator::AsOfLeft; break;
+                    case Kw::RIGHT: op = JoinOperator::AsOfRight; break;
+                    case Kw::FULL: op = JoinOperator::AsOfFull; break;
+                    case Kw::SEMI: op = JoinOperator::AsOfSemi; break;
+                    default: op = JoinOperator::AsOfAnti; break;
+                }
                 advance();
                 advance();
                 advance();
@@ -97,16 +105,26 @@ const Join* Parser::parse_join() {
             op = JoinOperator::Positional;
             break;
         default:
+            if (t.kw == Kw::None && word(1) == Kw::JOIN && ascii_iequals(text(t), "DIRECTED")) {
+                advance();
+                advance();
+                op = JoinOperator::Join;
+                directed_ = true;
+                break;
+            }
             return nullptr;
     }
     Join* join = make<Join>(pos);
     join->op = op;
+    join->directed = directed_;
+    directed_ = false;
     join->relation = parse_relation();
     if (natural) {
         join->constraint = JoinConstraint::Natural;
         return join;
     }
-    if (op == JoinOperator::AsOf || op == JoinOperator::AsOfLeft) {
+    if (op == JoinOperator::AsOf || op == JoinOperator::AsOfLeft || op == JoinOperator::AsOfRight ||
+        op == JoinOperator::AsOfFull || op == JoinOperator::AsOfSemi || op == JoinOperator::AsOfAnti) {
         if (at_kw(Kw::MATCH_CONDITION)) {
             advance();
             expect(Tok::LParen);
@@ -159,8 +177,17 @@ JoinOperator Parser::parse_outer_join_operator(bool natural) {
     } else {
         op = JoinOperator::Join;
     }
-    expect_kw(Kw::JOIN);
+    expect_join_keyword();
     return op;
+}
+
+// JOIN, or Snowflake's DIRECTED JOIN (noted for the join being built).
+void Parser::expect_join_keyword() {
+    if (peek().kind == Tok::Word && peek().kw == Kw::None && at_kw(1, Kw::JOIN) && ascii_iequals(text(peek()), "DIRECTED")) {
+        advance();
+        directed_ = true;
+    }
+    expect_kw(Kw::JOIN);
 }
 
 // May the word at the cursor serve as a table alias written without AS?
@@ -308,7 +335,7 @@ const Relation* Parser::parse_unnest() {
 const Relation* Parser::parse_table_relation() {
     TableRelation* table = make<TableRelation>(peek().pos());
     if (peek().kind == Tok::Word && reserved_in_expression(peek().kw)) fail_expected("a table name");
-    table->name = parse_object_name();
+    table->name = dotted_name(dashed_name_part());
     if (at(Tok::LParen)) {
         advance();
         table->has_args = true;
@@ -350,7 +377,73 @@ std::size_t Parser::time_travel_words(std::string_view* words) const noexcept {
 }
 
 void Parser::parse_table_modifiers(TableRelation* table) {
-    // FOR SYSTEM_TIME AS OF expr (and the other AS OF forms); AT (...) / BEFORE (...)
+    parse_time_travel(table);
+    if (at_kw(Kw::TABLESAMPLE) || (at_kw(Kw::SAMPLE) && !can_be_table_alias())) table->sample = parse_sample();
+    table->alias = parse_table_alias_opt();
+    // BigQuery also writes the time travel after the alias.
+    if (!table->time_travel && table->alias) parse_time_travel(table);
+    if (!table->sample && (at_kw(Kw::TABLESAMPLE) || (at_kw(Kw::SAMPLE) && !can_be_table_alias())))
+        table->sample = parse_sample();
+    if (!table->sample && at_kw(Kw::USING) && at_kw(1, Kw::SAMPLE)) table->sample = parse_using_sample();
+    if (at_kw(Kw::WITH) && peek(1).kind == Tok::LParen) {
+        advance();
+        advance();
+        Nest nest(*this);
+        table->hints = parse_expr_list();
+        expect(Tok::RParen);
+    }
+}
+
+// The first part of a table name: BigQuery's project ids may hold dashes written
+// without spaces (my-project.dataset.table); the part is then its source text.
+Ident Parser::dashed_name_part() {
+    const Token& first = peek();
+    Ident ident = parse_ident();
+    if (first.kind != Tok::Word) return ident;
+    std::size_t end = first.offset + first.length;
+    while (at(Tok::Minus) && peek().offset == end && (peek(1).kind == Tok::Word || peek(1).kind == Tok::Number) &&
+           peek(1).offset == end + 1) {
+        end = peek(1).offset + peek(1).length;
+        advance();
+        advance();
+    }
+    ident.value = src_.substr(first.offset, end - first.offset);
+    return ident;
+}
+
+// DuckDB: USING SAMPLE 10% [(method [, seed])], USING SAMPLE 50 ROWS,
+// USING SAMPLE method(n PERCENT) [REPEATABLE (seed)].
+const TableSample* Parser::parse_using_sample() {
+    advance();
+    if (peek(1).kind == Tok::Word && peek(2).kind == Tok::LParen) {
+        TableSample* sample = const_cast<TableSample*>(parse_sample());
+        sample->keyword = SampleKind::UsingSample;
+        return sample;
+    }
+    advance();
+    TableSample* sample = arena_.make<TableSample>();
+    sample->keyword = SampleKind::UsingSample;
+    sample->parens = false;
+    sample->args = one_item_list(parse_expr(kPrecMul));
+    if (at(Tok::Percent)) {
+        sample->unit = "%";
+        advance();
+    } else if (at_kw(Kw::PERCENT) || at_kw(Kw::ROWS)) {
+        sample->unit = keyword_text(peek().kw);
+        advance();
+    }
+    if (at(Tok::LParen) && peek(1).kind == Tok::Word) {
+        advance();
+        Nest nest(*this);
+        sample->method = take_ident();
+        if (accept(Tok::Comma)) sample->seed = parse_expr(0);
+        expect(Tok::RParen);
+    }
+    return sample;
+}
+
+// FOR SYSTEM_TIME AS OF expr (and the other AS OF forms); AT (...) / BEFORE (...)
+void Parser::parse_time_travel(TableRelation* table) {
     std::string_view words;
     if (std::size_t n = time_travel_words(&words); n != 0) {
         for (std::size_t i = 0; i < n; ++i) advance();
@@ -371,17 +464,6 @@ void Parser::parse_table_modifiers(TableRelation* table) {
         expect(Tok::RParen);
         table->time_travel = travel;
     }
-    if (at_kw(Kw::TABLESAMPLE) || (at_kw(Kw::SAMPLE) && !can_be_table_alias())) table->sample = parse_sample();
-    table->alias = parse_table_alias_opt();
-    if (!table->sample && (at_kw(Kw::TABLESAMPLE) || (at_kw(Kw::SAMPLE) && !can_be_table_alias())))
-        table->sample = parse_sample();
-    if (at_kw(Kw::WITH) && peek(1).kind == Tok::LParen) {
-        advance();
-        advance();
-        Nest nest(*this);
-        table->hints = parse_expr_list();
-        expect(Tok::RParen);
-    }
 }
 
 const TableSample* Parser::parse_sample() {
@@ -393,8 +475,30 @@ const TableSample* Parser::parse_sample() {
     expect(Tok::LParen);
     {
         Nest nest(*this);
-        sample->args = parse_comma_list_or_none<const Expr*>(Tok::RParen, [&] { return parse_expr(0); });
-        if (at_kw(Kw::PERCENT) || at_kw(Kw::ROWS)) {
+        if (peek().kind == Tok::Word && ascii_iequals(text(peek()), "BUCKET") && peek(1).kind == Tok::Number) {
+            // Hive: BUCKET x OUT OF y [ON expr]
+            advance();
+            sample->bucket = true;
+            std::size_t mark = begin_list();
+            push_item(parse_expr(0));
+            if (!(peek().kind == Tok::Word && ascii_iequals(text(peek()), "OUT"))) fail_expected("OUT OF");
+            advance();
+            expect_kw(Kw::OF);
+            push_item(parse_expr(0));
+            if (accept_kw(Kw::ON)) push_item(parse_expr(0));
+            sample->args = end_list<const Expr*>(mark);
+            expect(Tok::RParen);
+            return sample;
+        }
+        if (at(Tok::Number) && peek(1).kind == Tok::Percent && peek(2).kind == Tok::RParen) {
+            sample->args = one_item_list<const Expr*>(take_literal(LiteralKind::Number));
+            sample->unit = "%";  // DuckDB: TABLESAMPLE reservoir(20%)
+            advance();
+        } else {
+            sample->args = parse_comma_list_or_none<const Expr*>(Tok::RParen, [&] { return parse_expr(0); });
+        }
+        if (!sample->unit.empty()) {
+        } else if (at_kw(Kw::PERCENT) || at_kw(Kw::ROWS)) {
             sample->unit = keyword_text(peek().kw);
             advance();
         }

@@ -195,15 +195,46 @@ private:
 
     void sample(const TableSample* s) {
         if (!s) return;
-        t(s->keyword == SampleKind::Sample ? " SAMPLE " : " TABLESAMPLE ");
+        t(s->keyword == SampleKind::Sample        ? " SAMPLE "
+          : s->keyword == SampleKind::UsingSample ? " USING SAMPLE "
+                                                  : " TABLESAMPLE ");
+        if (!s->parens) {
+            // USING SAMPLE 10% [(method [, seed])]
+            list(s->args);
+            if (!s->unit.empty()) {
+                if (s->unit != "%") t(" ");
+                t(s->unit);
+            }
+            if (!s->method.empty()) {
+                t(" (");
+                id(s->method);
+                if (s->seed) {
+                    t(", ");
+                    n(s->seed);
+                }
+                t(")");
+            }
+            return;
+        }
         if (!s->method.empty()) {
             id(s->method);
             t(" ");
         }
         t("(");
-        list(s->args);
+        if (s->bucket) {
+            t("BUCKET ");
+            n(s->args[0]);
+            t(" OUT OF ");
+            n(s->args[1]);
+            if (s->args.size() > 2) {
+                t(" ON ");
+                n(s->args[2]);
+            }
+        } else {
+            list(s->args);
+        }
         if (!s->unit.empty()) {
-            t(" ");
+            if (s->unit != "%") t(" ");
             t(s->unit);
         }
         t(")");
@@ -577,7 +608,14 @@ private:
             case NodeKind::Join: {
                 const auto& j = static_cast<const Join&>(node);
                 if (j.constraint == JoinConstraint::Natural) t("NATURAL ");
-                t(join_operator_text(j.op));
+                if (j.directed) {
+                    // The operator's words with DIRECTED before JOIN.
+                    std::string_view words = join_operator_text(j.op);
+                    t(words.substr(0, words.size() - 4));
+                    t("DIRECTED JOIN");
+                } else {
+                    t(join_operator_text(j.op));
+                }
                 t(" ");
                 n(j.relation);
                 if (j.match_condition) {

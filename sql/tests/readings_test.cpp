@@ -58,6 +58,31 @@ const Golden kGoldens[] = {
      "(Binary > (Identifier y) (Literal Number 0)))) (SelectItem expr (Function nth_value args=2 from_last over "
      "(Identifier z) (Literal Number 2) (WindowSpec))) (SelectItem expr (Binary ** (Literal Number 2) (Literal "
      "Number 3))) (FromItem (Table name=t)))"},
+    // FROM: BigQuery's dashed project ids and time travel after the alias; DuckDB's
+    // ASOF joins and USING SAMPLE; Snowflake's DIRECTED joins; Hive's bucket sampling.
+    {"select * from my-project.ds.t, my-proj-123.ds.u as u for system_time as of x",
+     "(Select items=1 from=2 (SelectItem wildcard) (FromItem (Table name=my-project.ds.t)) (FromItem (Table "
+     "name=my-proj-123.ds.u time_travel=|FOR SYSTEM_TIME AS OF| alias=u (Identifier x))))"},
+    {"select * from a asof right join b on a.t >= b.t asof full join c on true asof semi join d on true "
+     "asof anti join e using (k)",
+     "(Select items=1 from=1 (SelectItem wildcard) (FromItem (Table name=a) (Join ASOF_RIGHT_JOIN on (Table name=b) "
+     "(Binary >= (CompoundIdentifier a.t) (CompoundIdentifier b.t))) (Join ASOF_FULL_JOIN on (Table name=c) (Literal "
+     "True true)) (Join ASOF_SEMI_JOIN on (Table name=d) (Literal True true)) (Join ASOF_ANTI_JOIN using using=k "
+     "(Table name=e))))"},
+    {"select * from a inner directed join b on x left outer directed join c on y directed join d on z",
+     "(Select items=1 from=1 (SelectItem wildcard) (FromItem (Table name=a) (Join INNER_JOIN directed on (Table "
+     "name=b) (Identifier x)) (Join LEFT_OUTER_JOIN directed on (Table name=c) (Identifier y)) (Join JOIN directed "
+     "on (Table name=d) (Identifier z))))"},
+    {"select * from t using sample 10%, u using sample 50 rows (reservoir, 42), v using sample reservoir(20%), "
+     "w tablesample (bucket 4 out of 10 on rand()) s",
+     "(Select items=1 from=4 (SelectItem wildcard) (FromItem (Table name=t using_sample args=1 % (Literal Number "
+     "10))) (FromItem (Table name=u using_sample method=reservoir args=1 ROWS seed (Literal Number 50) (Literal Number "
+     "42))) (FromItem (Table name=v using_sample method=reservoir args=1 % (Literal Number 20))) (FromItem (Table "
+     "name=w alias=s tablesample bucket args=3 (Literal Number 4) (Literal Number 10) (Function rand args=0))))"},
+    // "directed" and "last" stay names elsewhere.
+    {"select directed from directed join last on true",
+     "(Select items=1 from=1 (SelectItem expr (Identifier directed)) (FromItem (Table name=directed) (Join JOIN on "
+     "(Table name=last) (Literal True true))))"},
     {"select max(x) from last", "(Select items=1 from=1 (SelectItem expr (Function max args=1 (Identifier x))) "
                                  "(FromItem (Table name=last)))"},
 };
