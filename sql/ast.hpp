@@ -290,6 +290,7 @@ enum class GroupByKind : std::uint8_t { None, All, Exprs };
 struct GroupBy {
     GroupByKind kind = GroupByKind::None;
     NodeList<const Expr*> exprs;
+    const Expr* grouping_sets = nullptr;  // Hive: GROUP BY a, b GROUPING SETS ((a), (b))
     bool with_rollup = false;  // GROUP BY a WITH ROLLUP
     bool with_cube = false;
     bool with_totals = false;
@@ -418,6 +419,7 @@ struct Join : NodeOf<NodeKind::Join, Node> {  // pos: the first keyword of the o
 
 struct OrderByItem : NodeOf<NodeKind::OrderByItem, Node> {
     const Expr* expr = nullptr;
+    std::string_view using_operator;  // Postgres: ORDER BY x USING < (then no ASC / DESC)
     SortOrder order = SortOrder::None;
     NullsOrder nulls = NullsOrder::None;
 };
@@ -1029,11 +1031,11 @@ struct Lambda : NodeOf<NodeKind::Lambda, Expr> {
     const Expr* body = nullptr;
 };
 
-enum class PathStepKind : std::uint8_t { Key, QuotedKey, Index };
+enum class PathStepKind : std::uint8_t { Key, QuotedKey, Index, Wildcard };
 
 struct PathStep {
     PathStepKind kind = PathStepKind::Key;
-    bool colon = false;  // the step starts with ":" (else "." or "[")
+    bool colon = false;  // the step starts with ":" (else "." or "["); ":[" for an index after the colon
     Ident key;  // Key and QuotedKey
     const Expr* index = nullptr;  // Index: [expr]
 };

@@ -176,6 +176,7 @@ public:
                 present(s.where, "where");
                 if (s.group_by.kind == GroupByKind::All) word("group_by_all");
                 if (s.group_by.kind == GroupByKind::Exprs) count("group_by", s.group_by.exprs.size());
+                flag(s.group_by.grouping_sets != nullptr, "then_grouping_sets");
                 flag(s.group_by.with_rollup, "with_rollup");
                 flag(s.group_by.with_cube, "with_cube");
                 flag(s.group_by.with_totals, "with_totals");
@@ -250,6 +251,7 @@ public:
             }
             case NodeKind::OrderByItem: {
                 const auto& o = static_cast<const OrderByItem&>(node);
+                if (!o.using_operator.empty()) word("using" + std::string(o.using_operator));
                 if (o.order == SortOrder::Asc) word("asc");
                 if (o.order == SortOrder::Desc) word("desc");
                 if (o.nulls == NullsOrder::First) word("nulls_first");
@@ -577,8 +579,10 @@ public:
                 const auto& p = static_cast<const JsonPath&>(node);
                 out_ += " path=";
                 for (const PathStep& step : p.steps) {
-                    if (step.kind == PathStepKind::Index) {
-                        out_ += "[]";
+                    if (step.kind == PathStepKind::Wildcard) {
+                        out_ += step.colon ? ":[*]" : "[*]";
+                    } else if (step.kind == PathStepKind::Index) {
+                        out_ += step.colon ? ":[]" : "[]";
                     } else {
                         out_ += step.colon ? ':' : '.';
                         render_ident_to(step.key, out_);

@@ -582,9 +582,19 @@ private:
                 if (c1 == '>') return punct(Tok::AtArrow, 2);
                 if (c1 == '@') return punct(Tok::AtAt, 2);
                 if (c1 == '?') return punct(Tok::AtQuestion, 2);
-                if (is_ident_start(static_cast<unsigned char>(c1))) {
+                if (is_ident_start(static_cast<unsigned char>(c1)) || c1 == '~' || (c1 == '%' && is_ident_start(static_cast<unsigned char>(c2)))) {
+                    // @name, and Snowflake's stages: @db.sch.stage/path/file.csv, @~/dir, @%table
                     std::size_t k = i_ + 2;
                     while (k < n_ && is_ident_part(static_cast<unsigned char>(s_[k]))) ++k;
+                    if (c1 != '~') {
+                        while (at(k) == '.' && is_ident_start(static_cast<unsigned char>(at(k + 1)))) {
+                            k += 2;
+                            while (k < n_ && is_ident_part(static_cast<unsigned char>(s_[k]))) ++k;
+                        }
+                    }
+                    if (at(k) == '/' && at(k + 1) != '/' && at(k + 1) != '*' && at(k + 1) != '@') {
+                        while (k < n_ && stage_path_char(static_cast<unsigned char>(s_[k]))) ++k;
+                    }
                     push(Tok::Placeholder, start, k);
                     return true;
                 }
@@ -610,6 +620,10 @@ private:
         }
         fail_at(position_of(start), start, "unexpected character " + describe_char(c));
         return false;
+    }
+
+    static bool stage_path_char(unsigned char c) {
+        return is_ident_part(c) || c == '/' || c == '.' || c == '-' || c == '=' || c == '~' || c == '%';
     }
 
     // Whether the last token ends an operand (a name, a literal, ")" or "]").

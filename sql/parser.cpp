@@ -9,11 +9,17 @@ namespace vesk::sql {
 // ---------------------------------------------------------------------------
 // Identifiers and names
 
+// Snowflake's positional column of a staged file or table: t.$1.
+bool Parser::positional_column(const Token& t) const noexcept {
+    return t.kind == Tok::Placeholder && t.length > 1 && src_[t.offset] == '$' && src_[t.offset + 1] >= '0' &&
+           src_[t.offset + 1] <= '9';
+}
+
 Ident Parser::ident_of(const Token& t) {
     Ident id;
     id.pos = t.pos();
     std::string_view s = text(t);
-    if (t.kind == Tok::Word) {
+    if (t.kind == Tok::Word || t.kind == Tok::Placeholder) {
         id.value = s;
         return id;
     }
@@ -77,7 +83,7 @@ Ident Parser::string_ident() {
 NodeList<Ident> Parser::dotted_name(Ident first) {
     std::size_t mark = begin_list();
     push_item(first);
-    while (at(Tok::Dot) && is_name_token(peek(1))) {
+    while (at(Tok::Dot) && (is_name_token(peek(1)) || positional_column(peek(1)))) {
         advance();
         push_item(take_ident());
     }

@@ -108,9 +108,13 @@ int Parser::infix_precedence() const noexcept {
         case Tok::LBracket:
             return kPrecPostfix;
         case Tok::Dot:
-            return is_name_token(peek(1)) ? kPrecPostfix : 0;
+            return is_name_token(peek(1)) || positional_column(peek(1)) ? kPrecPostfix : 0;
         case Tok::Colon:
-            return colon_paths_ && is_name_token(peek(1)) ? kPrecPostfix : 0;
+            // col:key, and Databricks' col:['key'] (the bracket right after the colon)
+            return colon_paths_ && (is_name_token(peek(1)) || (peek(1).kind == Tok::LBracket &&
+                                                               peek(1).offset == peek().offset + 1))
+                       ? kPrecPostfix
+                       : 0;
         default:
             return 0;
     }
@@ -422,9 +426,19 @@ const Expr* Parser::parse_json_path(const Expr* left) {
             advance();
             step.kind = peek().kind == Tok::QuotedIdent ? PathStepKind::QuotedKey : PathStepKind::Key;
             step.key = take_ident();
-        } else if (at(Tok::LBracket)) {
+        } else if (at(Tok::LBracket) || (at(Tok::Colon) && peek(1).kind == Tok::LBracket &&
+                                         peek(1).offset == peek().offset + 1)) {
+            step.colon = accept(Tok::Colon);
             advance();
             Nest nest(*this);
+            if (at(Tok::Star) && peek(1).kind == Tok::RBracket) {
+                // Databricks: c:items[*]
+                advance();
+                advance();
+                step.kind = PathStepKind::Wildcard;
+                push_item(step);
+                continue;
+            }
             step.kind = PathStepKind::Index;
             bool saved = colon_paths_;
             colon_paths_ = false;
@@ -884,6 +898,18 @@ const Expr* Parser::parse_call_arg() {
             QualifiedWildcard* wildcard = make<QualifiedWildcard>(t.pos());
             take_qualified_wildcard(wildcard->qualifier);
             return wildcard;
+        }
+        // DuckDB: lambda x: body, lambda x, y: body (the tree of x -> body).
+        if (t.kind == Tok::Word && t.kw == Kw::None && ascii_iequals(text(t), "LAMBDA") && n.kind == Tok::Word &&
+            (peek(2).kind == Tok::Colon || peek(2).kind == Tok::Comma)) {
+            Lambda* lambda = make<Lambda>(t.pos());
+            advance();
+            lambda->params = parse_comma_list<Ident>([&] { return parse_ident(); });
+            lambda->parens = lambda->params.size() > 1;
+            expect(Tok::Colon);
+            Nest nest(*this);
+            lambda->body = parse_expr(0);
+            return lambda;
         }
         // x -> body (a lambda, unless the arrow reads a JSON key: x -> 'key').
         if (t.kind == Tok::Word && !reserved_in_expression(t.kw) && n.kind == Tok::Arrow &&

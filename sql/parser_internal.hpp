@@ -499,6 +499,7 @@ private:
     // Identifiers and names
 
     Ident ident_of(const Token& t);
+    bool positional_column(const Token& t) const noexcept;
     Ident take_ident();
     Ident parse_ident(std::string_view what = "an identifier");
     Ident parse_alias_after_as();
@@ -557,6 +558,7 @@ private:
     NodeList<const SelectItem*> parse_projection(bool from_first);
     std::size_t qualified_wildcard_prefix() const noexcept;
     const SelectItem* parse_select_item();
+    bool at_prefix_alias() const noexcept;
     NodeList<ObjectName> parse_wildcard_columns(bool& parens);
     const WildcardOptions* parse_wildcard_options();
     void parse_group_by(GroupBy& group_by);

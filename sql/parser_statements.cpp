@@ -250,6 +250,21 @@ NodeList<const OrderByItem*> Parser::parse_order_by_list() {
 const OrderByItem* Parser::parse_order_by_item() {
     OrderByItem* item = make<OrderByItem>(peek().pos());
     item->expr = parse_expr(0);
+    if (at_kw(Kw::USING)) {
+        // Postgres: ORDER BY x USING <
+        switch (peek(1).kind) {
+            case Tok::Lt:
+            case Tok::Gt:
+            case Tok::LtEq:
+            case Tok::GtEq:
+                advance();
+                item->using_operator = text(peek());
+                advance();
+                break;
+            default:
+                break;
+        }
+    }
     parse_sort_suffix(item->order, item->nulls);
     return item;
 }
@@ -538,6 +553,14 @@ const SelectItem* Parser::parse_select_item() {
         item->options = parse_wildcard_options();
         return item;
     }
+    if (at_prefix_alias()) {
+        // DuckDB: SELECT total: a + b
+        item->alias = take_ident();
+        advance();
+        item->expr = parse_expr(0);
+        item->item_kind = SelectItemKind::AliasedExpr;
+        return item;
+    }
     item->expr = parse_expr(0);
     item->item_kind = SelectItemKind::Expr;
     if (accept_kw(Kw::AS)) {
@@ -552,6 +575,21 @@ const SelectItem* Parser::parse_select_item() {
         item->item_kind = SelectItemKind::AliasedExpr;
     }
     return item;
+}
+
+// A name with a colon written against it begins a select item with DuckDB's prefix
+// alias (SELECT total: a + b) when a space follows the colon, or when what follows
+// cannot begin a path (a number, a string, "("). Written against a name or "["
+// (v:a, v:[0]) the colon is Snowflake's and Databricks' path instead.
+bool Parser::at_prefix_alias() const noexcept {
+    const Token& name = peek();
+    const Token& colon = peek(1);
+    if (!is_name_token(name) || colon.kind != Tok::Colon || colon.offset != name.offset + name.length) return false;
+    if (name.kind == Tok::Word && reserved_for_column_alias(name.kw)) return false;
+    const Token& next = peek(2);
+    if (next.kind == Tok::End || next.kind == Tok::Comma || next.kind == Tok::Semicolon) return false;
+    bool path_start = is_name_token(next) || next.kind == Tok::LBracket;
+    return !path_start || next.offset > colon.offset + 1;
 }
 
 NodeList<ObjectName> Parser::parse_wildcard_columns(bool& parens) {
@@ -612,6 +650,7 @@ void Parser::parse_group_by(GroupBy& group_by) {
     } else {
         group_by.kind = GroupByKind::Exprs;
         group_by.exprs = parse_comma_list<const Expr*>([&] { return parse_grouping_item(); });
+        if (at_kw(Kw::GROUPING) && at_kw(1, Kw::SETS)) group_by.grouping_sets = parse_prefix();
     }
     if (at_kw(Kw::WITH)) {
         if (at_kw(1, Kw::ROLLUP)) {

@@ -308,6 +308,10 @@ private:
             t(" GROUP BY ");
             list(s.group_by.exprs);
         }
+        if (s.group_by.grouping_sets) {
+            t(" ");
+            n(s.group_by.grouping_sets);
+        }
         if (s.group_by.with_rollup) t(" WITH ROLLUP");
         if (s.group_by.with_cube) t(" WITH CUBE");
         if (s.group_by.with_totals) t(" WITH TOTALS");
@@ -636,6 +640,10 @@ private:
             case NodeKind::OrderByItem: {
                 const auto& o = static_cast<const OrderByItem&>(node);
                 n(o.expr);
+                if (!o.using_operator.empty()) {
+                    t(" USING ");
+                    t(o.using_operator);
+                }
                 sort_suffix(o.order, o.nulls);
                 return;
             }
@@ -1370,8 +1378,10 @@ private:
                 const auto& p = static_cast<const JsonPath&>(node);
                 n(p.expr);
                 for (const PathStep& step : p.steps) {
-                    if (step.kind == PathStepKind::Index) {
-                        t("[");
+                    if (step.kind == PathStepKind::Wildcard) {
+                        t(step.colon ? ":[*]" : "[*]");
+                    } else if (step.kind == PathStepKind::Index) {
+                        t(step.colon ? ":[" : "[");
                         n(step.index);
                         t("]");
                     } else {

@@ -71,6 +71,7 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
             add(s.where);
             if (s.connect_by && !s.connect_by_before_where) connect_by_children(*s.connect_by, add);
             add.all(s.group_by.exprs);
+            add(s.group_by.grouping_sets);
             add(s.having);
             if (s.qualify_before_window) {
                 add(s.qualify);

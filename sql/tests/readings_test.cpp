@@ -79,6 +79,33 @@ const Golden kGoldens[] = {
      "10))) (FromItem (Table name=u using_sample method=reservoir args=1 ROWS seed (Literal Number 50) (Literal Number "
      "42))) (FromItem (Table name=v using_sample method=reservoir args=1 % (Literal Number 20))) (FromItem (Table "
      "name=w alias=s tablesample bucket args=3 (Literal Number 4) (Literal Number 10) (Function rand args=0))))"},
+    // Snowflake's stages and positional columns.
+    {"select t.$1, t.$2::int from @my_stage/dir/f.csv.gz (file_format => 'csv') t, @db.s.stage, @~/x, @%tbl",
+     "(Select items=2 from=4 (SelectItem expr (CompoundIdentifier t.$1)) (SelectItem expr (Cast :: type=<int> "
+     "(CompoundIdentifier t.$2))) (FromItem (Table name=@my_stage/dir/f.csv.gz args=1 alias=t (NamedArgument "
+     "name=file_format => (Literal String 'csv')))) (FromItem (Table name=@db.s.stage)) (FromItem (Table "
+     "name=@~/x)) (FromItem (Table name=@%tbl)))"},
+    {"select @a, x/@b, @c / 2", "(Select items=3 (SelectItem expr (Literal Placeholder @a)) (SelectItem expr (Binary / "
+                              "(Identifier x) (Literal Placeholder @b))) (SelectItem expr (Binary / (Literal "
+                              "Placeholder @c) (Literal Number 2))))"},
+    // Paths: Databricks' col:['key'] and col:items[*]; DuckDB's prefix aliases need a
+    // space after the colon (or something no path begins with).
+    {"select c:['price'], c:item[*].id, v:a, foo: 1, bar: a + 1, \"q\": x, baz:(1) from t",
+     "(Select items=7 from=1 (SelectItem expr (JsonPath path=:[] (Identifier c) (Literal String 'price'))) "
+     "(SelectItem expr (JsonPath path=:item[*].id (Identifier c))) (SelectItem expr (JsonPath path=:a (Identifier "
+     "v))) (SelectItem aliased alias=foo (Literal Number 1)) (SelectItem aliased alias=bar (Binary + (Identifier a) "
+     "(Literal Number 1))) (SelectItem aliased alias=\"q\" (Identifier x)) (SelectItem aliased alias=baz (Nested "
+     "(Literal Number 1))) (FromItem (Table name=t)))"},
+    // DuckDB's lambda keyword gives the tree of the arrow form.
+    {"select list_transform(xs, lambda x: x + 1), list_reduce(xs, lambda a, b: a + b), f(lambda)",
+     "(Select items=3 (SelectItem expr (Function list_transform args=2 (Identifier xs) (Lambda params=x (Binary + "
+     "(Identifier x) (Literal Number 1))))) (SelectItem expr (Function list_reduce args=2 (Identifier xs) (Lambda "
+     "params=a,b parens (Binary + (Identifier a) (Identifier b))))) (SelectItem expr (Function f args=1 (Identifier "
+     "lambda))))"},
+    // Hive's GROUP BY ... GROUPING SETS.
+    {"select a from t group by a, b grouping sets ((a), ())",
+     "(Select items=1 from=1 group_by=2 then_grouping_sets (SelectItem expr (Identifier a)) (FromItem (Table "
+     "name=t)) (Identifier a) (Identifier b) (GroupingSets (Nested (Identifier a)) (Tuple items=0)))"},
     // "directed" and "last" stay names elsewhere.
     {"select directed from directed join last on true",
      "(Select items=1 from=1 (SelectItem expr (Identifier directed)) (FromItem (Table name=directed) (Join JOIN on "
@@ -94,6 +121,17 @@ TEST(SqlReadings, Goldens) {
         ASSERT_NE(query, nullptr) << g.sql;
         EXPECT_EQ(dump(*query->body), g.body) << g.sql;
     }
+}
+
+TEST(SqlReadings, OrderByUsingAnOperator) {
+    testing::Parsed tree = must_parse("select a from t order by a using <, b using > nulls first, c desc");
+    const Query* query = only_query(tree);
+    ASSERT_NE(query, nullptr);
+    ASSERT_EQ(query->order_by.size(), 3u);
+    EXPECT_EQ(query->order_by[0]->using_operator, "<");
+    EXPECT_EQ(query->order_by[1]->using_operator, ">");
+    EXPECT_EQ(query->order_by[2]->using_operator, "");
+    EXPECT_EQ(render(*query), "SELECT a FROM t ORDER BY a USING <, b USING > NULLS FIRST, c DESC");
 }
 
 TEST(SqlReadings, FetchWithoutFirstOrNext) {
