@@ -274,8 +274,9 @@ const Relation* Parser::parse_relation() {
         values->values = parse_values();
         values->alias = parse_table_alias_opt();
         relation = values;
-    } else if (is_name_token(t) || (t.kind == Tok::Placeholder && text(t)[0] == '@')) {
-        // A Snowflake stage (@stage/path) is read as a table named by its reference.
+    } else if (is_name_token(t) || (t.kind == Tok::Placeholder && (text(t)[0] == '@' || text(t)[1] == '{'))) {
+        // A Snowflake stage (@stage/path) is read as a table named by its reference,
+        // and a template parameter (${catalog}.sch.t) as a name part.
         relation = parse_table_relation();
     } else if (t.kind == Tok::String && t.sub == static_cast<std::uint8_t>(LiteralKind::String)) {
         // DuckDB reads a file named by a string: FROM 'orders.parquet'.
@@ -337,7 +338,7 @@ const Relation* Parser::parse_table_relation() {
     TableRelation* table = make<TableRelation>(peek().pos());
     if (peek().kind == Tok::Word && reserved_in_expression(peek().kw)) fail_expected("a table name");
     if (at(Tok::Placeholder)) {
-        table->name = one_item_list(take_ident());
+        table->name = dotted_name(take_ident());
     } else {
         table->name = dotted_name(dashed_name_part());
     }
