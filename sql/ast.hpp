@@ -165,6 +165,7 @@ struct NodeOf : Base {
 };
 
 struct Query;
+struct TableSample;
 struct DataType;
 struct WindowSpec;
 struct OrderByItem;
@@ -237,6 +238,7 @@ struct Query : NodeOf<NodeKind::Query, Node> {
     NodeList<const Expr*> cluster_by;
     NodeList<const Expr*> distribute_by;
     NodeList<const OrderByItem*> sort_by;
+    const TableSample* sample = nullptr;  // DuckDB: USING SAMPLE, after the whole query's FROM
     const LimitClause* limit = nullptr;
     bool has_order_by() const noexcept { return order_by_all || !order_by.empty(); }
 };

@@ -116,6 +116,7 @@ public:
                 count("cluster_by", q.cluster_by.size());
                 count("distribute_by", q.distribute_by.size());
                 count("sort_by", q.sort_by.size());
+                sample(q.sample);
                 if (const LimitClause* l = q.limit) {
                     flag(l->limit_all, "limit_all");
                     present(l->limit, "limit");

@@ -390,7 +390,6 @@ void Parser::parse_table_modifiers(TableRelation* table) {
     if (!table->time_travel && table->alias) parse_time_travel(table);
     if (!table->sample && (at_kw(Kw::TABLESAMPLE) || (at_kw(Kw::SAMPLE) && !can_be_table_alias())))
         table->sample = parse_sample();
-    if (!table->sample && at_kw(Kw::USING) && at_kw(1, Kw::SAMPLE)) table->sample = parse_using_sample();
     if (at_kw(Kw::WITH) && peek(1).kind == Tok::LParen) {
         advance();
         advance();
@@ -418,7 +417,8 @@ Ident Parser::dashed_name_part() {
 }
 
 // DuckDB: USING SAMPLE 10% [(method [, seed])], USING SAMPLE 50 ROWS,
-// USING SAMPLE method(n PERCENT) [REPEATABLE (seed)].
+// USING SAMPLE method(n PERCENT) [REPEATABLE (seed)]. It samples the result of the
+// whole FROM clause, so it belongs to the query.
 const TableSample* Parser::parse_using_sample() {
     advance();
     if (peek(1).kind == Tok::Word && peek(2).kind == Tok::LParen) {
@@ -478,6 +478,15 @@ const TableSample* Parser::parse_sample() {
     advance();
     if (peek().kind == Tok::Word && peek(1).kind == Tok::LParen && !reserved_in_expression(peek().kw))
         sample->method = take_ident();
+    if (sample->method.empty() && at(Tok::Number) &&
+        (peek(1).kind == Tok::Percent || at_kw(1, Kw::PERCENT) || at_kw(1, Kw::ROWS))) {
+        // DuckDB: TABLESAMPLE 10%
+        sample->parens = false;
+        sample->args = one_item_list<const Expr*>(take_literal(LiteralKind::Number));
+        sample->unit = at(Tok::Percent) ? std::string_view("%") : keyword_text(peek().kw);
+        advance();
+        return sample;
+    }
     expect(Tok::LParen);
     {
         Nest nest(*this);

@@ -240,7 +240,9 @@ void Parser::parse_order_and_limit(Query* query) {
     if (accept_kw_pair(Kw::CLUSTER, Kw::BY)) query->cluster_by = parse_expr_list();
     if (accept_kw_pair(Kw::DISTRIBUTE, Kw::BY)) query->distribute_by = parse_expr_list();
     if (accept_kw_pair(Kw::SORT, Kw::BY)) query->sort_by = parse_order_by_list();
+    if (at_kw(Kw::USING) && at_kw(1, Kw::SAMPLE)) query->sample = parse_using_sample();
     parse_limit_clause(query);
+    if (!query->sample && at_kw(Kw::USING) && at_kw(1, Kw::SAMPLE)) query->sample = parse_using_sample();
 }
 
 NodeList<const OrderByItem*> Parser::parse_order_by_list() {

@@ -387,6 +387,7 @@ private:
                     t(" SORT BY ");
                     list(q.sort_by);
                 }
+                sample(q.sample);
                 if (const LimitClause* l = q.limit) {
                     auto offset = [&] {
                         t(" OFFSET ");

@@ -53,6 +53,7 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
             add.all(q.cluster_by);
             add.all(q.distribute_by);
             add.all(q.sort_by);
+            sample_children(q.sample, add);
             if (q.limit) limit_children(*q.limit, add);
             return;
         }

@@ -73,12 +73,10 @@ const Golden kGoldens[] = {
      "(Select items=1 from=1 (SelectItem wildcard) (FromItem (Table name=a) (Join INNER_JOIN directed on (Table "
      "name=b) (Identifier x)) (Join LEFT_OUTER_JOIN directed on (Table name=c) (Identifier y)) (Join JOIN directed "
      "on (Table name=d) (Identifier z))))"},
-    {"select * from t using sample 10%, u using sample 50 rows (reservoir, 42), v using sample reservoir(20%), "
-     "w tablesample (bucket 4 out of 10 on rand()) s",
-     "(Select items=1 from=4 (SelectItem wildcard) (FromItem (Table name=t using_sample args=1 % (Literal Number "
-     "10))) (FromItem (Table name=u using_sample method=reservoir args=1 ROWS seed (Literal Number 50) (Literal Number "
-     "42))) (FromItem (Table name=v using_sample method=reservoir args=1 % (Literal Number 20))) (FromItem (Table "
-     "name=w alias=s tablesample bucket args=3 (Literal Number 4) (Literal Number 10) (Function rand args=0))))"},
+    {"select * from t tablesample 10%, u tablesample reservoir(20%), w tablesample (bucket 4 out of 10 on rand()) s",
+     "(Select items=1 from=3 (SelectItem wildcard) (FromItem (Table name=t tablesample args=1 % (Literal Number 10))) "
+     "(FromItem (Table name=u tablesample method=reservoir args=1 % (Literal Number 20))) (FromItem (Table name=w "
+     "alias=s tablesample bucket args=3 (Literal Number 4) (Literal Number 10) (Function rand args=0))))"},
     // Snowflake's stages and positional columns.
     {"select t.$1, t.$2::int from @my_stage/dir/f.csv.gz (file_format => 'csv') t, @db.s.stage, @~/x, @%tbl",
      "(Select items=2 from=4 (SelectItem expr (CompoundIdentifier t.$1)) (SelectItem expr (Cast :: type=<int> "
@@ -121,6 +119,40 @@ TEST(SqlReadings, Goldens) {
         ASSERT_NE(query, nullptr) << g.sql;
         EXPECT_EQ(dump(*query->body), g.body) << g.sql;
     }
+}
+
+// DuckDB's USING SAMPLE samples the whole FROM clause: it belongs to the query,
+// wherever it stands in its tail.
+TEST(SqlReadings, UsingSampleBelongsToTheQuery) {
+    struct Case {
+        const char* sql;
+        const char* rendered;
+    } cases[] = {
+        {"select * from a, b where a.i = b.i using sample 10%", "SELECT * FROM a, b WHERE a.i = b.i USING SAMPLE 10%"},
+        {"select c, count(*) from t group by c order by c using sample 10 percent (bernoulli)",
+         "SELECT c, count(*) FROM t GROUP BY c ORDER BY c USING SAMPLE 10 PERCENT (bernoulli)"},
+        {"select * from t using sample 20% (system, 377) limit 5", "SELECT * FROM t USING SAMPLE 20% (system, 377) LIMIT 5"},
+        {"select * from t limit 5 using sample reservoir(50 rows) repeatable (100)",
+         "SELECT * FROM t USING SAMPLE reservoir (50 ROWS) REPEATABLE (100) LIMIT 5"},
+        {"select * from t using sample 5", "SELECT * FROM t USING SAMPLE 5"},
+    };
+    for (const Case& c : cases) {
+        testing::Parsed tree = must_parse(c.sql);
+        const Query* query = only_query(tree);
+        ASSERT_NE(query, nullptr) << c.sql;
+        ASSERT_NE(query->sample, nullptr) << c.sql;
+        EXPECT_EQ(query->sample->keyword, SampleKind::UsingSample) << c.sql;
+        EXPECT_EQ(render(*query), c.rendered) << c.sql;
+    }
+    // The walk reaches the sample's expressions between ORDER BY and LIMIT.
+    std::string order;
+    testing::Parsed tree = must_parse("select a from t order by b using sample 3 limit 4");
+    walk_expressions(*tree.statements()[0], [&](const Expr& e) {
+        if (const Identifier* id = e.as<Identifier>()) order += id->ident.value;
+        if (const Literal* l = e.as<Literal>()) order += l->text;
+        return true;
+    });
+    EXPECT_EQ(order, "ab34");
 }
 
 TEST(SqlReadings, OrderByUsingAnOperator) {

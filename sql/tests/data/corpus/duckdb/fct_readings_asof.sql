@@ -22,14 +22,15 @@ select
     count(*) filter (value_sq > 100) as high_readings,
     count(*) filter (where bucket = 0) as low_readings,
     avg(price) as avg_price
-from priced using sample 10%
+from priced
 group by all
-order by all;
+order by all
+using sample 10%;
 
 select * from __ref('stg_events') e
 asof right join __ref('stg_sessions') s on e.user_id = s.user_id and e.ts >= s.started_at
 asof anti join __ref('stg_bots') b on e.user_id = b.user_id and e.ts >= b.flagged_at;
 
-select * from __ref('stg_events') using sample reservoir(200 rows) repeatable (42);
+select * from __ref('stg_events') where ts > now() - interval 1 day using sample reservoir(200 rows) repeatable (42);
 
 select * from __ref('stg_events') tablesample reservoir(20%)
