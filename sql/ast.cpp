@@ -68,6 +68,7 @@ std::string_view node_kind_name(NodeKind kind) noexcept {
         case NodeKind::GroupingSets: return "GroupingSets";
         case NodeKind::Rollup: return "Rollup";
         case NodeKind::Cube: return "Cube";
+        case NodeKind::ListComprehension: return "ListComprehension";
     }
     return "?";
 }
@@ -123,6 +124,7 @@ std::string_view unary_op_text(UnaryOp op) noexcept {
         case UnaryOp::BitNot: return "~";
         case UnaryOp::Prior: return "PRIOR";
         case UnaryOp::ConnectByRoot: return "CONNECT_BY_ROOT";
+        case UnaryOp::Unpack: return "*";
     }
     return "";
 }

@@ -133,6 +133,7 @@ enum class NodeKind : std::uint8_t {
     GroupingSets,
     Rollup,
     Cube,
+    ListComprehension,
 };
 
 constexpr bool is_expr_kind(NodeKind kind) noexcept { return kind >= NodeKind::Identifier; }
@@ -239,6 +240,7 @@ struct Query : NodeOf<NodeKind::Query, Node> {
     NodeList<const Expr*> distribute_by;
     NodeList<const OrderByItem*> sort_by;
     const TableSample* sample = nullptr;  // DuckDB: USING SAMPLE, after the whole query's FROM
+    bool sample_after_limit = false;  // USING SAMPLE written after LIMIT / OFFSET / FETCH
     const LimitClause* limit = nullptr;
     bool has_order_by() const noexcept { return order_by_all || !order_by.empty(); }
 };
@@ -713,8 +715,8 @@ struct Literal : NodeOf<NodeKind::Literal, Expr> {
     std::string_view text;
 };
 
-enum class UnaryOp : std::uint8_t { Minus, Plus, Not, BitNot, Prior, ConnectByRoot };
-// "-", "+", "NOT", "~", "PRIOR", "CONNECT_BY_ROOT".
+enum class UnaryOp : std::uint8_t { Minus, Plus, Not, BitNot, Prior, ConnectByRoot, Unpack };
+// "-", "+", "NOT", "~", "PRIOR", "CONNECT_BY_ROOT", "*" (DuckDB's *COLUMNS(...)).
 std::string_view unary_op_text(UnaryOp op) noexcept;
 
 // A prefix operator. A leading minus stays an operator over its operand (a literal
@@ -1031,6 +1033,14 @@ struct Lambda : NodeOf<NodeKind::Lambda, Expr> {
     NodeList<Ident> params;
     bool parens = false;
     const Expr* body = nullptr;
+};
+
+// DuckDB: [expr FOR x[, i] IN list [IF condition]]
+struct ListComprehension : NodeOf<NodeKind::ListComprehension, Expr> {
+    const Expr* expr = nullptr;
+    NodeList<Ident> vars;
+    const Expr* source = nullptr;
+    const Expr* condition = nullptr;
 };
 
 enum class PathStepKind : std::uint8_t { Key, QuotedKey, Index, Wildcard };

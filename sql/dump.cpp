@@ -117,6 +117,7 @@ public:
                 count("distribute_by", q.distribute_by.size());
                 count("sort_by", q.sort_by.size());
                 sample(q.sample);
+                flag(q.sample_after_limit, "after_limit");
                 if (const LimitClause* l = q.limit) {
                     flag(l->limit_all, "limit_all");
                     present(l->limit, "limit");
@@ -570,6 +571,12 @@ public:
             case NodeKind::Map:
                 count("entries", static_cast<const Map&>(node).entries.size());
                 return;
+            case NodeKind::ListComprehension: {
+                const auto& l = static_cast<const ListComprehension&>(node);
+                idents("vars", l.vars);
+                present(l.condition, "if");
+                return;
+            }
             case NodeKind::Lambda: {
                 const auto& l = static_cast<const Lambda&>(node);
                 idents("params", l.params);

@@ -561,6 +561,7 @@ const Expr* Parser::parse_prefix() {
             return wrap_paren_items(pos, body.items);
         }
         case Tok::LBracket: {
+            if (const Expr* comprehension = parse_list_comprehension()) return comprehension;
             Array* array = make<Array>(pos);
             parse_array_elements(array);
             return array;
@@ -808,6 +809,23 @@ bool Parser::double_quoted_typed_text(Kw type, const Token& t) const noexcept {
     return (first >= '0' && first <= '9') || ((first == '-' || first == '+') && type != Kw::DATE);
 }
 
+// DuckDB's *COLUMNS(...): the star written against COLUMNS and its "(".
+bool Parser::at_unpacked_columns() const noexcept {
+    const Token& star = peek();
+    const Token& name = peek(1);
+    return star.kind == Tok::Star && name.kind == Tok::Word && name.offset == star.offset + 1 &&
+           ascii_iequals(text(name), "COLUMNS") && peek(2).kind == Tok::LParen;
+}
+
+const Expr* Parser::parse_unpacked_columns() {
+    Unary* unary = make<Unary>(peek().pos());
+    unary->op = UnaryOp::Unpack;
+    advance();
+    Nest nest(*this);
+    unary->operand = parse_name_expr();
+    return unary;
+}
+
 // PRIOR x, CONNECT_BY_ROOT x: bind like the other prefix operators.
 const Expr* Parser::parse_word_unary(UnaryOp op) {
     Unary* unary = make<Unary>(peek().pos());
@@ -879,6 +897,7 @@ NodeList<const Expr*> Parser::parse_call_args() {
 // One argument of a call: *, t.*, name => value, a lambda, or an expression.
 const Expr* Parser::parse_call_arg() {
     const Token& t = peek();
+    if (t.kind == Tok::Star && at_unpacked_columns()) return parse_infix_loop(parse_unpacked_columns(), 0);
     if (t.kind == Tok::Star) {
         Wildcard* wildcard = make<Wildcard>(t.pos());
         advance();
@@ -1214,6 +1233,58 @@ const Expr* Parser::parse_typed_string() {
     if (peek().kind != Tok::String) fail_expected("a string");
     typed->value = static_cast<const Literal*>(parse_prefix());
     return typed;
+}
+
+// DuckDB's [expr FOR x[, i] IN list [IF condition]], or null (nothing taken) when the
+// brackets hold an array instead: the FOR must follow the first element.
+const Expr* Parser::parse_list_comprehension() {
+    std::size_t start = pos_;
+    Pos pos = peek().pos();
+    advance();
+    if (at(Tok::RBracket)) {
+        pos_ = start;
+        return nullptr;
+    }
+    // A cheap look before parsing: the brackets' first level must hold a FOR.
+    {
+        int depth = 0;
+        bool found = false;
+        for (std::size_t k = pos_;; ++k) {
+            const Token& t = toks_[k];
+            if (t.kind == Tok::End || t.kind == Tok::Error) break;
+            if (t.kind == Tok::LParen || t.kind == Tok::LBracket || t.kind == Tok::LBrace) {
+                ++depth;
+            } else if (t.kind == Tok::RParen || t.kind == Tok::RBracket || t.kind == Tok::RBrace) {
+                if (depth == 0) break;
+                --depth;
+            } else if (depth == 0 && (t.kind == Tok::Comma || t.kind == Tok::Semicolon)) {
+                break;
+            } else if (depth == 0 && t.kind == Tok::Word && t.kw == Kw::FOR) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            pos_ = start;
+            return nullptr;
+        }
+    }
+    ListComprehension* node = make<ListComprehension>(pos);
+    Nest nest(*this);
+    bool saved = colon_paths_;
+    colon_paths_ = true;
+    node->expr = parse_expr(0);
+    expect_kw(Kw::FOR);
+    node->vars = parse_comma_list<Ident>([&] { return parse_ident(); });
+    expect_kw(Kw::IN);
+    node->source = parse_expr(0);
+    if (peek().kind == Tok::Word && ascii_iequals(text(peek()), "IF")) {
+        advance();
+        node->condition = parse_expr(0);
+    }
+    colon_paths_ = saved;
+    expect(Tok::RBracket);
+    return node;
 }
 
 // [ elements ] after an optional ARRAY keyword or type.

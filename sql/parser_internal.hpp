@@ -653,6 +653,8 @@ private:
     const Expr* parse_word_unary(UnaryOp op);
     bool starts_operand(const Token& t) const noexcept;
     bool keyword_as_name(Kw kw, Tok next) const noexcept;
+    bool at_unpacked_columns() const noexcept;
+    const Expr* parse_unpacked_columns();
     bool double_quoted_typed_text(Kw type, const Token& t) const noexcept;
     NodeList<const Expr*> parse_grouping_list();
     const Expr* parse_name_expr();
@@ -673,6 +675,7 @@ private:
     const Expr* parse_trim();
     const Expr* parse_typed_string();
     void parse_array_elements(Array* array);
+    const Expr* parse_list_comprehension();
     const Expr* parse_keyword_struct();
     Ident parse_struct_key();
     const Expr* parse_brace_struct();

@@ -242,7 +242,10 @@ void Parser::parse_order_and_limit(Query* query) {
     if (accept_kw_pair(Kw::SORT, Kw::BY)) query->sort_by = parse_order_by_list();
     if (at_kw(Kw::USING) && at_kw(1, Kw::SAMPLE)) query->sample = parse_using_sample();
     parse_limit_clause(query);
-    if (!query->sample && at_kw(Kw::USING) && at_kw(1, Kw::SAMPLE)) query->sample = parse_using_sample();
+    if (!query->sample && at_kw(Kw::USING) && at_kw(1, Kw::SAMPLE)) {
+        query->sample = parse_using_sample();
+        query->sample_after_limit = true;
+    }
 }
 
 NodeList<const OrderByItem*> Parser::parse_order_by_list() {
@@ -542,6 +545,15 @@ std::size_t Parser::qualified_wildcard_prefix() const noexcept {
 const SelectItem* Parser::parse_select_item() {
     const Token& t = peek();
     SelectItem* item = make<SelectItem>(t.pos());
+    if (t.kind == Tok::Star && at_unpacked_columns()) {
+        item->expr = parse_infix_loop(parse_unpacked_columns(), 0);
+        item->item_kind = SelectItemKind::Expr;
+        if (accept_kw(Kw::AS)) {
+            item->item_kind = SelectItemKind::AliasedExpr;
+            item->alias = parse_column_alias_after_as();
+        }
+        return item;
+    }
     if (t.kind == Tok::Star) {
         item->item_kind = SelectItemKind::Wildcard;
         item->star = t.pos();

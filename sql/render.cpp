@@ -387,7 +387,7 @@ private:
                     t(" SORT BY ");
                     list(q.sort_by);
                 }
-                sample(q.sample);
+                if (!q.sample_after_limit) sample(q.sample);
                 if (const LimitClause* l = q.limit) {
                     auto offset = [&] {
                         t(" OFFSET ");
@@ -426,6 +426,7 @@ private:
                         t(f->with_ties ? " WITH TIES" : " ONLY");
                     }
                 }
+                if (q.sample_after_limit) sample(q.sample);
                 return;
             }
             case NodeKind::Cte: {
@@ -961,6 +962,7 @@ private:
                     }
                     case UnaryOp::Prior: t("PRIOR "); break;
                     case UnaryOp::ConnectByRoot: t("CONNECT_BY_ROOT "); break;
+                    case UnaryOp::Unpack: t("*"); break;
                 }
                 n(u.operand);
                 return;
@@ -1364,6 +1366,21 @@ private:
                     n(m.entries[i].value);
                 }
                 t("}");
+                return;
+            }
+            case NodeKind::ListComprehension: {
+                const auto& l = static_cast<const ListComprehension&>(node);
+                t("[");
+                n(l.expr);
+                t(" FOR ");
+                idents(l.vars);
+                t(" IN ");
+                n(l.source);
+                if (l.condition) {
+                    t(" IF ");
+                    n(l.condition);
+                }
+                t("]");
                 return;
             }
             case NodeKind::Lambda: {

@@ -53,8 +53,9 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
             add.all(q.cluster_by);
             add.all(q.distribute_by);
             add.all(q.sort_by);
-            sample_children(q.sample, add);
+            if (!q.sample_after_limit) sample_children(q.sample, add);
             if (q.limit) limit_children(*q.limit, add);
+            if (q.sample_after_limit) sample_children(q.sample, add);
             return;
         }
         case NodeKind::Cte:
@@ -346,6 +347,13 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
                 add(e.value);
             }
             return;
+        case NodeKind::ListComprehension: {
+            const auto& l = static_cast<const ListComprehension&>(node);
+            add(l.expr);
+            add(l.source);
+            add(l.condition);
+            return;
+        }
         case NodeKind::Lambda:
             add(static_cast<const Lambda&>(node).body);
             return;

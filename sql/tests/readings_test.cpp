@@ -100,6 +100,19 @@ const Golden kGoldens[] = {
      "(Identifier x) (Literal Number 1))))) (SelectItem expr (Function list_reduce args=2 (Identifier xs) (Lambda "
      "params=a,b parens (Binary + (Identifier a) (Identifier b))))) (SelectItem expr (Function f args=1 (Identifier "
      "lambda))))"},
+    // DuckDB's list comprehensions (an array unless FOR follows the first element) and
+    // *COLUMNS(...).
+    {"select [lower(x) for x in xs], [x + i for x, i in [4, 5] if i <> 2], [1, 2], [], [[1] for y in z]",
+     "(Select items=5 (SelectItem expr (ListComprehension vars=x (Function lower args=1 (Identifier x)) (Identifier "
+     "xs))) (SelectItem expr (ListComprehension vars=x,i if (Binary + (Identifier x) (Identifier i)) (Array "
+     "elements=2 (Literal Number 4) (Literal Number 5)) (Binary <> (Identifier i) (Literal Number 2)))) (SelectItem "
+     "expr (Array elements=2 (Literal Number 1) (Literal Number 2))) (SelectItem expr (Array)) (SelectItem expr "
+     "(ListComprehension vars=y (Array elements=1 (Literal Number 1)) (Identifier z))))"},
+    {"select *columns('a.*'), min(*columns(*)), *columns(c) + 1 as x, * from t",
+     "(Select items=4 from=1 (SelectItem expr (Unary * (Function columns args=1 (Literal String 'a.*')))) "
+     "(SelectItem expr (Function min args=1 (Unary * (Function columns args=1 (Wildcard))))) (SelectItem aliased "
+     "alias=x (Binary + (Unary * (Function columns args=1 (Identifier c))) (Literal Number 1))) (SelectItem "
+     "wildcard) (FromItem (Table name=t)))"},
     // Hive's GROUP BY ... GROUPING SETS.
     {"select a from t group by a, b grouping sets ((a), ())",
      "(Select items=1 from=1 group_by=2 then_grouping_sets (SelectItem expr (Identifier a)) (FromItem (Table "
@@ -133,7 +146,7 @@ TEST(SqlReadings, UsingSampleBelongsToTheQuery) {
          "SELECT c, count(*) FROM t GROUP BY c ORDER BY c USING SAMPLE 10 PERCENT (bernoulli)"},
         {"select * from t using sample 20% (system, 377) limit 5", "SELECT * FROM t USING SAMPLE 20% (system, 377) LIMIT 5"},
         {"select * from t limit 5 using sample reservoir(50 rows) repeatable (100)",
-         "SELECT * FROM t USING SAMPLE reservoir (50 ROWS) REPEATABLE (100) LIMIT 5"},
+         "SELECT * FROM t LIMIT 5 USING SAMPLE reservoir (50 ROWS) REPEATABLE (100)"},
         {"select * from t using sample 5", "SELECT * FROM t USING SAMPLE 5"},
     };
     for (const Case& c : cases) {

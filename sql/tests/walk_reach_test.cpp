@@ -36,6 +36,8 @@ const KindCase kCases[] = {
         "select x1 offset x2 rows fetch next x3 rows only",
         "select x1 offset x2 limit x3",
         "select x1 limit x2, x3",
+        "select x1 from t order by x2 using sample 10 (reservoir, x3) limit x4",
+        "select x1 from t limit x2 using sample reservoir (x3 rows) repeatable (x4)",
     }},
     {NodeKind::Cte, {"with c as (select x1), d as (select x2 from c) select x3 from d"}},
     {NodeKind::Select, {
@@ -45,6 +47,7 @@ const KindCase kCases[] = {
         "from t join u on x1 select x2",
         "select x1 from t start with x2 connect by nocycle prior x3 = x4, x5 where x6",
         "select x1 from t where x2 connect by x3 start with x4",
+        "select x1 from t group by x2, x3 grouping sets ((x4), x5) having x6",
     }},
     {NodeKind::ParenQuery, {"(select x1 order by x2) union all (select x3) order by x4"}},
     {NodeKind::SetOperation, {"select x1 union all select x2 intersect select x3 except select x4"}},
@@ -66,6 +69,8 @@ const KindCase kCases[] = {
         "select x1 from f(x2) for system_time as of x3 tablesample bernoulli (x4) repeatable (x5) as a with (x6)",
         "select x1 from t as a tablesample system (x2)",
         "select x1 from t at(timestamp => x2)",
+        "select x1 from t tablesample (bucket 4 out of x2 on x3)",
+        "select x1 from t as a for system_time as of x2 tablesample 10%",
     }},
     {NodeKind::DerivedRelation, {"select x1 from (select x2) as d tablesample (x3) repeatable (x4)"}},
     {NodeKind::NestedJoinRelation, {"select x1 from (t join u on x2) as j"}},
@@ -86,7 +91,7 @@ const KindCase kCases[] = {
     {NodeKind::CompoundIdentifier, {"select t.x1"}},
     {NodeKind::Nested, {"select (x1)"}},
     {NodeKind::Literal, {"select 'x1'"}},
-    {NodeKind::Unary, {"select -x1, not x2"}},
+    {NodeKind::Unary, {"select -x1, not x2, *columns(x3), f(*columns(x4))"}},
     {NodeKind::Binary, {"select x1 + x2"}},
     {NodeKind::Case, {"select case x1 when x2 then x3 when x4 then x5 else x6 end"}},
     {NodeKind::IsCheck, {"select x1 is not null"}},
@@ -123,11 +128,12 @@ const KindCase kCases[] = {
     {NodeKind::Struct, {"select struct(x1 as a, x2), {'k': x3}"}},
     {NodeKind::Map, {"select map {x1: x2, x3: x4}"}},
     {NodeKind::Lambda, {"select transform(x1, v -> x2)"}},
-    {NodeKind::JsonPath, {"select x1:a[x2].b"}},
+    {NodeKind::JsonPath, {"select x1:a[x2].b", "select x1:[x2]:c[*]"}},
     {NodeKind::Quantified, {"select x1 = any (select x2), x3 = all (x4)"}},
     {NodeKind::GroupingSets, {"select x1 from t group by grouping sets ((x2, x3), x4)"}},
     {NodeKind::Rollup, {"select x1 from t group by rollup (x2, x3)"}},
     {NodeKind::Cube, {"select x1 from t group by cube (x2, x3)"}},
+    {NodeKind::ListComprehension, {"select [x1 for v, i in x2 if x3]"}},
 };
 // clang-format on
 
@@ -176,7 +182,7 @@ TEST(SqlWalkReach, EveryNodeKindHasACase) {
         for (const KindCase& c : kCases) found = found || static_cast<int>(c.kind) == k;
         EXPECT_TRUE(found) << "no statement for node kind " << name;
     }
-    EXPECT_EQ(kinds, static_cast<int>(NodeKind::Cube) + 1);
+    EXPECT_EQ(kinds, static_cast<int>(NodeKind::ListComprehension) + 1);
 }
 
 TEST(SqlWalkReach, WalkRenderAndDumpReachEveryChildInSourceOrder) {
