@@ -181,6 +181,12 @@ Result<std::string> evaluate_request(std::string_view request_text) {
             VESK_TRY_ASSIGN(std::optional<std::vector<facts::Fault>> cached,
                             read_model_cache(cache_folder, model.relative_path, cache_key));
             if (cached) {
+                // Project-wide faults are found afresh, with the first model only: a
+                // cached list may hold them from when its model came first, or hold
+                // ones that facts outside its key have since changed.
+                std::erase_if(*cached, rules::is_project_wide_model_fault);
+                const rules::ModelRuleContext context{model, config, selected, request, thresholds, index == 0};
+                append_faults(*cached, rules::evaluate_project_wide_model_rules(context));
                 append_faults(collected, std::move(*cached));
                 ++cache_hits;
                 continue;

@@ -150,3 +150,35 @@ def test_custom_rule_harness_cases(host):
         fault("QVRTX201", "vesk", message.format("XQVRTA001", 0, 3)),
     ]
     assert faults_with(min_custom_rule_test_cases=0) == []
+
+
+def test_project_wide_faults_follow_the_first_model_whatever_the_cache_holds(tmp_path):
+    # The cache keys below do not change with the set of models or with other models'
+    # facts (the project fingerprint is given), yet the project-wide faults must.
+    enums = [{"name": "a", "relative_path": "enums/sales/a.yml"}, {"name": "b", "relative_path": "enums/sales/b.yml"}]
+    duplicate = [fault("QVRTH101", "enums/sales/b.yml", "enum b duplicates a")]
+
+    def run_with(*models):
+        return evaluate({"project_dir": str(tmp_path), "project_fingerprint": "fixed",
+                         "config": {"select": ["QVRTH101"]}, "public_enums": enums, "models": list(models)})
+
+    def counts(result):
+        return result["evaluated_models"], result["cache_hits"], result["cache_misses"]
+
+    b, c = covered("models/b.sql"), covered("models/c.sql")
+    assert run_with(b, c)["faults"] == duplicate
+    # A model now sorts before b: b's cached list held them, and they still appear once.
+    a = covered("models/a.sql")
+    result = run_with(a, b, c)
+    assert counts(result) == (3, 2, 1) and result["faults"] == duplicate
+    # a goes away again: b, served from the cache, is first once more.
+    result = run_with(c, b)
+    assert counts(result) == (2, 2, 0) and result["faults"] == duplicate
+    # Another model's enum declarations change while the first model is served from the cache.
+    c_with_enum = covered("models/c.sql", enum_declarations=[{"name": "c", "relative_path": "models/c.yml"}])
+    result = run_with(b, c_with_enum)
+    assert counts(result) == (2, 1, 1)
+    assert result["faults"] == duplicate + [fault("QVRTH101", "models/c.yml", "enum c duplicates b")]
+    # And back: b's cached list is the same as before, its project-wide faults are not.
+    result = run_with(b, c)
+    assert counts(result) == (2, 1, 1) and result["faults"] == duplicate

@@ -127,6 +127,26 @@ void check_custom_rule_harness_cases(const std::vector<facts::CustomRule>& custo
     }
 }
 
+bool is_project_wide_model_fault(const facts::Fault& fault) {
+    return fault.code == "QVRTH101" || fault.code == "QVRTH201" || fault.code == "QVRTX201";
+}
+
+std::vector<facts::Fault> evaluate_project_wide_model_rules(const ModelRuleContext& context) {
+    std::vector<facts::Fault> faults;
+    if (!context.run_project_rules) return faults;
+    const auto rule = [&](std::string_view code) -> const facts::RuleMetadata* {
+        const auto found = context.selected.find(code);
+        return found == context.selected.end() ? nullptr : found->second;
+    };
+    if (const facts::RuleMetadata* h101 = rule("QVRTH101")) check_duplicate_enums(context.request, *h101, faults);
+    if (const facts::RuleMetadata* h201 = rule("QVRTH201"))
+        check_declaration_domain_placement(context.request, context.config.domains, *h201, faults);
+    if (const facts::RuleMetadata* x201 = rule("QVRTX201"))
+        check_custom_rule_harness_cases(context.request.custom_rules, context.config.thresholds, context.selected,
+                                        *x201, faults);
+    return faults;
+}
+
 namespace blocks {
 
 Status h101(ModelCheck& check) {

@@ -219,6 +219,17 @@ TEST(ProjectWideRules, OnlyWithTheFirstModelAndInBlockOrder) {
     };
     EXPECT_EQ(run(request, selection, true), all);
     EXPECT_EQ(run(request, selection, false), std::vector<std::string>{});
+
+    // The same faults alone, for a first model whose other faults come from the cache.
+    const facts::Model model = testing::model_with_sql("models/a.sql", "not sql at all");
+    const std::vector<ThresholdOverrideMatcher> none;
+    const ModelRuleContext first{model, request.config, selection.map(), request, none, true};
+    const std::vector<facts::Fault> faults = evaluate_project_wide_model_rules(first);
+    EXPECT_EQ(describe(faults), all);
+    for (const facts::Fault& fault : faults) EXPECT_TRUE(is_project_wide_model_fault(fault)) << fault.code;
+    const ModelRuleContext later{model, request.config, selection.map(), request, none, false};
+    EXPECT_TRUE(evaluate_project_wide_model_rules(later).empty());
+    EXPECT_FALSE(is_project_wide_model_fault(facts::Fault{"QVRTH001", "models/a.sql", 1, 1, "m", "r"}));
 }
 
 }  // namespace
