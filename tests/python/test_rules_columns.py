@@ -182,3 +182,18 @@ def test_project_wide_faults_follow_the_first_model_whatever_the_cache_holds(tmp
     # And back: b's cached list is the same as before, its project-wide faults are not.
     result = run_with(b, c)
     assert counts(result) == (2, 1, 1) and result["faults"] == duplicate
+
+
+@pytest.mark.parametrize("sql, references, passthrough", [
+    ("with s as (select * from __ref('a')) select * from s", 1, True),
+    ("with s as (select * from __ref('a')) select * from s", 2, False),
+    ("with s as (select * from __ref('a')) select * from S", 1, False),
+    ("with s as (select * from __ref('a')) select * from s where x = 1", 1, False),
+])
+def test_passthrough_models_need_no_audits_or_tests(sql, references, passthrough):
+    refs = [{"ref_kind": "model", "ref_name": f"r{i}"} for i in range(references)]
+    result = run([covered("models/p.sql", sql, audits=0, tests=0, references=refs,
+                          columns=[column("is_open", "int")])], ["QVRTN001", "QVRTX001", "QVRTX002"])
+    # The column rules still speak for a passthrough model.
+    assert [f["code"] for f in result["faults"]] == \
+        ["QVRTN001"] + ([] if passthrough else ["QVRTX001", "QVRTX002"])
