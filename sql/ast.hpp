@@ -344,9 +344,11 @@ struct RenameItem {
 };
 
 // The modifiers of a star: * EXCLUDE (...), EXCEPT (...), REPLACE (...), RENAME (...),
-// ILIKE '...'. Nothing reads them; they parse, render and walk.
+// ILIKE '...' (DuckDB also LIKE, NOT LIKE, NOT ILIKE, GLOB, SIMILAR TO, NOT SIMILAR
+// TO). Nothing reads them; they parse, render and walk.
 struct WildcardOptions {
-    const Expr* ilike = nullptr;
+    const Expr* ilike = nullptr;  // the pattern
+    std::string_view pattern_words;  // "LIKE", "NOT ILIKE", "GLOB", ...; empty for ILIKE
     bool exclude_parens = false;
     NodeList<ObjectName> exclude;
     NodeList<ObjectName> except;

@@ -216,7 +216,7 @@ public:
                 ident("alias", item.alias);
                 idents("aliases", item.alias_columns);
                 if (const WildcardOptions* o = item.options) {
-                    present(o->ilike, "ilike");
+                    present(o->ilike, o->pattern_words.empty() ? std::string_view("ilike") : o->pattern_words);
                     names(o->exclude_parens ? "exclude()" : "exclude", o->exclude);
                     names("except", o->except);
                     if (!o->replace.empty()) {

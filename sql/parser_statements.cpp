@@ -619,6 +619,21 @@ const WildcardOptions* Parser::parse_wildcard_options() {
     if (at_kw(Kw::ILIKE) && peek(1).kind == Tok::String) {
         advance();
         get()->ilike = parse_prefix();
+    } else {
+        // DuckDB: * LIKE 'x%', * NOT ILIKE ..., * GLOB ..., * SIMILAR TO ...
+        std::size_t k = at_kw(Kw::NOT) ? 1 : 0;
+        Kw op = peek(k).kind == Tok::Word ? peek(k).kw : Kw::None;
+        std::size_t words = op == Kw::SIMILAR && at_kw(k + 1, Kw::TO) ? k + 2
+                            : (op == Kw::LIKE || op == Kw::ILIKE || op == Kw::GLOB) ? k + 1
+                                                                                     : 0;
+        if (words != 0 && peek(words).kind == Tok::String) {
+            static constexpr std::string_view kWords[] = {"LIKE", "NOT LIKE", "ILIKE", "NOT ILIKE",
+                                                          "GLOB", "NOT GLOB", "SIMILAR TO", "NOT SIMILAR TO"};
+            std::size_t index = (op == Kw::LIKE ? 0 : op == Kw::ILIKE ? 2 : op == Kw::GLOB ? 4 : 6) + k;
+            for (std::size_t i = 0; i < words; ++i) advance();
+            get()->pattern_words = kWords[index];
+            get()->ilike = parse_prefix();
+        }
     }
     if (at_kw(Kw::EXCLUDE)) {
         advance();

@@ -566,7 +566,9 @@ private:
                 }
                 if (const WildcardOptions* o = item.options) {
                     if (o->ilike) {
-                        t(" ILIKE ");
+                        t(" ");
+                        t(o->pattern_words.empty() ? std::string_view("ILIKE") : o->pattern_words);
+                        t(" ");
                         n(o->ilike);
                     }
                     if (!o->exclude.empty()) {

@@ -168,6 +168,25 @@ TEST(SqlReadings, UsingSampleBelongsToTheQuery) {
     EXPECT_EQ(order, "ab34");
 }
 
+TEST(SqlReadings, StarPatterns) {
+    struct Case {
+        const char* sql;
+        const char* rendered;
+    } cases[] = {
+        {"select * ilike 'a%' from t", "SELECT * ILIKE 'a%' FROM t"},
+        {"select * like 'a%' from t", "SELECT * LIKE 'a%' FROM t"},
+        {"select * not like 'a%' from t", "SELECT * NOT LIKE 'a%' FROM t"},
+        {"select t.* not ilike 'a%' from t", "SELECT t.* NOT ILIKE 'a%' FROM t"},
+        {"select * glob 'a*' from t", "SELECT * GLOB 'a*' FROM t"},
+        {"select * similar to 'a.' exclude (b) from t", "SELECT * SIMILAR TO 'a.' EXCLUDE (b) FROM t"},
+    };
+    for (const Case& c : cases) {
+        testing::Parsed tree = must_parse(c.sql);
+        ASSERT_EQ(tree.statements().size(), 1u) << c.sql;
+        EXPECT_EQ(render(*tree.statements()[0]), c.rendered) << c.sql;
+    }
+}
+
 TEST(SqlReadings, OrderByUsingAnOperator) {
     testing::Parsed tree = must_parse("select a from t order by a using <, b using > nulls first, c desc");
     const Query* query = only_query(tree);

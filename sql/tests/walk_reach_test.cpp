@@ -55,6 +55,7 @@ const KindCase kCases[] = {
     {NodeKind::SelectItem, {
         "select x1, x2 as a, t.*, * exclude (c) replace (x3 as r) from t",
         "select * ilike 'x1%' from t",
+        "select * not similar to 'x1%' from t",
     }},
     {NodeKind::FromItem, {"select x1 from f(x2) join u on x3, g(x4)"}},
     {NodeKind::Join, {"select x1 from t asof join f(x2) match_condition (x3) on x4 left join u on x5"}},
