@@ -873,12 +873,19 @@ enum class NullTreatment : std::uint8_t { None, IgnoreNulls, RespectNulls };
 // the parentheses, null treatment, WITHIN GROUP, FILTER, OVER.
 enum class FromEnd : std::uint8_t { None, First, Last };
 
+// LISTAGG(x, ',' ON OVERFLOW ERROR | TRUNCATE ['filler'] {WITH | WITHOUT} COUNT)
+enum class Overflow : std::uint8_t { None, Error, Truncate };
+enum class OverflowCount : std::uint8_t { None, With, Without };
+
 struct Function : NodeOf<NodeKind::Function, Expr> {
     bool approximate = false;  // Redshift's APPROXIMATE COUNT(DISTINCT x); pos is then the APPROXIMATE keyword
     ObjectName name;
     bool parens = true;
     ArgQuantifier quantifier = ArgQuantifier::None;
     NodeList<const Expr*> args;
+    Overflow overflow = Overflow::None;  // after the arguments, inside the parentheses
+    const Expr* overflow_filler = nullptr;  // TRUNCATE 'filler'
+    OverflowCount overflow_count = OverflowCount::None;
     NodeList<const OrderByItem*> order_by;  // inside the parentheses
     const Expr* limit = nullptr;  // inside the parentheses
     NullTreatment inner_nulls = NullTreatment::None;  // inside the parentheses

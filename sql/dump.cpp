@@ -463,6 +463,10 @@ public:
                 flag(f.inner_nulls_first, "nulls_before_order");
                 if (f.inner_nulls == NullTreatment::IgnoreNulls) word("inner_ignore_nulls");
                 if (f.inner_nulls == NullTreatment::RespectNulls) word("inner_respect_nulls");
+                if (f.overflow == Overflow::Error) word("on_overflow_error");
+                if (f.overflow == Overflow::Truncate) word("on_overflow_truncate");
+                if (f.overflow_count == OverflowCount::With) word("with_count");
+                if (f.overflow_count == OverflowCount::Without) word("without_count");
                 if (f.from_end == FromEnd::First) word("from_first");
                 if (f.from_end == FromEnd::Last) word("from_last");
                 if (f.nulls == NullTreatment::IgnoreNulls) word("ignore_nulls");

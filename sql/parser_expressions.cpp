@@ -976,12 +976,36 @@ const Expr* Parser::parse_function_call(NodeList<Ident> name, Pos pos) {
                 function->quantifier = ArgQuantifier::All;
             }
             function->args = parse_call_args();
+            parse_overflow(function);
             parse_call_tail(function);
         }
         expect(Tok::RParen);
     }
     parse_function_suffix(function);
     return function;
+}
+
+// LISTAGG's ON OVERFLOW ERROR | TRUNCATE ['filler'] {WITH | WITHOUT} COUNT
+// (Snowflake, Trino, Oracle).
+void Parser::parse_overflow(Function* function) {
+    if (!at_kw(Kw::ON) || !(peek(1).kind == Tok::Word && ascii_iequals(text(peek(1)), "OVERFLOW"))) return;
+    advance();
+    advance();
+    if (peek().kind == Tok::Word && ascii_iequals(text(peek()), "ERROR")) {
+        advance();
+        function->overflow = Overflow::Error;
+        return;
+    }
+    if (!(peek().kind == Tok::Word && ascii_iequals(text(peek()), "TRUNCATE"))) fail_expected("ERROR or TRUNCATE");
+    advance();
+    function->overflow = Overflow::Truncate;
+    if (at(Tok::String)) function->overflow_filler = take_literal(static_cast<LiteralKind>(peek().sub));
+    if (at_kw(Kw::WITH) || at_kw(Kw::WITHOUT)) {
+        function->overflow_count = at_kw(Kw::WITH) ? OverflowCount::With : OverflowCount::Without;
+        advance();
+        if (!(peek().kind == Tok::Word && ascii_iequals(text(peek()), "COUNT"))) fail_expected("COUNT");
+        advance();
+    }
 }
 
 // The clauses inside a call's parentheses after its arguments.

@@ -662,6 +662,7 @@ private:
     const Expr* parse_call_arg();
     const Expr* parse_function_call(NodeList<Ident> name, Pos pos);
     void parse_call_tail(Function* function);
+    void parse_overflow(Function* function);
     NullTreatment parse_null_treatment();
     void parse_function_suffix(Function* function);
     const Expr* parse_case();

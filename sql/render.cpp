@@ -1102,6 +1102,16 @@ private:
                     if (f.quantifier == ArgQuantifier::Distinct) t("DISTINCT ");
                     if (f.quantifier == ArgQuantifier::All) t("ALL ");
                     list(f.args);
+                    if (f.overflow == Overflow::Error) t(" ON OVERFLOW ERROR");
+                    if (f.overflow == Overflow::Truncate) {
+                        t(" ON OVERFLOW TRUNCATE");
+                        if (f.overflow_filler) {
+                            t(" ");
+                            n(f.overflow_filler);
+                        }
+                        if (f.overflow_count == OverflowCount::With) t(" WITH COUNT");
+                        if (f.overflow_count == OverflowCount::Without) t(" WITHOUT COUNT");
+                    }
                     if (f.inner_nulls_first) null_treatment(f.inner_nulls);
                     if (!f.order_by.empty()) {
                         t(" ");

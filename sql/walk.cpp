@@ -268,6 +268,7 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
         case NodeKind::Function: {
             const auto& f = static_cast<const Function&>(node);
             add.all(f.args);
+            add(f.overflow_filler);
             add.all(f.order_by);
             add(f.limit);
             add.all(f.within_group);

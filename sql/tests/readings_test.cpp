@@ -113,6 +113,11 @@ const Golden kGoldens[] = {
      "(SelectItem expr (Function min args=1 (Unary * (Function columns args=1 (Wildcard))))) (SelectItem aliased "
      "alias=x (Binary + (Unary * (Function columns args=1 (Identifier c))) (Literal Number 1))) (SelectItem "
      "wildcard) (FromItem (Table name=t)))"},
+    // LISTAGG's overflow clause.
+    {"select listagg(v, ',' on overflow error), listagg(v, ',' on overflow truncate '...' without count) from t",
+     "(Select items=2 from=1 (SelectItem expr (Function listagg args=2 on_overflow_error (Identifier v) (Literal "
+     "String ','))) (SelectItem expr (Function listagg args=2 on_overflow_truncate without_count (Identifier v) "
+     "(Literal String ',') (Literal String '...'))) (FromItem (Table name=t)))"},
     // Hive's GROUP BY ... GROUPING SETS.
     {"select a from t group by a, b grouping sets ((a), ())",
      "(Select items=1 from=1 group_by=2 then_grouping_sets (SelectItem expr (Identifier a)) (FromItem (Table "

@@ -107,6 +107,7 @@ const KindCase kCases[] = {
     {NodeKind::Function, {
         "select f(distinct x1, x2 order by x3 limit x4) filter (where x5) over (partition by x6)",
         "select f(x1) within group (order by x2) filter (where x3) over (order by x4)",
+        "select listagg(x1, 'x2' on overflow truncate 'x3' with count) within group (order by x4)",
     }},
     {NodeKind::Cast, {"select cast(x1 as varchar format x2), x3::int"}},
     {NodeKind::Tuple, {"select (x1, x2)"}},
