@@ -505,7 +505,11 @@ struct TableRelation : NodeOf<NodeKind::TableRelation, Relation> {
     ObjectName name;
     bool has_args = false;
     NodeList<const Expr*> args;
+    // Snowflake: CHANGES (INFORMATION => ...) AT (...) | BEFORE (...) [END (...)]: the
+    // argument of CHANGES, then the time travel, then END's argument.
+    const Expr* changes = nullptr;
     const TimeTravel* time_travel = nullptr;
+    const Expr* changes_end = nullptr;
     const TableAlias* alias = nullptr;
     const TableSample* sample = nullptr;
     NodeList<const Expr*> hints;  // WITH (NOLOCK)

@@ -295,7 +295,9 @@ public:
                 const auto& t = static_cast<const TableRelation&>(node);
                 name("name", t.name);
                 if (t.has_args) word("args=" + std::to_string(t.args.size()));
+                present(t.changes, "changes");
                 if (t.time_travel) text("time_travel", t.time_travel->words);
+                present(t.changes_end, "end");
                 alias(t.alias);
                 sample(t.sample);
                 count("hints", t.hints.size());

@@ -383,7 +383,21 @@ std::size_t Parser::time_travel_words(std::string_view* words) const noexcept {
 }
 
 void Parser::parse_table_modifiers(TableRelation* table) {
+    if (at_kw(Kw::CHANGES) && peek(1).kind == Tok::LParen) {
+        advance();
+        advance();
+        Nest nest(*this);
+        table->changes = parse_call_arg();
+        expect(Tok::RParen);
+    }
     parse_time_travel(table);
+    if (table->changes && table->time_travel && at_kw(Kw::END) && peek(1).kind == Tok::LParen) {
+        advance();
+        advance();
+        Nest nest(*this);
+        table->changes_end = parse_call_arg();
+        expect(Tok::RParen);
+    }
     if (at_kw(Kw::TABLESAMPLE) || (at_kw(Kw::SAMPLE) && !can_be_table_alias())) table->sample = parse_sample();
     table->alias = parse_table_alias_opt();
     // BigQuery also writes the time travel after the alias.

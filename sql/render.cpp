@@ -727,6 +727,11 @@ private:
                     list(r.args);
                     t(")");
                 }
+                if (r.changes) {
+                    t(" CHANGES (");
+                    n(r.changes);
+                    t(")");
+                }
                 if (const TimeTravel* tt = r.time_travel) {
                     t(" ");
                     t(tt->words);
@@ -738,6 +743,11 @@ private:
                         t(" ");
                         n(tt->expr);
                     }
+                }
+                if (r.changes_end) {
+                    t(" END(");
+                    n(r.changes_end);
+                    t(")");
                 }
                 alias(r.alias);
                 sample(r.sample);

@@ -140,7 +140,9 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
         case NodeKind::TableRelation: {
             const auto& t = static_cast<const TableRelation&>(node);
             add.all(t.args);
+            add(t.changes);
             if (t.time_travel) add(t.time_travel->expr);
+            add(t.changes_end);
             sample_children(t.sample, add);
             add.all(t.hints);
             return;

@@ -122,6 +122,11 @@ const Golden kGoldens[] = {
     {"select a from t group by a, b grouping sets ((a), ())",
      "(Select items=1 from=1 group_by=2 then_grouping_sets (SelectItem expr (Identifier a)) (FromItem (Table "
      "name=t)) (Identifier a) (Identifier b) (GroupingSets (Nested (Identifier a)) (Tuple items=0)))"},
+    // Snowflake's CHANGES clause.
+    {"select * from t changes (information => append_only) at (offset => -300) end (timestamp => ts) as c",
+     "(Select items=1 from=1 (SelectItem wildcard) (FromItem (Table name=t changes time_travel=|AT| end alias=c "
+     "(NamedArgument name=information => (Identifier append_only)) (NamedArgument name=offset => (Unary - (Literal "
+     "Number 300))) (NamedArgument name=timestamp => (Identifier ts)))))"},
     // "directed" and "last" stay names elsewhere.
     {"select directed from directed join last on true",
      "(Select items=1 from=1 (SelectItem expr (Identifier directed)) (FromItem (Table name=directed) (Join JOIN on "

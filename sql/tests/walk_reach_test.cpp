@@ -70,6 +70,7 @@ const KindCase kCases[] = {
         "select x1 from f(x2) for system_time as of x3 tablesample bernoulli (x4) repeatable (x5) as a with (x6)",
         "select x1 from t as a tablesample system (x2)",
         "select x1 from t at(timestamp => x2)",
+        "select x1 from t changes (information => x2) at (offset => x3) end (timestamp => x4)",
         "select x1 from t tablesample (bucket 4 out of x2 on x3)",
         "select x1 from t as a for system_time as of x2 tablesample 10%",
     }},
