@@ -925,7 +925,7 @@ struct QualifiedWildcard : NodeOf<NodeKind::QualifiedWildcard, Expr> {
     ObjectName qualifier;
 };
 
-enum class ArgOperator : std::uint8_t { RightArrow, Assign, Equals };  // =>, :=, =
+enum class ArgOperator : std::uint8_t { RightArrow, Assign, Equals, Colon };  // =>, :=, =, and 'key': value
 
 // name => value inside a call's arguments.
 struct NamedArgument : NodeOf<NodeKind::NamedArgument, Expr> {

@@ -496,7 +496,7 @@ public:
             case NodeKind::NamedArgument: {
                 const auto& a = static_cast<const NamedArgument&>(node);
                 ident("name", a.name);
-                static constexpr std::string_view kOps[] = {"=>", ":=", "="};
+                static constexpr std::string_view kOps[] = {"=>", ":=", "=", ":"};
                 word(kOps[static_cast<int>(a.op)]);
                 return;
             }

@@ -898,6 +898,16 @@ NodeList<const Expr*> Parser::parse_call_args() {
 const Expr* Parser::parse_call_arg() {
     const Token& t = peek();
     if (t.kind == Tok::Star && at_unpacked_columns()) return parse_infix_loop(parse_unpacked_columns(), 0);
+    if (t.kind == Tok::String && t.sub == static_cast<std::uint8_t>(LiteralKind::String) &&
+        peek(1).kind == Tok::Colon) {
+        // JSON_OBJECT('key': value): a key and its value, never a path into a string.
+        NamedArgument* named = make<NamedArgument>(t.pos());
+        named->name = string_ident();
+        named->op = ArgOperator::Colon;
+        advance();
+        named->value = parse_expr(0);
+        return named;
+    }
     if (t.kind == Tok::Star) {
         Wildcard* wildcard = make<Wildcard>(t.pos());
         advance();

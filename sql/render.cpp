@@ -1190,7 +1190,10 @@ private:
             case NodeKind::NamedArgument: {
                 const auto& a = static_cast<const NamedArgument&>(node);
                 id(a.name);
-                t(a.op == ArgOperator::Assign ? " := " : a.op == ArgOperator::Equals ? " = " : " => ");
+                t(a.op == ArgOperator::Assign   ? " := "
+                  : a.op == ArgOperator::Equals ? " = "
+                  : a.op == ArgOperator::Colon  ? ": "
+                                                : " => ");
                 n(a.value);
                 return;
             }

@@ -122,6 +122,10 @@ const Golden kGoldens[] = {
     {"select a from t group by a, b grouping sets ((a), ())",
      "(Select items=1 from=1 group_by=2 then_grouping_sets (SelectItem expr (Identifier a)) (FromItem (Table "
      "name=t)) (Identifier a) (Identifier b) (GroupingSets (Nested (Identifier a)) (Tuple items=0)))"},
+    // JSON_OBJECT's 'key': value pairs.
+    {"select json_object('k': v, 'n': 1)",
+     "(Select items=1 (SelectItem expr (Function json_object args=2 (NamedArgument name='k' : (Identifier v)) "
+     "(NamedArgument name='n' : (Literal Number 1)))))"},
     // Snowflake's CHANGES clause.
     {"select * from t changes (information => append_only) at (offset => -300) end (timestamp => ts) as c",
      "(Select items=1 from=1 (SelectItem wildcard) (FromItem (Table name=t changes time_travel=|AT| end alias=c "
