@@ -418,9 +418,11 @@ private:
         }
         digits();
         bool integer = s_[start] != '.';
-        // "1.5", "1." and "1.e3"; "123.x" is a number and a dot (a dashed name's end).
+        // "1.5", "1.", "1.e3" and "123.BD"; "123.x" is a number and a dot (a dashed
+        // name's end).
         if (at(k) == '.' && at(k + 1) != '.' &&
-            !(is_ident_start(static_cast<unsigned char>(at(k + 1))) && at(k + 1) != 'e' && at(k + 1) != 'E')) {
+            (!is_ident_start(static_cast<unsigned char>(at(k + 1))) || at(k + 1) == 'e' || at(k + 1) == 'E' ||
+             suffix_follows(k + 1))) {
             ++k;
             digits();
             integer = false;
@@ -451,6 +453,13 @@ private:
             return;
         }
         push(Tok::Number, start, k);
+    }
+
+    // Whether a number suffix and nothing more of a word starts at `from`.
+    bool suffix_follows(std::size_t from) const {
+        std::size_t to = from;
+        while (to < n_ && is_ident_part(static_cast<unsigned char>(s_[to]))) ++to;
+        return to > from && number_suffix(from, to);
     }
 
     bool number_suffix(std::size_t from, std::size_t to) const {

@@ -105,7 +105,8 @@ TEST(SqlLexer, NumbersAsWritten) {
 
 TEST(SqlLexer, NumberSuffixesAndNamesStartingWithDigits) {
     // Spark's type suffixes stay with the number.
-    for (const char* n : {"123L", "123l", "2Y", "7S", "1.5D", "1.5f", "1.5BD", "10bd", "1e3D"}) {
+    for (const char* n : {"123L", "123l", "2Y", "7S", "1.5D", "1.5f", "1.5BD", "10bd", "1e3D", "123.BD", "3.e+3",
+                          "3.E-3D", ".1e5", "12.578e-2d"}) {
         EXPECT_EQ(lex(n), (std::vector<Seen>{{Tok::Number, n, 1, 1}})) << n;
     }
     // Other letters after plain digits make a name, never a number and an alias.
