@@ -69,6 +69,7 @@ std::string_view node_kind_name(NodeKind kind) noexcept {
         case NodeKind::Rollup: return "Rollup";
         case NodeKind::Cube: return "Cube";
         case NodeKind::ListComprehension: return "ListComprehension";
+        case NodeKind::ObjectReference: return "ObjectReference";
     }
     return "?";
 }

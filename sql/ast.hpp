@@ -134,6 +134,7 @@ enum class NodeKind : std::uint8_t {
     Rollup,
     Cube,
     ListComprehension,
+    ObjectReference,
 };
 
 constexpr bool is_expr_kind(NodeKind kind) noexcept { return kind >= NodeKind::Identifier; }
@@ -887,6 +888,7 @@ struct Function : NodeOf<NodeKind::Function, Expr> {
     bool parens = true;
     ArgQuantifier quantifier = ArgQuantifier::None;
     NodeList<const Expr*> args;
+    bool placing = false;  // OVERLAY(s PLACING r FROM start [FOR length]): the args in that order
     Overflow overflow = Overflow::None;  // after the arguments, inside the parentheses
     const Expr* overflow_filler = nullptr;  // TRUNCATE 'filler'
     OverflowCount overflow_count = OverflowCount::None;
@@ -1054,6 +1056,13 @@ struct ListComprehension : NodeOf<NodeKind::ListComprehension, Expr> {
     NodeList<Ident> vars;
     const Expr* source = nullptr;
     const Expr* condition = nullptr;
+};
+
+// A call argument naming an object after a keyword: BigQuery's ML.PREDICT(MODEL m,
+// TABLE t). The name is not an expression.
+struct ObjectReference : NodeOf<NodeKind::ObjectReference, Expr> {
+    Ident keyword;  // MODEL or TABLE, as written
+    ObjectName name;
 };
 
 enum class PathStepKind : std::uint8_t { Key, QuotedKey, Index, Wildcard };

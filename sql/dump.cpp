@@ -465,6 +465,7 @@ public:
                 flag(f.inner_nulls_first, "nulls_before_order");
                 if (f.inner_nulls == NullTreatment::IgnoreNulls) word("inner_ignore_nulls");
                 if (f.inner_nulls == NullTreatment::RespectNulls) word("inner_respect_nulls");
+                if (f.placing) word("placing");
                 if (f.overflow == Overflow::Error) word("on_overflow_error");
                 if (f.overflow == Overflow::Truncate) word("on_overflow_truncate");
                 if (f.overflow_count == OverflowCount::With) word("with_count");
@@ -607,6 +608,12 @@ public:
             case NodeKind::Quantified: {
                 static constexpr std::string_view kQ[] = {"ANY", "ALL", "SOME"};
                 word(kQ[static_cast<int>(static_cast<const Quantified&>(node).quantifier)]);
+                return;
+            }
+            case NodeKind::ObjectReference: {
+                const auto& r = static_cast<const ObjectReference&>(node);
+                ident("keyword", r.keyword);
+                name("name", r.name);
                 return;
             }
             case NodeKind::GroupingSets:

@@ -898,6 +898,14 @@ NodeList<const Expr*> Parser::parse_call_args() {
 const Expr* Parser::parse_call_arg() {
     const Token& t = peek();
     if (t.kind == Tok::Star && at_unpacked_columns()) return parse_infix_loop(parse_unpacked_columns(), 0);
+    if (t.kind == Tok::Word && (t.kw == Kw::TABLE || ascii_iequals(text(t), "MODEL")) && is_name_token(peek(1)) &&
+        (peek(2).kind == Tok::Comma || peek(2).kind == Tok::RParen || peek(2).kind == Tok::Dot)) {
+        // BigQuery ML: ML.PREDICT(MODEL m, TABLE t)
+        ObjectReference* reference = make<ObjectReference>(t.pos());
+        reference->keyword = take_ident();
+        reference->name = parse_object_name();
+        return reference;
+    }
     if (t.kind == Tok::String && t.sub == static_cast<std::uint8_t>(LiteralKind::String) &&
         peek(1).kind == Tok::Colon) {
         // JSON_OBJECT('key': value): a key and its value, never a path into a string.
@@ -986,6 +994,18 @@ const Expr* Parser::parse_function_call(NodeList<Ident> name, Pos pos) {
                 function->quantifier = ArgQuantifier::All;
             }
             function->args = parse_call_args();
+            if (function->args.size() == 1 && peek().kind == Tok::Word && ascii_iequals(text(peek()), "PLACING")) {
+                // OVERLAY(s PLACING r FROM start [FOR length])
+                function->placing = true;
+                std::size_t mark = begin_list();
+                push_item(function->args[0]);
+                advance();
+                push_item(parse_expr(0));
+                expect_kw(Kw::FROM);
+                push_item(parse_expr(0));
+                if (accept_kw(Kw::FOR)) push_item(parse_expr(0));
+                function->args = end_list<const Expr*>(mark);
+            }
             parse_overflow(function);
             parse_call_tail(function);
         }

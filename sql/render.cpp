@@ -1111,7 +1111,15 @@ private:
                     t("(");
                     if (f.quantifier == ArgQuantifier::Distinct) t("DISTINCT ");
                     if (f.quantifier == ArgQuantifier::All) t("ALL ");
-                    list(f.args);
+                    if (f.placing) {
+                        static constexpr std::string_view kWords[] = {"", " PLACING ", " FROM ", " FOR "};
+                        for (std::size_t i = 0; i < f.args.size() && i < 4; ++i) {
+                            t(kWords[i]);
+                            n(f.args[i]);
+                        }
+                    } else {
+                        list(f.args);
+                    }
                     if (f.overflow == Overflow::Error) t(" ON OVERFLOW ERROR");
                     if (f.overflow == Overflow::Truncate) {
                         t(" ON OVERFLOW TRUNCATE");
@@ -1183,6 +1191,13 @@ private:
             case NodeKind::Wildcard:
                 t("*");
                 return;
+            case NodeKind::ObjectReference: {
+                const auto& r = static_cast<const ObjectReference&>(node);
+                id(r.keyword);
+                t(" ");
+                name(r.name);
+                return;
+            }
             case NodeKind::QualifiedWildcard:
                 name(static_cast<const QualifiedWildcard&>(node).qualifier);
                 t(".*");

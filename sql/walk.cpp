@@ -195,6 +195,7 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
         case NodeKind::CompoundIdentifier:
         case NodeKind::Literal:
         case NodeKind::Wildcard:
+        case NodeKind::ObjectReference:
         case NodeKind::QualifiedWildcard:
         case NodeKind::TypedString:
             return;

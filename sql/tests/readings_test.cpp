@@ -126,6 +126,17 @@ const Golden kGoldens[] = {
     {"select json_object('k': v, 'n': 1)",
      "(Select items=1 (SelectItem expr (Function json_object args=2 (NamedArgument name='k' : (Identifier v)) "
      "(NamedArgument name='n' : (Literal Number 1)))))"},
+    // BigQuery ML's object arguments; Postgres's OVERLAY.
+    {"select * from ml.predict(model `p.ds.m`, table ds.t), ml.evaluate(model m, (select 1 as x))",
+     "(Select items=1 from=2 (SelectItem wildcard) (FromItem (Table name=ml.predict args=2 (ObjectReference "
+     "keyword=model name=`p.ds.m`) (ObjectReference keyword=table name=ds.t))) (FromItem (Table name=ml.evaluate "
+     "args=2 (ObjectReference keyword=model name=m) (Subquery (Query (Select items=1 (SelectItem aliased alias=x "
+     "(Literal Number 1))))))))"},
+    {"select overlay(s placing 'x' from 2 for 3), overlay(s placing 'y' from 4), model, table_name from t",
+     "(Select items=4 from=1 (SelectItem expr (Function overlay args=4 placing (Identifier s) (Literal String 'x') "
+     "(Literal Number 2) (Literal Number 3))) (SelectItem expr (Function overlay args=3 placing (Identifier s) "
+     "(Literal String 'y') (Literal Number 4))) (SelectItem expr (Identifier model)) (SelectItem expr (Identifier "
+     "table_name)) (FromItem (Table name=t)))"},
     // Snowflake's CHANGES clause.
     {"select * from t changes (information => append_only) at (offset => -300) end (timestamp => ts) as c",
      "(Select items=1 from=1 (SelectItem wildcard) (FromItem (Table name=t changes time_travel=|AT| end alias=c "

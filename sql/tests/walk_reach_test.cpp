@@ -109,6 +109,7 @@ const KindCase kCases[] = {
         "select f(distinct x1, x2 order by x3 limit x4) filter (where x5) over (partition by x6)",
         "select f(x1) within group (order by x2) filter (where x3) over (order by x4)",
         "select listagg(x1, 'x2' on overflow truncate 'x3' with count) within group (order by x4)",
+        "select overlay(x1 placing x2 from x3 for x4)",
     }},
     {NodeKind::Cast, {"select cast(x1 as varchar format x2), x3::int"}},
     {NodeKind::Tuple, {"select (x1, x2)"}},
@@ -137,6 +138,7 @@ const KindCase kCases[] = {
     {NodeKind::Rollup, {"select x1 from t group by rollup (x2, x3)"}},
     {NodeKind::Cube, {"select x1 from t group by cube (x2, x3)"}},
     {NodeKind::ListComprehension, {"select [x1 for v, i in x2 if x3]"}},
+    {NodeKind::ObjectReference, {"select * from ml.predict(model ds.m, table t, struct(x1 as k))"}},
 };
 // clang-format on
 
@@ -185,7 +187,7 @@ TEST(SqlWalkReach, EveryNodeKindHasACase) {
         for (const KindCase& c : kCases) found = found || static_cast<int>(c.kind) == k;
         EXPECT_TRUE(found) << "no statement for node kind " << name;
     }
-    EXPECT_EQ(kinds, static_cast<int>(NodeKind::ListComprehension) + 1);
+    EXPECT_EQ(kinds, static_cast<int>(NodeKind::ObjectReference) + 1);
 }
 
 TEST(SqlWalkReach, WalkRenderAndDumpReachEveryChildInSourceOrder) {
