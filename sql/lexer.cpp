@@ -172,6 +172,37 @@ private:
         return true;
     }
 
+    // Keywords that end an operand where they stand before "//": values (NULL, TRUE,
+    // FALSE, CURRENT_DATE, ...), CASE's END, and the date parts and type names that
+    // models use as column names (year // 10). After any other keyword "//" is a
+    // comment (select // note).
+    static bool keyword_ends_operand(Kw k) {
+        switch (k) {
+            case Kw::NULL_:
+            case Kw::TRUE:
+            case Kw::FALSE:
+            case Kw::END:
+            case Kw::CURRENT_DATE:
+            case Kw::CURRENT_TIME:
+            case Kw::CURRENT_TIMESTAMP:
+            case Kw::DATE:
+            case Kw::TIME:
+            case Kw::TIMESTAMP:
+            case Kw::YEAR:
+            case Kw::QUARTER:
+            case Kw::MONTH:
+            case Kw::WEEK:
+            case Kw::DAY:
+            case Kw::HOUR:
+            case Kw::MINUTE:
+            case Kw::SECOND:
+            case Kw::EPOCH:
+                return true;
+            default:
+                return false;
+        }
+    }
+
     // "//" at "i_" begins a line comment (Snowflake), unless it follows an operand on
     // the same line and code follows it there: DuckDB's integer division ("a // 2",
     // "n // (k + 1)", "a // b as q", "a // b, c"). After an operand, a name followed by
@@ -183,7 +214,7 @@ private:
         const Token& prev = out_.tokens.back();
         switch (prev.kind) {
             case Tok::Word:
-                if (prev.kw != Kw::None) return true;
+                if (prev.kw != Kw::None && !keyword_ends_operand(prev.kw)) return true;
                 break;
             case Tok::QuotedIdent:
             case Tok::Number:

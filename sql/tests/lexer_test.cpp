@@ -147,6 +147,8 @@ TEST(SqlLexer, HashAndDoubleSlashComments) {
         {"a//(b)", {Tok::DoubleSlash, Tok::LParen, Tok::RParen}},
         {"f(a) // -2", {Tok::LParen, Tok::RParen, Tok::DoubleSlash, Tok::Minus}},
         {"a // b as c", {Tok::DoubleSlash}},
+        {"year // 10 * 10", {Tok::DoubleSlash, Tok::Star}},
+        {"case when a then b end // 2", {Tok::DoubleSlash}},
         {"a // b, c", {Tok::DoubleSlash, Tok::Comma}},
         {"(a // t.b)", {Tok::LParen, Tok::DoubleSlash, Tok::Dot, Tok::RParen}},
         {"a // \"b\" + 1", {Tok::DoubleSlash, Tok::QuotedIdent, Tok::Plus}},
