@@ -121,6 +121,14 @@ TEST(LayoutRulesTest, EdgeCases) {
          {"QVRTR503 models/fin_core/staging/a.sql:1:1 2 sibling domain directories encode the implicit owner or "
           "bucket fin | Consolidate these siblings beneath fin/, or rename them when the shared token prefix is not "
           "a real concern."}},
+        {"an empty owner directory is an owner like any other",
+         {"models/f/mart//x.sql", "models/f/mart//o/y.sql"},
+         {"QVRTR502 models/f/mart//o/y.sql:1:1 domain f level mart has ownership depth 2; configured maximum is 1 | "
+          "Flatten this path beneath f/mart, promote part of it into the domain root, or set "
+          "vesk.thresholds.max_subdomain_depth to at least 2.",
+          "QVRTR501 models/f/mart//x.sql:1:1 owner f/mart/ mixes direct model models/f/mart//x.sql with child-owned "
+          "model models/f/mart//o/y.sql | Keep this owner as a leaf and flatten its child models, or move every "
+          "direct model into a meaningfully named child owner."}},
         {"no models", {}, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(layout_faults(c.paths), c.expected) << c.what;
