@@ -529,3 +529,25 @@ def test_only_selected_sql_test_rules_judge():
     for code in SQL_TESTS:
         request = {"config": config([code]), "sql_tests": tests, "sql_scenarios": scenarios}
         assert {f[0] for f in faults_of(request)} <= {code}
+
+
+def test_hostile_depths_end_to_end():
+    # A 100,000-folder owner path, bucket path and declaration name are judged like short
+    # ones; nothing on the way recurses with their depth.
+    deep = "models/f/mart" + "/d" * 100000
+    request = {"config": config(["QVRTR501", "QVRTR503"]),
+               "models": [model(deep + "/x.sql"), model(deep + "/d_a/y.sql"), model(deep + "/d_b/z.sql")]}
+    label = "f/mart" + "/d" * 100000
+    assert faults_of(request) == finding_order([
+        prefix_fault("QVRTR503", deep + "/d_a/y.sql", 2, "owner directories", "d"),
+        mixed_owner_fault(label, deep + "/x.sql", deep + "/d_a/y.sql"),
+    ])
+
+    buckets = "/".join(["b"] * 100000)
+    stem = "_".join(["t"] * 100000)
+    declarations = [declaration(f"{R}/{buckets}/{stem}_a.sql", bucket_path=buckets),
+                    declaration(f"{R}/{buckets}/{stem}_b.sql", bucket_path=buckets)]
+    request = {"config": config(["QVRTH302", "QVRTH305"], thresholds={"max_role_container_depth": 100000}),
+               "scope_index": scope_index(declarations=declarations)}
+    assert faults_of(request) == [
+        prefix_fault("QVRTH305", f"{R}/{buckets}/{stem}_a.sql", 2, "declaration files", stem)]

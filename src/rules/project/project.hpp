@@ -50,7 +50,10 @@ struct LayoutResolution {
 
 // Each label of an ambiguous model is as long as its path, and a path of n segments
 // can have n candidates, so listing them all would make a message quadratic in the
-// path's length; beyond this many the message names the rest by their number.
+// path's length; beyond this many the message names the rest by their number. A valid
+// configuration matches at most one level at each position (no level repeats or
+// extends another), so only a path holding more than this many level folders reaches
+// the limit; every real path is listed in full.
 inline constexpr std::size_t kMaxListedCandidates = 64;
 
 // Splits a text at every "/" (empty pieces kept).

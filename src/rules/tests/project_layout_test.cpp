@@ -230,6 +230,10 @@ TEST(LayoutRulesTest, AmbiguousMessageStaysBoundedOnHostilePaths) {
     const auto all = layout_faults(testing::request_with_models({listed}), {"QVRTR500"});
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].find(" more "), std::string::npos);
+    // One more level folder than the limit names exactly the one left over.
+    const auto over = layout_faults(testing::request_with_models({"models/a/mart" + listed.substr(8)}), {"QVRTR500"});
+    ASSERT_EQ(over.size(), 1u);
+    EXPECT_NE(over[0].find(" at mart, and 1 more | "), std::string::npos);
 }
 
 }  // namespace
