@@ -204,6 +204,15 @@ TEST(AnalyseSelects, JoinKinds) {
         {"select * from a left join b", "1:1 from=1 U"},
         {"select * from a inner join b on a.k = b.k", "1:1 from=1 C"},
         {"select * from a full outer join b on true", "1:1 from=1 O"},
+        {"select * from a join b on (true)", "1:1 from=1 O"},
+        {"select * from a join b on true is true", "1:1 from=1 O"},
+        {"select * from a join b on not true", "1:1 from=1 C"},
+        {"select * from a join b on 1", "1:1 from=1 C"},
+        {"select * from a left anti join b", "1:1 from=1 U"},
+        {"select * from a straight_join b", "1:1 from=1 U"},
+        {"select * from a asof left join b on a.t >= b.t", "1:1 from=1 C"},
+        {"select * from a cross join lateral (select 1) s", "1:1 from=1 X"},
+        {"select * from a left join lateral (select 1) s on true", "1:1 from=1 O"},
         {"select * from a join b on 1 = 1", "1:1 from=1 O"},
         {"select * from a join b on 1 = 0", "1:1 from=1 C"},
         {"select * from a join b on false", "1:1 from=1 C"},
@@ -332,6 +341,9 @@ TEST(ComparisonFacts, CaseConditions) {
               (Lines{"1:18 n[1,0,2] s[] i[x] w[x]", "1:29 n[1] s[] i[x] w[]", "1:29 n[1] s[] i[x] w[]"}));
     EXPECT_EQ(describe_comparisons("select case when a then case when x = 2 then 1 end else y = 3 end from t"),
               (Lines{"1:35 n[2] s[] i[x] w[]"}));
+    // A CASE in the operand of an outer CASE is met twice as well.
+    EXPECT_EQ(describe_comparisons("select case (case when x = 5 then 1 end) when 1 then 0 end from t"),
+              (Lines{"1:24 n[5] s[] i[x] w[]", "1:24 n[5] s[] i[x] w[]"}));
     EXPECT_EQ(describe_comparisons("select case x = 1 when true then 0 end as k from t"),
               (Lines{"1:13 n[1] s[] i[x] w[]"}));
     EXPECT_EQ(describe_comparisons("select f(case when x = 1 then 0 end), (select case when y = 2 then 1 end) from t"),
