@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "sql/parser.hpp"
+#include "src/rules/models/select_analysis.hpp"
 #include "src/rules/models/substring_search.hpp"
 #include "src/rules/tests/support.hpp"
 
@@ -164,6 +170,73 @@ TEST(Decisions, LongChainsStayLinear) {
     // The innermost comparison (status = 'a') gives QVRTH001 only; every other both.
     ASSERT_EQ(faults->size(), 200001u);
     EXPECT_EQ(testing::describe(faults->back()), "QVRTH001 models/m.sql:1:23 QVRTH001 message | QVRTH001 remediation");
+}
+
+// The decision rules read comparison by comparison, straight from each fact's sets and
+// lists: what the block's running counts over the shared record must agree with.
+Lines direct_decisions(const sql::Query& query, const facts::Model& model) {
+    const auto& enums = model.enum_columns;
+    const auto is_enum = [&](const std::string& name) { return std::find(enums.begin(), enums.end(), name) != enums.end(); };
+    const auto written = [&](const std::string& text) { return model.authored_sql.find(text) != std::string::npos; };
+    Lines out;
+    for (const SelectAnalysis& select : analyse_selects(query)) {
+        for (const ComparisonFact& fact : select.comparisons) {
+            const std::string at = " " + std::to_string(fact.position->line) + ":" + std::to_string(fact.position->column);
+            const auto names = identifiers(select.texts, fact);
+            const auto strings = string_literals(select.texts, fact);
+            const auto wrapped = wrapped_column_references(select.texts, fact);
+            const bool enum_comparison = std::any_of(names.begin(), names.end(), is_enum);
+            const bool member = std::any_of(strings.begin(), strings.end(), written);
+            const bool unnormalized = std::any_of(wrapped.begin(), wrapped.end(), [&](const ColumnReference& r) {
+                if (!is_enum(r.column)) return false;
+                return r.qualifier ? !select.source_relations.contains(*r.qualifier) : !select.single_source_relation;
+            });
+            if (enum_comparison && (member || unnormalized || fact.literal_inside_operand)) out.push_back("QVRTH001" + at);
+            for (const std::string& number : numeric_literals(select.texts, fact)) {
+                if (number == "0" || number == "1" || number == "-1") continue;
+                if (written(number)) {
+                    out.push_back("QVRTH002" + at);
+                    break;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+TEST(Decisions, AgreeWithADirectReadingOverTheCorpus) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(std::filesystem::path(VESK_SOURCE_DIR) / "sql/tests/data/corpus"))
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GT(files.size(), 100u);
+    const testing::Selection selection{"QVRTH001", "QVRTH002"};
+    std::size_t compared = 0;
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string sql = text.str();  // the tree holds views into it
+        auto parsed = sql::parse(sql);
+        ASSERT_TRUE(parsed.ok()) << file;
+        const sql::SyntaxTree tree = std::move(parsed).value();
+        if (tree.statements().size() != 1 || !tree.statements()[0]->is_query()) continue;
+        facts::Model model = testing::model_with_sql("models/m.sql", sql);
+        model.enum_columns = {"status", "event_name", "event_type", "movement", "outcome"};
+        // The whole text, then only its first half, as the authored SQL.
+        for (const std::size_t kept : {sql.size(), sql.size() / 2}) {
+            model.authored_sql = sql.substr(0, kept);
+            auto faults = testing::check_model(model, selection);
+            ASSERT_TRUE(faults.ok()) << file << ": " << faults.error();
+            Lines found;
+            for (const facts::Fault& fault : *faults)
+                found.push_back(fault.code + " " + std::to_string(fault.line) + ":" + std::to_string(fault.column));
+            EXPECT_EQ(found, direct_decisions(*tree.statements()[0]->query, model)) << file;
+            compared += found.size();
+        }
+    }
+    EXPECT_GT(compared, 100u);
 }
 
 TEST(FindSubstrings, ManyNeedlesInOnePass) {
