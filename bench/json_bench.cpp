@@ -158,12 +158,12 @@ int main(int argc, char** argv) {
         std::string fingerprint;
         const Timing canonical = measure(repeats, [&] {
             auto fp = vesk::policy::fingerprint_json(tree);
-            fingerprint = std::get<std::string>(fp);
+            fingerprint = fp.value();
         });
         std::string canonical_text;
         const Timing canonical_text_only = measure(repeats, [&] {
             auto c = vesk::policy::canonical_json(tree);
-            canonical_text = std::move(std::get<std::string>(c));
+            canonical_text = std::move(c.value());
         });
         print("canonical_fingerprint", canonical);
         print("canonical_text", canonical_text_only);

@@ -70,11 +70,12 @@ private:
 // Shorthands for the variants built most often.
 inline PolicyError message_error(std::string text) { return PolicyError(error::Message{std::move(text)}); }
 
-// A policy operation's outcome: its value or one PolicyError.
+// A policy operation's outcome: its value or one PolicyError, whose kind callers may
+// branch on.
 template <typename T>
-using PolicyResult = std::variant<T, PolicyError>;
+using PolicyResult = Result<T, PolicyError>;
 
-template <typename T>
-bool is_ok(const PolicyResult<T>& r) noexcept { return r.index() == 0; }
+// Success, or one PolicyError.
+using PolicyStatus = Result<void, PolicyError>;
 
 }  // namespace vesk::policy

@@ -26,8 +26,8 @@ bool is_repository_path(std::string_view text) noexcept {
     }
 }
 
-PolicyResult<std::monostate> validate_repository_path(std::string_view text) {
-    if (is_repository_path(text)) return std::monostate{};
+PolicyStatus validate_repository_path(std::string_view text) {
+    if (is_repository_path(text)) return {};
     return PolicyError(error::InvalidRepositoryPath{std::string(text)});
 }
 
@@ -51,8 +51,8 @@ PolicyResult<PathPatternSet> compile_path_patterns(std::span<const std::string> 
     globs.reserve(patterns.size());
     for (const std::string& pattern : patterns) {
         auto compiled = compile_path_pattern(pattern);
-        if (!is_ok(compiled)) return std::get<PolicyError>(std::move(compiled));
-        globs.push_back(std::get<PathPattern>(std::move(compiled)));
+        if (!compiled.ok()) return std::move(compiled).take_error();
+        globs.push_back(std::move(compiled).value());
     }
     auto set = glob::GlobSet::build(globs);
     if (!set.ok()) {

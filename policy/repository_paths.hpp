@@ -19,7 +19,7 @@ namespace vesk::policy {
 bool is_repository_path(std::string_view text) noexcept;
 
 // Nothing, or InvalidRepositoryPath carrying a copy of the text.
-PolicyResult<std::monostate> validate_repository_path(std::string_view text);
+PolicyStatus validate_repository_path(std::string_view text);
 
 // A compiled path pattern and a compiled list of them.
 using PathPattern = glob::Glob;

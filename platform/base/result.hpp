@@ -1,7 +1,10 @@
 #pragma once
 // Errors travel as values through the engine's layers: a Result holds either its
-// value or one message text. Exceptions never cross a library boundary.
+// value or its error. Most errors are one message text (Error); a library whose
+// callers branch on what went wrong gives its Results a typed error instead
+// (policy::PolicyError, files::SystemError). Exceptions never cross a library boundary.
 
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -16,14 +19,24 @@ struct Error {
 
 inline Error make_error(std::string message) { return Error{std::move(message)}; }
 
-template <typename T>
+// The value of `T`, or the error `E`. For the plain message error, error() gives the
+// message text; for a typed error it gives the error itself.
+template <typename T, typename E = Error>
 class [[nodiscard]] Result {
 public:
+    using value_type = T;
+    using error_type = E;
+
     Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-    Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
+    Result(E error) : state_(std::in_place_index<1>, std::move(error)) {}
 
     bool ok() const noexcept { return state_.index() == 0; }
-    explicit operator bool() const noexcept { return ok(); }
+    // Only the plain Result tests as a bool; a typed error is asked with ok().
+    explicit operator bool() const noexcept
+        requires std::is_same_v<E, Error>
+    {
+        return ok();
+    }
 
     T& value() & { return std::get<0>(state_); }
     const T& value() const& { return std::get<0>(state_); }
@@ -33,29 +46,48 @@ public:
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
 
-    const std::string& error() const& { return std::get<1>(state_).message; }
-    std::string&& error() && { return std::move(std::get<1>(state_).message); }
-    Error take_error() && { return std::get<1>(std::move(state_)); }
+    decltype(auto) error() const& {
+        if constexpr (std::is_same_v<E, Error>) return (std::get<1>(state_).message);
+        else return (std::get<1>(state_));
+    }
+    decltype(auto) error() && {
+        if constexpr (std::is_same_v<E, Error>) return std::move(std::get<1>(state_).message);
+        else return std::get<1>(std::move(state_));
+    }
+    E take_error() && { return std::get<1>(std::move(state_)); }
 
 private:
-    std::variant<T, Error> state_;
+    std::variant<T, E> state_;
 };
 
-template <>
-class [[nodiscard]] Result<void> {
+template <typename E>
+class [[nodiscard]] Result<void, E> {
 public:
-    Result() = default;
-    Result(Error error) : error_(std::move(error.message)), failed_(true) {}
+    using value_type = void;
+    using error_type = E;
 
-    bool ok() const noexcept { return !failed_; }
-    explicit operator bool() const noexcept { return ok(); }
-    const std::string& error() const& { return error_; }
-    std::string&& error() && { return std::move(error_); }
-    Error take_error() && { return Error{std::move(error_)}; }
+    Result() = default;
+    Result(E error) : error_(std::move(error)) {}
+
+    bool ok() const noexcept { return !error_.has_value(); }
+    explicit operator bool() const noexcept
+        requires std::is_same_v<E, Error>
+    {
+        return ok();
+    }
+
+    decltype(auto) error() const& {
+        if constexpr (std::is_same_v<E, Error>) return (error_->message);
+        else return (*error_);
+    }
+    decltype(auto) error() && {
+        if constexpr (std::is_same_v<E, Error>) return std::move(error_->message);
+        else return std::move(*error_);
+    }
+    E take_error() && { return std::move(*error_); }
 
 private:
-    std::string error_;
-    bool failed_ = false;
+    std::optional<E> error_;
 };
 
 using Status = Result<void>;

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/process/file_io.hpp"
+#include "platform/files/file_io.hpp"
 
 extern char** environ;
 
@@ -34,11 +34,11 @@ SystemError last_error() { return SystemError::from_errno(errno); }
 // standard streams) would be overwritten while the child's streams are set up, so every
 // end is moved above them.
 SystemStatus lift_above_standard_streams(UniqueFd& fd) {
-    if (fd.get() > 2) return std::nullopt;
+    if (fd.get() > 2) return {};
     int moved = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 3);
     if (moved < 0) return last_error();
     fd.reset(moved);
-    return std::nullopt;
+    return {};
 }
 
 SystemStatus make_pipe(UniqueFd& read_end, UniqueFd& write_end) {
@@ -46,7 +46,7 @@ SystemStatus make_pipe(UniqueFd& read_end, UniqueFd& write_end) {
     if (::pipe2(fds, O_CLOEXEC) != 0) return last_error();
     read_end.reset(fds[0]);
     write_end.reset(fds[1]);
-    if (auto error = lift_above_standard_streams(read_end)) return error;
+    VESK_TRY_STATUS(lift_above_standard_streams(read_end));
     return lift_above_standard_streams(write_end);
 }
 
@@ -97,14 +97,13 @@ SystemStatus set_up_stream(int target, Stdio mode, posix_spawn_file_actions_t* a
             break;
         case Stdio::Piped: {
             // For standard input the child reads and we write; for the others the reverse.
-            if (auto error = target == 0 ? make_pipe(ends.child, ends.ours) : make_pipe(ends.ours, ends.child))
-                return error;
+            VESK_TRY_STATUS(target == 0 ? make_pipe(ends.child, ends.ours) : make_pipe(ends.ours, ends.child));
             rc = ::posix_spawn_file_actions_adddup2(actions, ends.child.get(), target);
             break;
         }
     }
     if (rc != 0) return SystemError::from_errno(rc);
-    return std::nullopt;
+    return {};
 }
 
 // Every signal number, the C library's own two included. sigfillset leaves out the
@@ -140,20 +139,17 @@ void discard_child(pid_t pid) noexcept {
 }  // namespace
 
 SystemStatus validate_command(const ProcessCommand& command) {
-    if (holds_nul(command.program))
+    if (files::holds_nul(command.program))
         return SystemError::with_text(EINVAL, "program name holds a NUL byte");
     for (std::size_t i = 0; i < command.arguments.size(); ++i) {
-        if (holds_nul(command.arguments[i]))
+        if (files::holds_nul(command.arguments[i]))
             return SystemError::with_text(EINVAL, "argument " + std::to_string(i + 1) + " holds a NUL byte");
     }
-    return std::nullopt;
+    return {};
 }
 
-SystemResult<ProcessGroup> spawn_in_process_group(const ProcessCommand& command, std::uint32_t creation_flags,
-                                                  bool kill_on_close) {
-    if (creation_flags != 0)
-        return SystemError::with_text(EINVAL, "no process creation flags are defined on this system");
-    if (auto error = validate_command(command)) return *error;
+SystemResult<ProcessGroup> spawn_in_process_group(const ProcessCommand& command, bool kill_on_close) {
+    VESK_TRY_STATUS(validate_command(command));
 
     // posix_spawn takes non-const pointers but writes through none of them.
     std::vector<char*> argv;
@@ -167,7 +163,7 @@ SystemResult<ProcessGroup> spawn_in_process_group(const ProcessCommand& command,
     StreamEnds streams[3];
     const Stdio modes[3] = {command.stdin_mode, command.stdout_mode, command.stderr_mode};
     for (int target = 0; target < 3; ++target) {
-        if (auto error = set_up_stream(target, modes[target], actions.get(), streams[target])) return *error;
+        VESK_TRY_STATUS(set_up_stream(target, modes[target], actions.get(), streams[target]));
     }
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     // Every descriptor of ours is close-on-exec already; this also closes those that
@@ -250,7 +246,7 @@ SystemStatus ProcessGroup::signal_group(int signal) {
 #ifdef SYS_pidfd_send_signal
     if (pidfd_ && g_signal_group_by_pidfd.load(std::memory_order_relaxed)) {
         if (::syscall(SYS_pidfd_send_signal, pidfd_.get(), signal, nullptr, kPidfdSignalProcessGroup) == 0)
-            return std::nullopt;
+            return {};
         if (errno != EINVAL && errno != ENOSYS) return last_error();
         g_signal_group_by_pidfd.store(false, std::memory_order_relaxed);
     }
@@ -258,7 +254,7 @@ SystemStatus ProcessGroup::signal_group(int signal) {
     // By number the group may be signalled only while its leader is unreaped: until then
     // no other group can have the same id.
     if (reaped_) return SystemError::from_errno(ESRCH);
-    if (::kill(-pid_, signal) == 0) return std::nullopt;
+    if (::kill(-pid_, signal) == 0) return {};
     return last_error();
 }
 
@@ -266,13 +262,13 @@ SystemStatus ProcessGroup::signal_host(int signal) {
     if (pid_ < 0) return SystemError::from_errno(ESRCH);
 #ifdef SYS_pidfd_send_signal
     if (pidfd_) {
-        if (::syscall(SYS_pidfd_send_signal, pidfd_.get(), signal, nullptr, 0u) == 0) return std::nullopt;
+        if (::syscall(SYS_pidfd_send_signal, pidfd_.get(), signal, nullptr, 0u) == 0) return {};
         if (errno != ENOSYS) return last_error();
     }
 #endif
     // By number only while the host is unreaped, for the same reason as the group.
     if (reaped_) return SystemError::from_errno(ESRCH);
-    if (::kill(pid_, signal) == 0) return std::nullopt;
+    if (::kill(pid_, signal) == 0) return {};
     return last_error();
 }
 
@@ -293,13 +289,13 @@ int ProcessGroup::waitid_host(siginfo_t& info, int options) noexcept {
 }
 
 SystemStatus terminate_process_group(ProcessGroup& group) {
-    SystemStatus group_failure = group.signal_group(SIGKILL);
+    SystemStatus group_signalled = group.signal_group(SIGKILL);
     // The host itself may have moved to another group (setpgid); it is ended all the
     // same, and a group left empty by its move is no failure once the host is ended.
-    SystemStatus host_failure = group.signal_host(SIGKILL);
-    if (!group_failure) return std::nullopt;
-    if (group_failure->code == ESRCH && !host_failure) return std::nullopt;
-    return group_failure;
+    SystemStatus host_signalled = group.signal_host(SIGKILL);
+    if (group_signalled.ok()) return {};
+    if (group_signalled.error().code == ESRCH && host_signalled.ok()) return {};
+    return group_signalled;
 }
 
 SystemResult<std::uint32_t> wait_process_group(ProcessGroup& group) {
@@ -344,7 +340,7 @@ void close_process_group(ProcessGroup& group) noexcept {
             bool killed = false;
             if (group.kill_on_close_) {
                 (void)group.signal_group(SIGKILL);
-                killed = !group.signal_host(SIGKILL);
+                killed = group.signal_host(SIGKILL).ok();
             }
             siginfo_t info;
             group.waitid_host(info, killed ? WEXITED : WEXITED | WNOHANG);

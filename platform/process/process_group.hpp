@@ -36,10 +36,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/process/system_error.hpp"
-#include "platform/process/unique_fd.hpp"
+#include "platform/files/system_error.hpp"
+#include "platform/files/unique_fd.hpp"
 
 namespace vesk::process {
+
+// System errors and descriptors are the files library's own types.
+using files::SystemError;
+using files::SystemResult;
+using files::SystemStatus;
+using files::UniqueFd;
 
 // How one of the child's standard streams is set up.
 enum class Stdio {
@@ -64,12 +70,9 @@ SystemStatus validate_command(const ProcessCommand& command);
 
 class ProcessGroup;
 
-// Starts `command` as the leader of a new process group. `creation_flags` must be 0: no
-// further creation flags exist on this system. With `kill_on_close`, closing the group
-// kills every member still in it.
-SystemResult<ProcessGroup> spawn_in_process_group(const ProcessCommand& command,
-                                                  std::uint32_t creation_flags,
-                                                  bool kill_on_close);
+// Starts `command` as the leader of a new process group. With `kill_on_close`, closing
+// the group kills every member still in it.
+SystemResult<ProcessGroup> spawn_in_process_group(const ProcessCommand& command, bool kill_on_close);
 
 // Sends SIGKILL to every member of the group, and to the host even when it has moved to
 // another group. The members may take a moment to end. A group left empty by the host's
@@ -115,7 +118,7 @@ public:
 private:
     ProcessGroup() = default;
 
-    friend SystemResult<ProcessGroup> spawn_in_process_group(const ProcessCommand&, std::uint32_t, bool);
+    friend SystemResult<ProcessGroup> spawn_in_process_group(const ProcessCommand&, bool);
     friend SystemStatus terminate_process_group(ProcessGroup&);
     friend SystemResult<std::uint32_t> wait_process_group(ProcessGroup&);
     friend SystemResult<std::optional<std::uint32_t>> check_host_exit(ProcessGroup&);

@@ -17,8 +17,8 @@ json::Value parse(std::string_view text) {
 
 std::string canonical(std::string_view text) {
     auto r = canonical_json(parse(text));
-    EXPECT_TRUE(is_ok(r));
-    return std::get<std::string>(r);
+    EXPECT_TRUE(r.ok());
+    return r.value();
 }
 
 TEST(CanonicalJson, SortsKeysAtEveryDepth) {
@@ -49,10 +49,10 @@ TEST(Fingerprint, IsSha256OfCanonicalText) {
     const json::Value v = parse(R"({"z":[1,2,{"y":"x","b":"a"}],"a":"\n"})");
     auto text = canonical_json(v);
     auto fp = fingerprint_json(v);
-    ASSERT_TRUE(is_ok(fp));
-    EXPECT_EQ(std::get<std::string>(fp), digest::sha256_hex(std::get<std::string>(text)));
-    EXPECT_EQ(std::get<std::string>(fp).size(), 64u);
-    EXPECT_EQ(std::get<std::string>(fp).find_first_not_of("0123456789abcdef"), std::string::npos);
+    ASSERT_TRUE(fp.ok());
+    EXPECT_EQ(fp.value(), digest::sha256_hex(text.value()));
+    EXPECT_EQ(fp.value().size(), 64u);
+    EXPECT_EQ(fp.value().find_first_not_of("0123456789abcdef"), std::string::npos);
 }
 
 TEST(Fingerprint, LargeValueHashedInPiecesMatchesWholeText) {
@@ -65,8 +65,8 @@ TEST(Fingerprint, LargeValueHashedInPiecesMatchesWholeText) {
     }
     const json::Value v(std::move(a));
     auto text = canonical_json(v);
-    ASSERT_GT(std::get<std::string>(text).size(), 1u << 20);
-    EXPECT_EQ(std::get<std::string>(fingerprint_json(v)), digest::sha256_hex(std::get<std::string>(text)));
+    ASSERT_GT(text.value().size(), 1u << 20);
+    EXPECT_EQ(fingerprint_json(v).value(), digest::sha256_hex(text.value()));
 }
 
 TEST(Fingerprint, BytesAreHashedAsArrayOfNumbers) {

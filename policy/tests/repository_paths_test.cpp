@@ -51,9 +51,9 @@ TEST(RepositoryPathTest, ByteLevelTests) {
         SCOPED_TRACE(testing::PrintToString(c.text));
         EXPECT_EQ(is_repository_path(c.text), c.ok);
         const auto r = validate_repository_path(c.text);
-        ASSERT_EQ(is_ok(r), c.ok);
+        ASSERT_EQ(r.ok(), c.ok);
         if (!c.ok) {
-            const PolicyError& e = std::get<PolicyError>(r);
+            const PolicyError& e = r.error();
             ASSERT_NE(e.get_if<error::InvalidRepositoryPath>(), nullptr);
             EXPECT_EQ(e.get_if<error::InvalidRepositoryPath>()->path, c.text);
             EXPECT_EQ(e.message(), "path must be repository-relative POSIX text: " + c.text);
@@ -63,8 +63,8 @@ TEST(RepositoryPathTest, ByteLevelTests) {
 
 PathPatternSet compile_set(const std::vector<std::string>& patterns) {
     auto r = compile_path_patterns(patterns);
-    EXPECT_TRUE(is_ok(r)) << std::get<PolicyError>(r).message();
-    return std::get<PathPatternSet>(std::move(r));
+    EXPECT_TRUE(r.ok()) << r.error().message();
+    return std::move(r).value();
 }
 
 TEST(PathPatternTest, MatchingFollowsThePrefixRule) {
@@ -98,8 +98,8 @@ TEST(PathPatternTest, MatchingFollowsThePrefixRule) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.path);
         const auto one = compile_path_pattern(c.pattern);
-        ASSERT_TRUE(is_ok(one));
-        EXPECT_EQ(std::get<PathPattern>(one).is_match(c.path), c.matches);
+        ASSERT_TRUE(one.ok());
+        EXPECT_EQ(one.value().is_match(c.path), c.matches);
         EXPECT_EQ(compile_set({c.pattern}).is_match(c.path), c.matches);
     }
 }
@@ -127,13 +127,13 @@ TEST(PathPatternTest, FailuresNameTheCallersPattern) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.pattern));
         const auto r = compile_path_pattern(c.pattern);
-        ASSERT_FALSE(is_ok(r));
-        EXPECT_EQ(std::get<PolicyError>(r).message(), "invalid repository path pattern: " + c.pattern);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().message(), "invalid repository path pattern: " + c.pattern);
     }
     // In a list the first failing pattern, in list order, is named alone.
     const auto r = compile_path_patterns(std::vector<std::string>{"ok/*.sql", "[x", "y/"});
-    ASSERT_FALSE(is_ok(r));
-    EXPECT_EQ(std::get<PolicyError>(r).message(), "invalid repository path pattern: [x");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message(), "invalid repository path pattern: [x");
 }
 
 }  // namespace

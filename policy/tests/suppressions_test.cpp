@@ -3,8 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "policy/src/lifecycle/_helpers/suppressions/exact_suppressions.hpp"
-#include "policy/src/lifecycle/_helpers/suppressions/rule_ignores.hpp"
+#include "policy/lifecycle.hpp"
 
 namespace vesk::policy {
 namespace {
@@ -16,7 +15,7 @@ ExactSuppression symbol(std::string code, std::string path, std::string sym) {
 
 std::string insert_error(ExactSuppressionIndex& index, std::size_t n, const ExactSuppression& s) {
     const auto r = insert_exact_suppression(index, n, s);
-    return is_ok(r) ? std::string() : std::get<PolicyError>(r).message();
+    return r.ok() ? std::string() : r.error().message();
 }
 
 std::optional<std::size_t> find(const ExactSuppressionIndex& index, std::string code, std::string path,
@@ -81,8 +80,8 @@ TEST(ExactSuppressionTest, LookupOrder) {
 
 PathPatternSet patterns(const std::vector<std::string>& texts) {
     auto r = compile_path_patterns(texts);
-    EXPECT_TRUE(is_ok(r));
-    return std::get<PathPatternSet>(std::move(r));
+    EXPECT_TRUE(r.ok());
+    return std::move(r).value();
 }
 
 TEST(RuleIgnoreTest, SelectorsListIgnoresPerCodeInOrder) {

@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "platform/json/record.hpp"
-#include "platform/process/file_io.hpp"
-#include "platform/process/system_error.hpp"
-#include "platform/process/unique_fd.hpp"
+#include "platform/files/file_io.hpp"
 #include "platform/unicode/utf8.hpp"
 #include "src/config/validate.hpp"
 
@@ -23,7 +21,7 @@ constexpr std::string_view kNotRegularFile = "not a regular file";
 
 Error load_failure(std::string_view path, std::string_view cause) {
     std::string message = "could not load vesk config from ";
-    message += process::show_nul_bytes(path);
+    message += files::show_nul_bytes(path);
     message += ": ";
     message += cause;
     return Error{std::move(message)};
@@ -35,14 +33,17 @@ Error load_failure(std::string_view path, std::string_view cause) {
 // pipe with no writer would block the open and a device such as /dev/zero never ends,
 // so anything else is refused with kNotRegularFile; the open does not wait for a pipe.
 Result<std::string> read_whole_file(const std::string& path) {
-    const process::UniqueFd fd(process::open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (!fd) return Error{process::errno_text(errno)};
+    files::SystemResult<files::UniqueFd> opened =
+        files::open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (!opened.ok()) return Error{std::move(opened).error().text};
+    const files::UniqueFd& fd = opened.value();
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return Error{process::errno_text(errno)};
+    if (::fstat(fd.get(), &st) != 0) return Error{files::errno_text(errno)};
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return Error{std::string(kNotRegularFile)};
     std::string data;
     const std::size_t size = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-    if (const int code = process::read_to_end(fd.get(), data, size); code != 0) return Error{process::errno_text(code)};
+    if (files::SystemStatus read = files::read_to_end(fd.get(), data, size); !read.ok())
+        return Error{std::move(read).error().text};
     return data;
 }
 
@@ -131,7 +132,7 @@ Result<std::string> load_project_config(std::string_view project_dir) {
     try {
         // 1. Path.
         const std::string path = project_file_path(project_dir);
-        if (process::holds_nul(path)) return load_failure(path, process::kNulPathCause);
+        if (files::holds_nul(path)) return load_failure(path, files::kNulPathCause);
 
         // 2. Read.
         auto text = read_whole_file(path);

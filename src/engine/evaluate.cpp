@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/process/file_io.hpp"
+#include "platform/files/file_io.hpp"
 #include "src/config/validate.hpp"
 #include "src/engine/catalogue.hpp"
 #include "src/engine/fingerprints.hpp"
@@ -107,7 +107,7 @@ Status check_exception_paths(std::string_view project_dir, const config::VeskCon
     for (const config::RuleException& exception : config.rule_exceptions) {
         // A path holding NUL names no file, and must never reach a file call, which
         // would see only the text before the NUL.
-        if (process::holds_nul(project_dir) || process::holds_nul(exception.path) ||
+        if (files::holds_nul(project_dir) || files::holds_nul(exception.path) ||
             !names_regular_file(std::filesystem::path(project_dir) / exception.path))
             return make_error("vesk exception path does not exist: " + exception.path);
     }

@@ -13,9 +13,7 @@
 #include <vector>
 
 #include "platform/digest/sha256.hpp"
-#include "platform/process/file_io.hpp"
-#include "platform/process/system_error.hpp"
-#include "platform/process/unique_fd.hpp"
+#include "platform/files/file_io.hpp"
 #include "platform/unicode/utf8.hpp"
 #include "src/facts/model.hpp"
 #include "src/facts/results.hpp"
@@ -34,7 +32,7 @@ Error directory_error(std::string_view cause) {
     return Error{std::move(message)};
 }
 
-Error entry_error(int code) { return Error{"could not read vesk project entry: " + process::errno_text(code)}; }
+Error entry_error(int code) { return Error{"could not read vesk project entry: " + files::errno_text(code)}; }
 
 // The kept file's path as walked (the project directory joined with its relative
 // path), shown with invalid UTF-8 replaced, since messages must be text.
@@ -80,19 +78,21 @@ struct Frame {
 // Lists a directory (without "." and ".."). The identity is the opened directory's,
 // so a directory swapped in after the caller looked at it is still recognised.
 Result<Frame> list_directory(const std::filesystem::path& path, std::string relative) {
-    const int fd = process::open_retrying(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return directory_error(process::errno_text(errno));
+    files::SystemResult<files::UniqueFd> opened = files::open_retrying(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!opened.ok()) return directory_error(opened.error().text);
+    // fdopendir takes the descriptor over, and closedir closes it.
+    const int fd = opened->release();
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int code = errno;
         ::close(fd);
-        return directory_error(process::errno_text(code));
+        return directory_error(files::errno_text(code));
     }
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
         const int code = errno;
         ::close(fd);
-        return directory_error(process::errno_text(code));
+        return directory_error(files::errno_text(code));
     }
     Frame frame{std::move(relative), DirectoryId{st.st_dev, st.st_ino}, {}, 0};
     for (;;) {
@@ -183,7 +183,7 @@ struct KeptFile {
 };
 
 Result<std::vector<KeptFile>> walk_project_files(std::string_view project_dir) {
-    if (process::holds_nul(project_dir)) return directory_error(process::kNulPathCause);
+    if (files::holds_nul(project_dir)) return directory_error(files::kNulPathCause);
     const std::filesystem::path root{std::string(project_dir)};
 
     std::vector<KeptFile> kept;
@@ -261,7 +261,9 @@ public:
         if (!fd_ || relative_folder != folder_) {
             folder_.assign(relative_folder);
             const std::filesystem::path path = folder_.empty() ? root_ : root_ / folder_;
-            fd_.reset(process::open_retrying(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            files::SystemResult<files::UniqueFd> opened =
+                files::open_retrying(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            fd_ = opened.ok() ? std::move(opened).value() : files::UniqueFd();
         }
         return fd_.get();
     }
@@ -269,7 +271,7 @@ public:
 private:
     const std::filesystem::path& root_;
     std::string folder_;
-    process::UniqueFd fd_;
+    files::UniqueFd fd_;
 };
 
 }  // namespace
@@ -304,15 +306,16 @@ Result<std::string> fingerprint_project_files(std::string_view project_dir, cons
         struct stat st {};
         if (!file.known_regular) {
             const int looked = folder_fd >= 0 ? ::fstatat(folder_fd, name.c_str(), &st, 0) : ::stat(full().c_str(), &st);
-            if (looked != 0) return file_error(full(), process::errno_text(errno));
+            if (looked != 0) return file_error(full(), files::errno_text(errno));
             if (!S_ISREG(st.st_mode)) continue;
         }
         constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-        const int fd = folder_fd >= 0 ? process::openat_retrying(folder_fd, name.c_str(), kFlags)
-                                      : process::open_retrying(full().c_str(), kFlags);
-        if (fd < 0) return file_error(full(), process::errno_text(errno));
-        const process::UniqueFd owned(fd);
-        if (::fstat(fd, &st) != 0) return file_error(full(), process::errno_text(errno));
+        files::SystemResult<files::UniqueFd> opened = folder_fd >= 0
+                                                          ? files::openat_retrying(folder_fd, name.c_str(), kFlags)
+                                                          : files::open_retrying(full().c_str(), kFlags);
+        if (!opened.ok()) return file_error(full(), opened.error().text);
+        const int fd = opened->get();
+        if (::fstat(fd, &st) != 0) return file_error(full(), files::errno_text(errno));
         if (!S_ISREG(st.st_mode)) continue;  // replaced since it was looked at
 
         if (unicode::is_valid_utf8(relative)) hasher.update(relative);
@@ -324,7 +327,7 @@ Result<std::string> fingerprint_project_files(std::string_view project_dir, cons
             } else if (n == 0) {
                 break;
             } else if (errno != EINTR) {
-                return file_error(full(), process::errno_text(errno));
+                return file_error(full(), files::errno_text(errno));
             }
         }
     }

@@ -51,13 +51,8 @@ PolicyResult<CustomHostReply> invoke_custom_host(const facts::CustomHostRequest&
     if (invocation.stdout_limit == 0 || invocation.stderr_limit == 0)
         return policy::message_error("custom host output limits must be greater than zero");
 
-    PolicyResult<std::string> text = facts::custom_host_request_text(request);
-    if (auto* failure = std::get_if<PolicyError>(&text)) return std::move(*failure);
-    invocation.stdin_bytes = std::get<std::string>(std::move(text));
-
-    PolicyResult<policy::CustomHostOutput> ran = policy::run_custom_host(invocation);
-    if (auto* failure = std::get_if<PolicyError>(&ran)) return std::move(*failure);
-    policy::CustomHostOutput& output = std::get<policy::CustomHostOutput>(ran);
+    VESK_TRY_ASSIGN(invocation.stdin_bytes, facts::custom_host_request_text(request));
+    VESK_TRY_ASSIGN(policy::CustomHostOutput output, policy::run_custom_host(invocation));
 
     const std::string stderr_text(unicode::trim_white_space(utf8_lossy(output.stderr_bytes)));
     if (output.exit_code != 0) {
@@ -119,9 +114,9 @@ Result<std::vector<facts::Fault>> run_custom_rules(const facts::EvaluateRequest&
     invocation.stderr_limit = policy::kCustomHostStderrLimit;
 
     PolicyResult<CustomHostReply> reply = invoke_custom_host(host_request, std::move(invocation));
-    if (auto* failure = std::get_if<PolicyError>(&reply)) return Error{"invalid vesk lifecycle: " + failure->message()};
+    if (!reply.ok()) return Error{"invalid vesk lifecycle: " + reply.error().message()};
 
-    std::vector<facts::Fault>& faults = std::get<CustomHostReply>(reply).faults;
+    std::vector<facts::Fault>& faults = reply->faults;
     for (const facts::Fault& fault : faults) {
         const auto found = selected.find(fault.code);
         if (found == selected.end() || !found->second->custom)

@@ -8,7 +8,7 @@
 #include "platform/base/result.hpp"
 #include "platform/json/value.hpp"
 #include "policy/errors.hpp"
-#include "policy/src/lifecycle/_helpers/hosting/runner.hpp"
+#include "policy/lifecycle.hpp"
 #include "src/facts/host_messages.hpp"
 #include "src/engine/types.hpp"
 #include "src/facts/fault.hpp"

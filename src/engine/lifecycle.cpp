@@ -84,8 +84,7 @@ policy::PolicyResult<SuppressionIndexes> compile_suppressions(std::span<const po
             return policy::PolicyError(policy::error::InvalidRepositoryPath{suppression.path});
         if (unicode::is_blank(suppression.reason))
             return policy::message_error("suppression reason must be non-empty");
-        auto inserted = policy::insert_exact_suppression(indexes.exact, i, suppression);
-        if (auto* error = std::get_if<policy::PolicyError>(&inserted)) return std::move(*error);
+        VESK_TRY_STATUS(policy::insert_exact_suppression(indexes.exact, i, suppression));
     }
 
     for (const config::RuleIgnore& ignore : ignores) {
@@ -93,10 +92,8 @@ policy::PolicyResult<SuppressionIndexes> compile_suppressions(std::span<const po
             return policy::message_error("scoped ignores require selectors, paths, and a non-empty reason");
         for (const std::string& selector : ignore.rules)
             if (!policy::is_rule_selector(namespaces, selector)) return expected_exact_code(selector);
-        auto patterns = policy::compile_path_patterns(ignore.paths);
-        if (auto* error = std::get_if<policy::PolicyError>(&patterns)) return std::move(*error);
-        policy::add_rule_ignore(indexes.ignores, std::get<policy::PathPatternSet>(std::move(patterns)), ignore.rules,
-                                finding_codes);
+        VESK_TRY_ASSIGN(policy::PathPatternSet patterns, policy::compile_path_patterns(ignore.paths));
+        policy::add_rule_ignore(indexes.ignores, std::move(patterns), ignore.rules, finding_codes);
     }
     return indexes;
 }
@@ -120,9 +117,8 @@ policy::PolicyResult<SuppressionOutcome> apply_suppressions(std::vector<policy::
                                                             std::span<const policy::ExactSuppression> suppressions,
                                                             std::span<const config::RuleIgnore> ignores,
                                                             const policy::RuleNamespaces& namespaces) {
-    auto compiled = compile_suppressions(findings, selected_codes, suppressions, ignores, namespaces);
-    if (auto* error = std::get_if<policy::PolicyError>(&compiled)) return std::move(*error);
-    const SuppressionIndexes& indexes = std::get<SuppressionIndexes>(compiled);
+    VESK_TRY_ASSIGN(const SuppressionIndexes indexes,
+                    compile_suppressions(findings, selected_codes, suppressions, ignores, namespaces));
     const std::unordered_set<std::string_view> selected(selected_codes.begin(), selected_codes.end());
 
     // Exact pass: a covered finding is dropped and its exception marked used.
@@ -182,8 +178,8 @@ Result<std::vector<facts::Fault>> apply_lifecycle(const facts::EvaluateRequest& 
                     policy::validate_rule_namespaces(policy::kStandardNamespace, policy::kCustomNamespace));
     auto outcome =
         apply_suppressions(std::move(findings), selected_codes, suppressions, config.rule_ignores, namespaces);
-    if (auto* error = std::get_if<policy::PolicyError>(&outcome)) return make_error(lifecycle_error_message(*error));
-    return findings_to_faults(std::move(std::get<SuppressionOutcome>(outcome).findings));
+    if (!outcome.ok()) return make_error(lifecycle_error_message(outcome.error()));
+    return findings_to_faults(std::move(outcome->findings));
 }
 
 }  // namespace vesk::engine

@@ -11,8 +11,7 @@
 #include "platform/digest/sha256.hpp"
 #include "platform/json/value.hpp"
 #include "platform/json/writer.hpp"
-#include "platform/process/file_io.hpp"
-#include "platform/process/system_error.hpp"
+#include "platform/files/file_io.hpp"
 #include "platform/unicode/white_space.hpp"
 #include "policy/cache_names.hpp"
 #include "policy/repository_paths.hpp"
@@ -24,54 +23,18 @@ namespace {
 using policy::PolicyError;
 using policy::PolicyResult;
 
-PolicyError os_cache_error(const std::filesystem::path& path, int code) {
-    return policy::cache_error(path, process::errno_text(code));
+PolicyError os_cache_error(const std::filesystem::path& path, const files::SystemError& error) {
+    return policy::cache_error(path, error.text);
 }
 
-bool holds_nul(const std::filesystem::path& path) { return process::holds_nul(path.native()); }
+PolicyError os_cache_error(const std::filesystem::path& path, int code) {
+    return os_cache_error(path, files::SystemError::from_errno(code));
+}
+
+bool holds_nul(const std::filesystem::path& path) { return files::holds_nul(path.native()); }
 
 PolicyError nul_path_error(const std::filesystem::path& path) {
-    return policy::cache_error(std::filesystem::path(process::show_nul_bytes(path.native())), process::kNulPathCause);
-}
-
-// Writes every byte; 0 or the errno of the failed write.
-int write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
-        else if (n == 0) return EIO;  // a file system that accepts nothing would loop forever
-        else if (errno != EINTR) return errno;
-    }
-    return 0;
-}
-
-// Creates `folder` and every missing folder above it. Another process may create any
-// of them at the same moment: a folder that exists by the time we try is success.
-// 0, or the errno of the step that failed.
-int create_folders(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> pending{folder};
-    // Bounded, so that folders removed as fast as they are made cannot keep us here.
-    for (std::size_t attempts = 0; !pending.empty(); ++attempts) {
-        const std::filesystem::path& current = pending.back();
-        if (::mkdir(current.c_str(), 0777) == 0) {
-            pending.pop_back();
-            continue;
-        }
-        const int code = errno;
-        if (code == EEXIST) {
-            struct stat st {};
-            if (::stat(current.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-                pending.pop_back();
-                continue;
-            }
-            return EEXIST;
-        }
-        if (code != ENOENT || attempts > 4096) return code;
-        std::filesystem::path parent = current.parent_path();
-        if (parent.empty() || parent == current) return code;
-        pending.push_back(std::move(parent));
-    }
-    return 0;
+    return policy::cache_error(std::filesystem::path(files::show_nul_bytes(path.native())), files::kNulPathCause);
 }
 
 bool is_valid_identity_text(std::string_view text) { return !unicode::is_blank(text); }
@@ -294,77 +257,11 @@ std::string key_of(const KeyDocument& document) {
 
 }  // namespace
 
-PolicyResult<std::string> analysis_batch_cache_key(const facts::AnalysisBatchRequest& batch,
-                                                   std::span<const std::string> sorted_supported) {
-    std::vector<std::string> required = batch.required_capabilities;
-    std::sort(required.begin(), required.end());
-    required.erase(std::unique(required.begin(), required.end()), required.end());
-    std::vector<KeyInput> inputs;
-    inputs.reserve(batch.inputs.size());
-    for (const facts::AnalysisInput& input : batch.inputs)
-        inputs.push_back(KeyInput{input.path, input.fingerprint, input.facts});
-    const facts::RuntimeIdentity& identity = batch.identity;
-    return key_of(KeyDocument{batch.schema_version, required, identity.configuration, identity.fact_schema,
-                              identity.producer, identity.rule_pack, identity.runtime, inputs, sorted_supported});
-}
-
-PolicyResult<std::string> prepare_analysis_batch(const facts::AnalysisBatchRequest& batch,
-                                                 std::span<const std::string> supported_capabilities) {
-    if (batch.schema_version != 1) return PolicyError(policy::error::UnsupportedBatchSchema{batch.schema_version, 1});
-    const facts::RuntimeIdentity& identity = batch.identity;
-    for (const std::string* text : {&identity.producer, &identity.fact_schema, &identity.runtime,
-                                    &identity.rule_pack, &identity.configuration}) {
-        if (!is_valid_identity_text(*text))
-            return policy::message_error("analysis batch version identities must be non-empty");
-    }
-    auto blank = [](const std::string& capability) { return !is_valid_identity_text(capability); };
-    if (std::any_of(batch.required_capabilities.begin(), batch.required_capabilities.end(), blank) ||
-        std::any_of(supported_capabilities.begin(), supported_capabilities.end(), blank))
-        return policy::message_error("analysis capabilities must be non-empty");
-    for (std::size_t i = 0; i < batch.inputs.size(); ++i) {
-        const std::string& path = batch.inputs[i].path;
-        if (!policy::is_repository_path(path)) return PolicyError(policy::error::InvalidRepositoryPath{path});
-        for (std::size_t j = 0; j < i; ++j) {
-            if (batch.inputs[j].path == path) return policy::message_error("duplicate analysis input path: " + path);
-        }
-    }
-
-    std::vector<std::string> supported(supported_capabilities.begin(), supported_capabilities.end());
-    std::sort(supported.begin(), supported.end());
-    supported.erase(std::unique(supported.begin(), supported.end()), supported.end());
-
-    std::vector<std::string> missing;
-    for (const std::string& capability : batch.required_capabilities) {
-        if (!std::binary_search(supported.begin(), supported.end(), capability)) missing.push_back(capability);
-    }
-    if (!missing.empty()) {
-        std::sort(missing.begin(), missing.end());
-        missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
-        return PolicyError(policy::error::MissingCapabilities{std::move(missing)});
-    }
-    return analysis_batch_cache_key(batch, supported);
-}
-
-facts::AnalysisBatchRequest model_identity_document(const facts::Model& model, std::string_view ruleset_fingerprint,
-                                                    std::optional<std::string_view> project_fingerprint) {
-    facts::AnalysisBatchRequest batch;
-    batch.schema_version = 1;
-    batch.identity.producer = kCacheProducer;
-    batch.identity.fact_schema = kCacheFactSchema;
-    batch.identity.runtime = kCacheRuntime;
-    batch.identity.rule_pack = std::string(ruleset_fingerprint);
-    batch.identity.configuration = std::string(project_fingerprint.value_or(kModelLocalConfiguration));
-    batch.inputs.push_back(facts::AnalysisInput{model.relative_path, std::string(kCompiledModelFingerprint), &model});
-    return batch;
-}
-
 Result<std::string> model_cache_key(const facts::Model& model, std::string_view ruleset_fingerprint,
                                     std::optional<std::string_view> project_fingerprint) {
-    // The key of model_identity_document through prepare_analysis_batch with no
-    // supported capability, without copying the document's texts. Of the batch checks
-    // only those that can fail for this document are made, in the same order: blank
-    // fingerprints (which the engine never makes), then the model's path (there is
-    // one input and no capability).
+    // The key of the model's identity document: schema 1, one input (the model under
+    // its path), no capability. Its checks, in order: blank fingerprints (which the
+    // engine never makes), then the model's path.
     const std::string_view configuration = project_fingerprint.value_or(kModelLocalConfiguration);
     if (!is_valid_identity_text(ruleset_fingerprint) || !is_valid_identity_text(configuration))
         return Error{"invalid vesk lifecycle: analysis batch version identities must be non-empty"};
@@ -379,7 +276,11 @@ Result<std::string> model_cache_key(const facts::Model& model, std::string_view 
 // ---- Reading --------------------------------------------------------------------------
 
 int CacheFolder::descriptor() const {
-    if (!fd_ && !holds_nul(path_)) fd_.reset(process::open_retrying(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd_ && !holds_nul(path_)) {
+        files::SystemResult<files::UniqueFd> opened =
+            files::open_retrying(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (opened.ok()) fd_ = std::move(opened).value();
+    }
     return fd_.get();
 }
 
@@ -396,20 +297,15 @@ PolicyResult<CachedFaults> read_envelope(int folder_fd, const std::filesystem::p
 
     // Non-blocking, so that a pipe left where the file should be cannot stall the read.
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    int fd;
-    if (folder_fd >= 0) {
-        fd = process::openat_retrying(folder_fd, name.c_str(), kFlags);
-    } else {
-        const std::filesystem::path whole = file();
-        if (holds_nul(whole)) return nul_path_error(whole);
-        fd = process::open_retrying(whole.c_str(), kFlags);
+    if (folder_fd < 0 && holds_nul(file())) return nul_path_error(file());
+    files::SystemResult<files::UniqueFd> opened = folder_fd >= 0
+                                                      ? files::openat_retrying(folder_fd, name.c_str(), kFlags)
+                                                      : files::open_retrying(file().c_str(), kFlags);
+    if (!opened.ok()) {
+        if (opened.error().code == ENOENT) return CachedFaults();  // no file, or no folder
+        return os_cache_error(file(), opened.error());
     }
-    if (fd < 0) {
-        const int code = errno;
-        if (code == ENOENT) return CachedFaults();  // no file, or no folder
-        return os_cache_error(file(), code);
-    }
-    const process::UniqueFd owned(fd);
+    const int fd = opened->get();
     struct stat st {};
     if (::fstat(fd, &st) != 0) return os_cache_error(file(), errno);
     // Anything but a file or a folder (a pipe, a device) holds no envelope: a miss,
@@ -417,8 +313,8 @@ PolicyResult<CachedFaults> read_envelope(int folder_fd, const std::filesystem::p
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return CachedFaults();
     std::string bytes;
     const std::size_t size = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-    if (const int read_failure = process::read_to_end(fd, bytes, size); read_failure != 0)
-        return os_cache_error(file(), read_failure);
+    if (files::SystemStatus read = files::read_to_end(fd, bytes, size); !read.ok())
+        return os_cache_error(file(), read.error());
 
     // A file that is not an envelope (truncated, corrupt, foreign), of another schema
     // or stored under another key is a silent miss.
@@ -429,8 +325,8 @@ PolicyResult<CachedFaults> read_envelope(int folder_fd, const std::filesystem::p
 }
 
 Result<CachedFaults> as_read_message(PolicyResult<CachedFaults>&& read) {
-    if (auto* failure = std::get_if<PolicyError>(&read)) return Error{"could not read vesk cache: " + failure->message()};
-    return std::get<0>(std::move(read));
+    if (!read.ok()) return Error{"could not read vesk cache: " + read.error().message()};
+    return std::move(read).value();
 }
 
 }  // namespace
@@ -465,40 +361,42 @@ Result<std::optional<std::vector<facts::Fault>>> read_model_cache(const CacheFol
 // a reader finds the complete old file, the complete new one, or none. The data is
 // not forced to disk: a file torn by a crash does not parse as an envelope under the
 // model's key, so the worst it can cause is one miss.
-PolicyResult<std::monostate> write_cache_envelope(const std::filesystem::path& cache_folder,
-                                                  std::string_view relative_path, std::string_view cache_key,
-                                                  const std::vector<facts::Fault>& faults) {
+policy::PolicyStatus write_cache_envelope(const std::filesystem::path& cache_folder, std::string_view relative_path,
+                                          std::string_view cache_key, const std::vector<facts::Fault>& faults) {
     const std::filesystem::path file = policy::cache_file_path(cache_folder, relative_path);
     const std::filesystem::path folder = file.parent_path();
     if (holds_nul(folder)) return nul_path_error(folder);
-    if (const int code = create_folders(folder); code != 0) return os_cache_error(folder, code);
+    if (files::SystemStatus created = files::create_folders(folder); !created.ok())
+        return os_cache_error(folder, created.error());
 
     facts::CacheEnvelope envelope;
     envelope.schema = facts::kCacheEnvelopeSchema;
     envelope.identity = std::string(cache_key);
     envelope.value = faults;
-    PolicyResult<std::string> text = facts::cache_envelope_text(envelope);
-    if (auto* failure = std::get_if<PolicyError>(&text)) return std::move(*failure);
+    VESK_TRY_ASSIGN(const std::string text, facts::cache_envelope_text(envelope));
 
     const std::filesystem::path temporary = policy::cache_temp_path(file);
     // O_NOFOLLOW: the temporary name is never a link we would write through.
-    const int fd = process::open_retrying(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) return os_cache_error(temporary, errno);
-    int write_failure = write_all(fd, std::get<std::string>(text));
-    if (::close(fd) != 0 && write_failure == 0 && errno != EINTR) write_failure = errno;
-    if (write_failure != 0) {
+    files::SystemResult<files::UniqueFd> opened =
+        files::open_retrying(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (!opened.ok()) return os_cache_error(temporary, opened.error());
+    const int fd = opened->release();
+    files::SystemStatus written = files::write_all(fd, text);
+    // A failed close may be the first report of a failed write.
+    if (::close(fd) != 0 && written.ok() && errno != EINTR) written = files::SystemError::from_errno(errno);
+    if (!written.ok()) {
         // Nothing else would ever remove it: its name is never produced again.
         ::unlink(temporary.c_str());
-        return os_cache_error(temporary, write_failure);
+        return os_cache_error(temporary, written.error());
     }
 
-    if (::rename(temporary.c_str(), file.c_str()) == 0) return std::monostate{};
+    if (::rename(temporary.c_str(), file.c_str()) == 0) return {};
     const int rename_failure = errno;
     // Where a rename cannot replace the file, remove the file and try once more.
     struct stat st {};
     if (::stat(file.c_str(), &st) == 0 && ::unlink(file.c_str()) == 0 &&
         ::rename(temporary.c_str(), file.c_str()) == 0)
-        return std::monostate{};
+        return {};
     ::unlink(temporary.c_str());
     return os_cache_error(file, rename_failure);
 }
@@ -506,8 +404,7 @@ PolicyResult<std::monostate> write_cache_envelope(const std::filesystem::path& c
 Status write_model_cache(const std::filesystem::path& cache_folder, std::string_view relative_path,
                          std::string_view cache_key, const std::vector<facts::Fault>& faults) {
     auto written = write_cache_envelope(cache_folder, relative_path, cache_key, faults);
-    if (auto* failure = std::get_if<PolicyError>(&written))
-        return Error{"could not write vesk cache: " + failure->message()};
+    if (!written.ok()) return Error{"could not write vesk cache: " + written.error().message()};
     return {};
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/base/result.hpp"
-#include "platform/process/unique_fd.hpp"
+#include "platform/files/unique_fd.hpp"
 #include "policy/errors.hpp"
 #include "src/facts/cache_records.hpp"
 #include "src/facts/fault.hpp"
@@ -35,7 +35,7 @@ public:
 
 private:
     std::filesystem::path path_;
-    mutable process::UniqueFd fd_;
+    mutable files::UniqueFd fd_;
 };
 
 // The cached faults, or none on a miss (missing, foreign or corrupt files are misses).
@@ -62,21 +62,6 @@ inline constexpr std::string_view kCacheRuntime = "0.75.1";
 inline constexpr std::string_view kModelLocalConfiguration = "model-local";
 inline constexpr std::string_view kCompiledModelFingerprint = "compiled-model-v1";
 
-// The identity document of one model; it borrows the model.
-facts::AnalysisBatchRequest model_identity_document(const facts::Model& model, std::string_view ruleset_fingerprint,
-                                                    std::optional<std::string_view> project_fingerprint);
-
-// Validates a batch (schema 1, non-blank identity texts and capabilities, repository
-// input paths without repeats, every required capability supported) and gives its key.
-policy::PolicyResult<std::string> prepare_analysis_batch(const facts::AnalysisBatchRequest& batch,
-                                                         std::span<const std::string> supported_capabilities);
-
-// The key itself: the fingerprint of the batch's value with its required capabilities
-// sorted and deduplicated, "cache_identity_schema" 2 and the supported capabilities
-// (already sorted, without repeats) added.
-policy::PolicyResult<std::string> analysis_batch_cache_key(const facts::AnalysisBatchRequest& batch,
-                                                           std::span<const std::string> sorted_supported);
-
 // The stored faults; none for a missing file or folder, a file that is not an envelope,
 // another schema or another key (and for a pipe or device in the file's place). Any
 // other failure to read is the Cache error of the file's path.
@@ -89,8 +74,7 @@ policy::PolicyResult<std::optional<std::vector<facts::Fault>>> read_cache_envelo
 // envelope to a temporary file beside the cache file and renames it over the file.
 // A failed write or rename removes the temporary file. Errors: the Cache error of the
 // folder, the temporary file or the cache file (with the first rename's error).
-policy::PolicyResult<std::monostate> write_cache_envelope(const std::filesystem::path& cache_folder,
-                                                          std::string_view relative_path, std::string_view cache_key,
-                                                          const std::vector<facts::Fault>& faults);
+policy::PolicyStatus write_cache_envelope(const std::filesystem::path& cache_folder, std::string_view relative_path,
+                                          std::string_view cache_key, const std::vector<facts::Fault>& faults);
 
 }  // namespace vesk::engine

@@ -1,12 +1,12 @@
-#include "policy/src/lifecycle/_helpers/skills/rendering.hpp"
+#include "policy/lifecycle.hpp"
 #include "src/engine/engine.hpp"
 
 namespace vesk::engine {
 
 Result<std::string> render_owned_skill(std::string_view content, std::string_view input_fingerprint) {
     auto rendered = policy::render_skill_ownership(kSkillOwner, kSkillIdentity, input_fingerprint, content);
-    if (auto* error = std::get_if<policy::PolicyError>(&rendered)) return make_error(error->message());
-    return std::get<std::string>(std::move(rendered));
+    if (!rendered.ok()) return make_error(rendered.error().message());
+    return std::move(rendered).value();
 }
 
 std::string_view skill_freshness(std::optional<std::string_view> content, std::string_view input_fingerprint) {

@@ -25,12 +25,12 @@ using testing::read_stat;
 ProcessCommand shell(std::string script) { return ProcessCommand{"/bin/sh", {"-c", std::move(script)}}; }
 
 ProcessGroup spawn_ok(const ProcessCommand& command, bool kill_on_close = true) {
-    auto result = spawn_in_process_group(command, 0, kill_on_close);
-    if (auto* error = std::get_if<SystemError>(&result)) {
-        ADD_FAILURE() << "spawn failed: " << error->text;
+    auto result = spawn_in_process_group(command, kill_on_close);
+    if (!result.ok()) {
+        ADD_FAILURE() << "spawn failed: " << result.error().text;
         std::abort();
     }
-    return std::move(std::get<ProcessGroup>(result));
+    return std::move(result).value();
 }
 
 // Reads until the end of the stream.
@@ -55,17 +55,17 @@ std::string read_line(int fd) {
 
 std::uint32_t wait_ok(ProcessGroup& group) {
     auto result = wait_process_group(group);
-    if (auto* error = std::get_if<SystemError>(&result)) {
-        ADD_FAILURE() << "wait failed: " << error->text;
+    if (!result.ok()) {
+        ADD_FAILURE() << "wait failed: " << result.error().text;
         return 0xffffffffu;
     }
-    return std::get<std::uint32_t>(result);
+    return result.value();
 }
 
 std::optional<std::uint32_t> check_ok(ProcessGroup& group) {
     auto result = check_host_exit(group);
-    EXPECT_TRUE(std::holds_alternative<std::optional<std::uint32_t>>(result));
-    return std::get<std::optional<std::uint32_t>>(result);
+    EXPECT_TRUE(result.ok());
+    return result.ok() ? result.value() : std::nullopt;
 }
 
 // Every test ends with the same descriptors open as at its start and no child of this
@@ -89,7 +89,7 @@ TEST_F(ProcessGroupTest, HostLeadsANewGroupAndTerminateEndsItWithSigkillCode) {
     EXPECT_NE(read_stat(pid).pgrp, read_stat(::getpid()).pgrp);
 
     EXPECT_FALSE(check_ok(group).has_value()) << "a running host has no exit code";
-    EXPECT_FALSE(terminate_process_group(group).has_value());
+    EXPECT_TRUE(terminate_process_group(group).ok());
     EXPECT_EQ(wait_ok(group), 128u + SIGKILL);
     EXPECT_EQ(group.recorded_exit_code(), std::optional<std::uint32_t>(128u + SIGKILL));
 }
@@ -102,7 +102,7 @@ TEST_F(ProcessGroupTest, TerminateEndsTheHostsChildrenToo) {
     EXPECT_EQ(read_stat(first).pgrp, group.host_pid());
     EXPECT_EQ(read_stat(second).pgrp, group.host_pid());
 
-    EXPECT_FALSE(terminate_process_group(group).has_value());
+    EXPECT_TRUE(terminate_process_group(group).ok());
     EXPECT_EQ(wait_ok(group), 128u + SIGKILL);
     EXPECT_TRUE(eventually([&] { return has_ended(first) && has_ended(second); }));
 }
@@ -124,7 +124,7 @@ TEST_F(ProcessGroupTest, TerminateEndsAHostThatLeftItsGroup) {
     EXPECT_EQ(read_stat(group.host_pid()).pgrp, read_stat(::getpid()).pgrp);
     EXPECT_EQ(read_stat(child).pgrp, group.host_pid());
 
-    EXPECT_FALSE(terminate_process_group(group).has_value());
+    EXPECT_TRUE(terminate_process_group(group).ok());
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(wait_ok(group), 128u + SIGKILL);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
@@ -167,7 +167,7 @@ TEST_F(ProcessGroupTest, ExitCheckNeverReapsAndWaitReturnsTheHostsOwnCode) {
     EXPECT_EQ(read_stat(group.host_pid()).state, 'Z');
     EXPECT_EQ(check_ok(group), std::optional<std::uint32_t>(7u));
     EXPECT_FALSE(group.recorded_exit_code().has_value()) << "the exit check records nothing";
-    EXPECT_FALSE(terminate_process_group(group).has_value());
+    EXPECT_TRUE(terminate_process_group(group).ok());
     EXPECT_EQ(wait_ok(group), 7u);
 
     // A second wait answers from the record without touching the process.
@@ -267,26 +267,24 @@ TEST_F(ProcessGroupTest, RefusesWhatCannotBeStarted) {
     struct Case {
         const char* name;
         ProcessCommand command;
-        std::uint32_t flags;
         int code;
         std::string text;
     };
     const Case cases[] = {
-        {"missing program", {"/nonexistent/vesk-host", {}}, 0, ENOENT, "No such file or directory (os error 2)"},
-        {"missing in PATH", {"vesk-host-that-does-not-exist", {}}, 0, ENOENT, "No such file or directory (os error 2)"},
-        {"not executable", {not_executable, {}}, 0, EACCES, "Permission denied (os error 13)"},
-        {"NUL in program", {std::string("/bin/sh\0x", 9), {}}, 0, EINVAL, "program name holds a NUL byte"},
-        {"NUL in argument", {"/bin/sh", {"-c", std::string("exit\0 3", 7)}}, 0, EINVAL, "argument 2 holds a NUL byte"},
-        {"creation flags", {"/bin/true", {}}, 4, EINVAL, "no process creation flags are defined on this system"},
+        {"missing program", {"/nonexistent/vesk-host", {}}, ENOENT, "No such file or directory (os error 2)"},
+        {"missing in PATH", {"vesk-host-that-does-not-exist", {}}, ENOENT, "No such file or directory (os error 2)"},
+        {"not executable", {not_executable, {}}, EACCES, "Permission denied (os error 13)"},
+        {"NUL in program", {std::string("/bin/sh\0x", 9), {}}, EINVAL, "program name holds a NUL byte"},
+        {"NUL in argument", {"/bin/sh", {"-c", std::string("exit\0 3", 7)}}, EINVAL, "argument 2 holds a NUL byte"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto result = spawn_in_process_group(c.command, c.flags, true);
-        ASSERT_TRUE(std::holds_alternative<SystemError>(result));
-        EXPECT_EQ(std::get<SystemError>(result).code, c.code);
-        EXPECT_EQ(std::get<SystemError>(result).text, c.text);
+        auto result = spawn_in_process_group(c.command, true);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().code, c.code);
+        EXPECT_EQ(result.error().text, c.text);
     }
-    EXPECT_FALSE(validate_command(ProcessCommand{"/bin/sh", {"-c", "exit 0"}}).has_value());
+    EXPECT_TRUE(validate_command(ProcessCommand{"/bin/sh", {"-c", "exit 0"}}).ok());
     ::unlink(not_executable.c_str());
     ::rmdir(dir_template);
 }

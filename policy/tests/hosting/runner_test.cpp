@@ -43,8 +43,8 @@ std::string show_bytes(const std::string& bytes) {
 }
 
 std::string show(const PolicyResult<CustomHostOutput>& result) {
-    if (auto* error = std::get_if<PolicyError>(&result)) return "error: " + error->message();
-    const CustomHostOutput& output = std::get<CustomHostOutput>(result);
+    if (!result.ok()) return "error: " + result.error().message();
+    const CustomHostOutput& output = result.value();
     return "exit " + std::to_string(output.exit_code) + ", stdout " + show_bytes(output.stdout_bytes) + ", stderr " +
            show_bytes(output.stderr_bytes);
 }

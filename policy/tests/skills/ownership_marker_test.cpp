@@ -162,16 +162,16 @@ TEST(ParseSkillMarkerTest, KeepsRecordAndLineWithoutCarriageReturn) {
 
 TEST(RenderMarkerLineTest, CanonicalBodyBetweenPrefixAndEnding) {
     const auto line = render_marker_line(SkillOwnership{2, "velmoric", "velmoric-vesk", "abc", ""});
-    ASSERT_TRUE(is_ok(line));
-    EXPECT_EQ(std::get<std::string>(line),
+    ASSERT_TRUE(line.ok());
+    EXPECT_EQ(line.value(),
               R"(<!-- harvo-policy-skill-owner: {"content_fingerprint":"","identity":"velmoric-vesk","input_fingerprint":"abc","owner":"velmoric","schema":2} -->)");
 }
 
 TEST(RenderMarkerLineTest, EscapesKeepOneLineAndReadBack) {
     const SkillOwnership record{2, "o\"w\\n", "line\nbreak\r", "tab\t\x01/\xc3\xa9\x7f", "c\xe2\x80\xa8"};
     const auto line = render_marker_line(record);
-    ASSERT_TRUE(is_ok(line));
-    const std::string& text = std::get<std::string>(line);
+    ASSERT_TRUE(line.ok());
+    const std::string& text = line.value();
     EXPECT_EQ(text, kPrefix +
                         R"({"content_fingerprint":"c)" "\xe2\x80\xa8" R"(","identity":"line\nbreak\r",)"
                         R"("input_fingerprint":"tab\t\u0001/)" "\xc3\xa9\x7f" R"(","owner":"o\"w\\n","schema":2})" +

@@ -1,4 +1,4 @@
-#include "policy/src/lifecycle/_helpers/skills/rendering.hpp"
+#include "policy/lifecycle.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +22,16 @@ constexpr std::string_view kInput = "inputs-1";
 std::string render(std::string_view content, std::string_view input = kInput, std::string_view owner = kOwner,
                    std::string_view identity = kIdentity) {
     auto r = render_skill_ownership(owner, identity, input, content);
-    EXPECT_TRUE(is_ok(r)) << std::get<PolicyError>(r).message();
-    return is_ok(r) ? std::get<std::string>(r) : std::string();
+    EXPECT_TRUE(r.ok()) << r.error().message();
+    return r.ok() ? r.value() : std::string();
 }
 
 std::string render_error(std::string_view content, std::string_view input = kInput, std::string_view owner = kOwner,
                          std::string_view identity = kIdentity) {
     auto r = render_skill_ownership(owner, identity, input, content);
-    EXPECT_FALSE(is_ok(r));
-    if (is_ok(r)) return std::string();
-    const PolicyError& e = std::get<PolicyError>(r);
+    EXPECT_FALSE(r.ok());
+    if (r.ok()) return std::string();
+    const PolicyError& e = r.error();
     EXPECT_NE(e.get_if<error::Message>(), nullptr);
     return e.message();
 }

@@ -270,8 +270,8 @@ TEST(HostStep, InvokeGivesTheValidatedReply) {
     invocation.arguments = host.spec().arguments;
     invocation.timeout = policy::HostDuration::from_millis(10'000);
     auto reply = invoke_custom_host(request, invocation);
-    ASSERT_TRUE(policy::is_ok(reply)) << std::get<policy::PolicyError>(reply).message();
-    const CustomHostReply& validated = std::get<CustomHostReply>(reply);
+    ASSERT_TRUE(reply.ok()) << reply.error().message();
+    const CustomHostReply& validated = reply.value();
     EXPECT_EQ(validated.protocol, 1u);
     EXPECT_EQ(validated.runtime_version, "1.2");
     // The trimmed standard error, its invalid byte replaced, after the reply's messages.
@@ -281,7 +281,7 @@ TEST(HostStep, InvokeGivesTheValidatedReply) {
 
     auto message = [&](const facts::CustomHostRequest& r, const policy::CustomHostInvocation& i) {
         auto failed = invoke_custom_host(r, i);
-        return policy::is_ok(failed) ? std::string("<ok>") : std::get<policy::PolicyError>(failed).message();
+        return failed.ok() ? std::string("<ok>") : failed.error().message();
     };
     facts::CustomHostRequest protocol = request;
     protocol.protocol = 2;

@@ -169,8 +169,8 @@ TEST(Lifecycle, SuppressionCounts) {
         findings.push_back(fault_to_finding(std::move(f)).value());
     const std::vector<std::string> codes = {"QVRTS201", "QVRTJ001"};
     auto r = apply_suppressions(std::move(findings), codes, suppressions, ignores, policy::default_rule_namespaces());
-    ASSERT_TRUE(std::holds_alternative<SuppressionOutcome>(r));
-    const auto& outcome = std::get<SuppressionOutcome>(r);
+    ASSERT_TRUE(r.ok());
+    const auto& outcome = r.value();
     EXPECT_EQ(outcome.matched_exceptions, 2u);
     EXPECT_EQ(outcome.ignored, 2u);
     ASSERT_EQ(outcome.findings.size(), 1u);

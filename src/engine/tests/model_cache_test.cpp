@@ -68,6 +68,20 @@ bool is_miss(const CacheRead& read) { return read.ok() && !read.value().has_valu
 const std::string kKey(64, 'a');
 const std::string kOtherKey(64, 'b');
 
+// The model's identity document as a batch: what its cache key is the fingerprint of.
+facts::AnalysisBatchRequest identity_document(const facts::Model& model, std::string_view rule_pack,
+                                              std::optional<std::string_view> project) {
+    facts::AnalysisBatchRequest batch;
+    batch.schema_version = 1;
+    batch.identity.producer = kCacheProducer;
+    batch.identity.fact_schema = kCacheFactSchema;
+    batch.identity.runtime = kCacheRuntime;
+    batch.identity.rule_pack = std::string(rule_pack);
+    batch.identity.configuration = std::string(project.value_or(kModelLocalConfiguration));
+    batch.inputs.push_back(facts::AnalysisInput{model.relative_path, std::string(kCompiledModelFingerprint), &model});
+    return batch;
+}
+
 // ---- Key --------------------------------------------------------------------------------
 
 TEST(ModelCacheKey, PinnedIdentityDocument) {
@@ -138,7 +152,7 @@ TEST(ModelCacheKey, SameAsTheFingerprintOfTheBatchValue) {
         json::Array listed;
         for (const std::string& capability : supported) listed.emplace_back(capability);
         object.insert_or_assign("supported_capabilities", json::Value(std::move(listed)));
-        return std::get<std::string>(policy::fingerprint_json(value));
+        return policy::fingerprint_json(value).value();
     };
 
     std::uint64_t state = 0x9e3779b97f4a7c15u;
@@ -191,60 +205,48 @@ TEST(ModelCacheKey, SameAsTheFingerprintOfTheBatchValue) {
     };
 
     for (int round = 0; round < 400; ++round) {
-        std::vector<facts::Model> models;
-        for (std::uint64_t n = 1 + next(3); n > 0; --n) models.push_back(model());
-        facts::AnalysisBatchRequest batch;
-        batch.schema_version = static_cast<std::uint32_t>(next(3));
-        for (std::uint64_t n = next(4); n > 0; --n) batch.required_capabilities.push_back(text(2));
-        batch.identity = facts::RuntimeIdentity{text(3), text(3), text(3), text(3), text(3)};
-        for (const facts::Model& m : models)
-            batch.inputs.push_back(facts::AnalysisInput{text(3), text(3), next(8) == 0 ? nullptr : &m});
-        std::vector<std::string> supported;
-        for (std::uint64_t n = next(4); n > 0; --n) supported.push_back(text(2));
-        std::sort(supported.begin(), supported.end());
-        supported.erase(std::unique(supported.begin(), supported.end()), supported.end());
+        facts::Model m = model();
+        // The key is made only for a model under a repository path.
+        m.relative_path = "models/" + std::to_string(round) + (next(2) ? "/\u00e9.sql" : ".sql");
+        // Blank fingerprints are refused before any key is made.
+        const std::string rule_pack = "R" + text(3);
+        const std::optional<std::string> project =
+            next(2) ? std::optional<std::string>("P" + text(3)) : std::nullopt;
 
-        auto key = analysis_batch_cache_key(batch, supported);
-        ASSERT_TRUE(policy::is_ok(key));
-        ASSERT_EQ(std::get<std::string>(key), reference_key(batch, supported)) << "round " << round;
+        auto key = model_cache_key(m, rule_pack, project);
+        ASSERT_TRUE(key.ok()) << key.error();
+        ASSERT_EQ(key.value(), reference_key(identity_document(m, rule_pack, project), {})) << "round " << round;
     }
 
     // A text far longer than the digest's buffer is fed in pieces all the same.
     facts::Model large = model_at("models/large.sql");
     large.query_sql = std::string(300'000, 'q') + std::string(70'000, '\x01');
     large.config["big"] = json::Value(std::string(200'000, '"'));
-    const facts::AnalysisBatchRequest batch = model_identity_document(large, "RP", std::nullopt);
+    const facts::AnalysisBatchRequest batch = identity_document(large, "RP", std::nullopt);
     EXPECT_EQ(model_cache_key(large, "RP", std::nullopt).value(), reference_key(batch, {}));
 }
 
-// model_cache_key is prepare_analysis_batch over model_identity_document, key and
-// message alike.
-TEST(ModelCacheKey, SameAsPreparingTheIdentityDocument) {
-    auto through_batch = [](const facts::Model& model, std::string_view rule_pack,
-                            std::optional<std::string_view> project) -> std::string {
-        auto key = prepare_analysis_batch(model_identity_document(model, rule_pack, project), {});
-        if (auto* failure = std::get_if<policy::PolicyError>(&key)) return "invalid vesk lifecycle: " + failure->message();
-        return std::get<std::string>(key);
-    };
+// Blank fingerprints are refused first, then a path that is not a repository path.
+TEST(ModelCacheKey, RefusalsInOrder) {
     auto direct = [](const facts::Model& model, std::string_view rule_pack,
                      std::optional<std::string_view> project) -> std::string {
         auto key = model_cache_key(model, rule_pack, project);
-        return key.ok() ? key.value() : key.error();
+        return key.ok() ? std::string("<ok>") : key.error();
     };
-    facts::Model full = model_at("models/a.sql", "a");
-    full.query_sql = "select 1\n";
-    full.config["k"] = json::parse_value(R"({"b":[1.5,null],"a":"\u0001"})").value();
-    full.columns.push_back({"id", "INT", true, 3});
-    full.enum_declarations.push_back({"e", "e.yml", {{"m", json::Value::u64(1)}}, std::nullopt, "int", std::nullopt});
-    for (const facts::Model& model :
-         {full, model_at("a.sql"), model_at("/a.sql"), model_at("a/../b.sql"), model_at(""), model_at("a\\b.sql"),
-          model_at(std::string("a\0b.sql", 7))})
+    const std::string blank = "invalid vesk lifecycle: analysis batch version identities must be non-empty";
+    const std::string not_repository = "invalid vesk lifecycle: path must be repository-relative POSIX text: ";
+    for (const char* path : {"a.sql", "/a.sql", "a/../b.sql", ""})
         for (std::string_view rule_pack : {"RP", " ", "\u3000"})
             for (std::optional<std::string_view> project :
                  {std::optional<std::string_view>(), std::optional<std::string_view>("PF"),
-                  std::optional<std::string_view>(""), std::optional<std::string_view>("\t")})
-                EXPECT_EQ(direct(model, rule_pack, project), through_batch(model, rule_pack, project))
-                    << model.relative_path << " | " << rule_pack << " | " << project.value_or("<none>");
+                  std::optional<std::string_view>(""), std::optional<std::string_view>("\t")}) {
+                const bool blank_identity = rule_pack != "RP" || (project && project != "PF");
+                const std::string expected = blank_identity               ? blank
+                                             : std::string_view(path) == "a.sql" ? std::string("<ok>")
+                                                                                 : not_repository + path;
+                EXPECT_EQ(direct(model_at(path), rule_pack, project), expected)
+                    << path << " | " << rule_pack << " | " << project.value_or("<none>");
+            }
 }
 
 TEST(ModelCacheKey, EveryInputCounts) {
@@ -270,49 +272,6 @@ TEST(ModelCacheKey, RefusesPathsThatAreNotRepositoryPaths) {
     }
     const std::string with_nul("a\0b.sql", 7);
     EXPECT_FALSE(model_cache_key(model_at(with_nul), "RP", std::nullopt).ok());
-}
-
-TEST(ModelCacheKey, BatchValidationInOrder) {
-    const facts::Model model = model_at("a.sql");
-    auto batch = [&] { return model_identity_document(model, "RP", std::nullopt); };
-    auto message = [](const facts::AnalysisBatchRequest& b, std::vector<std::string> supported = {}) {
-        auto key = prepare_analysis_batch(b, supported);
-        if (auto* failure = std::get_if<policy::PolicyError>(&key)) return failure->message();
-        return std::string("<ok>");
-    };
-
-    facts::AnalysisBatchRequest schema = batch();
-    schema.schema_version = 2;
-    schema.identity.runtime = " ";  // the schema is looked at first
-    EXPECT_EQ(message(schema), "unsupported analysis batch schema 2; expected 1");
-
-    facts::AnalysisBatchRequest blank = batch();
-    blank.identity.configuration = "\u3000\t";
-    blank.required_capabilities = {" "};
-    EXPECT_EQ(message(blank), "analysis batch version identities must be non-empty");
-
-    facts::AnalysisBatchRequest capability = batch();
-    EXPECT_EQ(message(capability, {"x", "\n"}), "analysis capabilities must be non-empty");
-
-    facts::AnalysisBatchRequest duplicate = batch();
-    duplicate.inputs.push_back(duplicate.inputs.front());
-    EXPECT_EQ(message(duplicate), "duplicate analysis input path: a.sql");
-
-    facts::AnalysisBatchRequest missing = batch();
-    missing.required_capabilities = {"zeta", "alpha", "zeta", "have"};
-    EXPECT_EQ(message(missing, {"have"}), "analysis runtime is missing required capabilities: alpha, zeta");
-
-    // Required capabilities are sorted and deduplicated, supported ones sorted first.
-    facts::AnalysisBatchRequest messy = batch();
-    messy.required_capabilities = {"b", "a", "b"};
-    facts::AnalysisBatchRequest tidy = batch();
-    tidy.required_capabilities = {"a", "b"};
-    const std::vector<std::string> unsorted{"c", "b", "a", "b"};
-    const std::vector<std::string> sorted{"a", "b", "c"};
-    auto messy_key = prepare_analysis_batch(messy, unsorted);
-    auto tidy_key = analysis_batch_cache_key(tidy, sorted);
-    ASSERT_TRUE(policy::is_ok(messy_key) && policy::is_ok(tidy_key));
-    EXPECT_EQ(std::get<std::string>(messy_key), std::get<std::string>(tidy_key));
 }
 
 // ---- Reading and writing -------------------------------------------------------------------

@@ -15,8 +15,8 @@ using testing::message_of;
 using testing::read_ok;
 
 std::string text_of(const policy::PolicyResult<std::string>& r) {
-    EXPECT_TRUE(policy::is_ok(r));
-    return policy::is_ok(r) ? std::get<std::string>(r) : std::string();
+    EXPECT_TRUE(r.ok());
+    return r.ok() ? r.value() : std::string();
 }
 
 const std::string kKey = "f00dfeed00000000000000000000000000000000000000000000000000000000";

@@ -100,26 +100,27 @@ PolicyResult<std::uint32_t> cleanup_process_group(ProcessGroup group, const Done
     }
     const Clock::time_point deadline = now + kCleanupAllowance;
 
-    if (process::SystemStatus failure = process::terminate_process_group(group)) {
+    if (process::SystemStatus terminated = process::terminate_process_group(group); !terminated.ok()) {
         // Tolerated only when the group is already gone because the host has ended.
+        const SystemError& failure = terminated.error();
         bool tolerated = false;
-        if (failure->is_not_found() || failure->is_invalid_input()) {
+        if (failure.is_not_found() || failure.is_invalid_input()) {
             auto exit = process::check_host_exit(group);
-            auto* code = std::get_if<std::optional<std::uint32_t>>(&exit);
-            tolerated = code && code->has_value();
+            tolerated = exit.ok() && exit->has_value();
         }
         if (!tolerated) {
             process::close_process_group(group);
-            return host_failed("could not terminate custom host process group: " + failure->text);
+            return host_failed("could not terminate custom host process group: " + failure.text);
         }
     }
 
     auto [reap_sender, reap_receiver] = make_channel<ReapOutcome>();
-    if (process::SystemStatus failure =
-            start_detached(&reaper_worker, ReaperJob{std::move(group), std::move(reap_sender)})) {
+    if (process::SystemStatus started =
+            start_detached(&reaper_worker, ReaperJob{std::move(group), std::move(reap_sender)});
+        !started.ok()) {
         // The job, group included, was released by start_detached: the group was killed
         // and its host reaped there.
-        return host_failed("could not reap custom host process group: " + failure->text);
+        return host_failed("could not reap custom host process group: " + started.error().text);
     }
 
     const std::string late = "custom host process group did not terminate within " +
@@ -128,9 +129,9 @@ PolicyResult<std::uint32_t> cleanup_process_group(ProcessGroup group, const Done
         if (flags.all()) {
             Received<ReapOutcome> reaped = reap_receiver.recv_until(deadline);
             if (reaped.status != RecvStatus::Message) return host_failed(late);
-            if (auto* failure = std::get_if<SystemError>(&*reaped.value))
-                return host_failed("could not reap custom host process group: " + failure->text);
-            return std::get<std::uint32_t>(*reaped.value);
+            if (!reaped.value->ok())
+                return host_failed("could not reap custom host process group: " + reaped.value->error().text);
+            return reaped.value->value();
         }
         if (Clock::now() >= deadline) return host_failed(late);
         std::this_thread::sleep_for(kPollStep);
@@ -166,15 +167,10 @@ PolicyResult<WorkerResults> collect_worker_results(WorkerReceivers& receivers, C
     std::string* targets[2] = {&results.stdout_bytes, &results.stderr_bytes};
     Receiver<CaptureOutcome>* sources[2] = {&receivers.stdout_outcome, &receivers.stderr_outcome};
     for (int i = 0; i < 2; ++i) {
-        PolicyResult<CaptureOutcome> received = recv_worker_result(*sources[i], deadline, timeout);
-        if (auto* failure = std::get_if<PolicyError>(&received)) return std::move(*failure);
-        CaptureOutcome& outcome = std::get<CaptureOutcome>(received);
-        if (auto* failure = std::get_if<PolicyError>(&outcome)) return std::move(*failure);
-        *targets[i] = std::move(std::get<std::string>(outcome));
+        VESK_TRY_ASSIGN(CaptureOutcome outcome, recv_worker_result(*sources[i], deadline, timeout));
+        VESK_TRY_ASSIGN(*targets[i], std::move(outcome));
     }
-    PolicyResult<WriterOutcome> writer = recv_worker_result(receivers.writer, deadline, timeout);
-    if (auto* failure = std::get_if<PolicyError>(&writer)) return std::move(*failure);
-    results.writer = std::move(std::get<WriterOutcome>(writer));
+    VESK_TRY_ASSIGN(results.writer, recv_worker_result(receivers.writer, deadline, timeout));
     return results;
 }
 
@@ -182,31 +178,32 @@ PolicyResult<WorkerResults> collect_worker_results(WorkerReceivers& receivers, C
 PolicyError abandon_run(WorkerReceivers& receivers, ProcessGroup group, const DoneFlags& flags, PolicyError cause) {
     receivers.drop();
     PolicyResult<std::uint32_t> cleaned = cleanup_process_group(std::move(group), flags);
-    if (auto* failure = std::get_if<PolicyError>(&cleaned)) return std::move(*failure);
+    if (!cleaned.ok()) return std::move(cleaned).take_error();
     return cause;
 }
 
 PolicyResult<CustomHostOutput> run(const CustomHostInvocation& invocation) {
-    // 1. The deadline. Nothing has been started yet.
+    // The deadline comes first, while nothing has been started yet.
     std::optional<Clock::time_point> deadline_or_none;
     if (invocation.timeout.nanos < kNanosPerSecond) deadline_or_none = deadline_after(Clock::now(), invocation.timeout);
     if (!deadline_or_none) return message_error("custom host timeout is too large");
     const Clock::time_point deadline = *deadline_or_none;
 
-    // 2. The command: every stream piped, environment and working directory inherited.
+    // The command: every stream piped, environment and working directory inherited.
     process::ProcessCommand command{invocation.program, invocation.arguments};
-    if (process::SystemStatus refused = process::validate_command(command)) return launch_error(*refused);
+    if (process::SystemStatus valid = process::validate_command(command); !valid.ok())
+        return launch_error(valid.error());
     auto stop_created = StopSignal::create();
-    if (auto* failure = std::get_if<SystemError>(&stop_created)) return launch_error(*failure);
-    StopOnReturn stop_on_return{std::get<std::shared_ptr<StopSignal>>(std::move(stop_created))};
+    if (!stop_created.ok()) return launch_error(stop_created.error());
+    StopOnReturn stop_on_return{std::move(stop_created).value()};
     const std::shared_ptr<StopSignal>& stop = stop_on_return.stop;
 
-    // 3. The host, in a group of its own.
-    auto spawned = process::spawn_in_process_group(command, 0, true);
-    if (auto* failure = std::get_if<SystemError>(&spawned)) return launch_error(*failure);
-    ProcessGroup group = std::get<ProcessGroup>(std::move(spawned));
+    // The host, in a group of its own.
+    auto spawned = process::spawn_in_process_group(command, true);
+    if (!spawned.ok()) return launch_error(spawned.error());
+    ProcessGroup group = std::move(spawned).value();
 
-    // 4. Our pipe ends. Returning closes those already taken and the group, which ends
+    // Our pipe ends. Returning closes those already taken and the group, which ends
     // the host.
     process::UniqueFd stdin_end = group.take_stdin();
     if (!stdin_end) return PolicyError(error::Launch{"custom host stdin was unavailable"});
@@ -215,7 +212,8 @@ PolicyResult<CustomHostOutput> run(const CustomHostInvocation& invocation) {
     process::UniqueFd stderr_end = group.take_stderr();
     if (!stderr_end) return PolicyError(error::Launch{"custom host stderr was unavailable"});
 
-    // 5-7. The three workers, each detached as it starts.
+    // The three workers (the writer of standard input, the readers of standard output
+    // and standard error), each detached as it starts.
     DoneFlags flags;
     WorkerReceivers receivers;
     auto [writer_sender, writer_receiver] = make_channel<WriterOutcome>();
@@ -235,37 +233,36 @@ PolicyResult<CustomHostOutput> run(const CustomHostInvocation& invocation) {
                            PolicyError(error::Launch{"could not start a custom host worker thread: " + failure.text}));
     };
 
-    if (auto failure = start_detached(&stdin_writer_worker,
+    if (auto started = start_detached(&stdin_writer_worker,
                                       WriterJob{std::move(stdin_end), invocation.stdin_bytes,
-                                                std::move(writer_sender), flags.writer, stop}))
-        return not_started(*failure, {&flags.writer, &flags.stdout_reader, &flags.stderr_reader});
-    if (auto failure = start_detached(&capture_worker,
+                                                std::move(writer_sender), flags.writer, stop});
+        !started.ok())
+        return not_started(started.error(), {&flags.writer, &flags.stdout_reader, &flags.stderr_reader});
+    if (auto started = start_detached(&capture_worker,
                                       CaptureJob{std::move(stdout_end), invocation.stdout_limit, CaptureStream::Stdout,
-                                                 std::move(stdout_sender), notice_sender, flags.stdout_reader, stop}))
-        return not_started(*failure, {&flags.stdout_reader, &flags.stderr_reader});
-    if (auto failure = start_detached(&capture_worker,
+                                                 std::move(stdout_sender), notice_sender, flags.stdout_reader, stop});
+        !started.ok())
+        return not_started(started.error(), {&flags.stdout_reader, &flags.stderr_reader});
+    if (auto started = start_detached(&capture_worker,
                                       CaptureJob{std::move(stderr_end), invocation.stderr_limit, CaptureStream::Stderr,
                                                  std::move(stderr_sender), std::move(notice_sender),
-                                                 flags.stderr_reader, stop}))
-        return not_started(*failure, {&flags.stderr_reader});
+                                                 flags.stderr_reader, stop});
+        !started.ok())
+        return not_started(started.error(), {&flags.stderr_reader});
 
-    // 8. Poll.
+    // Poll until the host ends, a reader passes its limit, or the deadline passes.
     for (;;) {
         if (std::optional<PolicyError> notice = receivers.limit_notice.try_recv())
             return abandon_run(receivers, std::move(group), flags, std::move(*notice));
 
         auto exit = process::check_host_exit(group);
-        if (auto* failure = std::get_if<SystemError>(&exit))
-            return abandon_run(receivers, std::move(group), flags, launch_error(*failure));
+        if (!exit.ok()) return abandon_run(receivers, std::move(group), flags, launch_error(exit.error()));
 
-        if (std::optional<std::uint32_t> code = std::get<std::optional<std::uint32_t>>(exit)) {
-            PolicyResult<std::uint32_t> cleaned = cleanup_process_group(std::move(group), flags);
-            if (auto* failure = std::get_if<PolicyError>(&cleaned)) return std::move(*failure);
-            PolicyResult<WorkerResults> collected = collect_worker_results(receivers, deadline, invocation.timeout);
-            if (auto* failure = std::get_if<PolicyError>(&collected)) return std::move(*failure);
-            WorkerResults& results = std::get<WorkerResults>(collected);
+        if (std::optional<std::uint32_t> code = exit.value()) {
+            VESK_TRY_STATUS(cleanup_process_group(std::move(group), flags));
+            VESK_TRY_ASSIGN(WorkerResults results, collect_worker_results(receivers, deadline, invocation.timeout));
             // The code is the one the exit check saw, not the one of the termination.
-            if (*code == 0 && results.writer) return launch_error(*results.writer);
+            if (*code == 0 && !results.writer.ok()) return launch_error(results.writer.error());
             return CustomHostOutput{std::move(results.stdout_bytes), std::move(results.stderr_bytes),
                                     static_cast<std::int32_t>(*code)};
         }
@@ -289,7 +286,7 @@ std::uint64_t HostDuration::millis() const noexcept {
     return seconds * 1000 + fraction;
 }
 
-PolicyError launch_error(const process::SystemError& error) { return PolicyError(error::Launch{error.text}); }
+PolicyError launch_error(const files::SystemError& error) { return PolicyError(error::Launch{error.text}); }
 
 PolicyResult<CustomHostOutput> run_custom_host(const CustomHostInvocation& invocation) {
     // Exceptions never leave the library. Everything the run started is owned by objects

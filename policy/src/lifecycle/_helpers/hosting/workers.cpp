@@ -30,7 +30,7 @@ void run_fault_hook(WorkerKind kind) {
 SystemStatus set_nonblocking(int fd) {
     int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return SystemError::from_errno(errno);
-    return std::nullopt;
+    return {};
 }
 
 // Waits until `fd` is ready for `events` (or has an error or hang-up to report, which
@@ -42,7 +42,7 @@ SystemStatus wait_ready(int fd, short events, const StopSignal& stop) {
         if (errno != EINTR) return SystemError::from_errno(errno);
     }
     if (watched[1].revents != 0) return SystemError::from_errno(ECANCELED);
-    return std::nullopt;
+    return {};
 }
 
 SystemStatus write_all(int fd, const char* data, std::size_t size, const StopSignal& stop) {
@@ -55,12 +55,12 @@ SystemStatus write_all(int fd, const char* data, std::size_t size, const StopSig
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (auto error = wait_ready(fd, POLLOUT, stop)) return error;
+            VESK_TRY_STATUS(wait_ready(fd, POLLOUT, stop));
             continue;
         }
         return SystemError::from_errno(n < 0 ? errno : EIO);
     }
-    return std::nullopt;
+    return {};
 }
 
 // Grows the buffer's capacity geometrically but never past the limit, so a capture of
@@ -126,14 +126,14 @@ SystemStatus start_thread_with_signals_blocked(void (*entry)(void*), void* job, 
         }
         ::pthread_attr_destroy(&attributes);
     }
-    if (rc == 0) return std::nullopt;
+    if (rc == 0) return {};
     delete start;
     discard(job);
     return SystemError::from_errno(rc);
 }
 
 CaptureOutcome read_capped(int fd, CaptureStream stream, std::uint64_t limit, const StopSignal& stop) {
-    if (auto error = set_nonblocking(fd)) return launch_error(*error);
+    if (SystemStatus nonblocking = set_nonblocking(fd); !nonblocking.ok()) return launch_error(nonblocking.error());
     std::string buffer;
     char block[8192];
     for (;;) {
@@ -141,7 +141,7 @@ CaptureOutcome read_capped(int fd, CaptureStream stream, std::uint64_t limit, co
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                if (auto error = wait_ready(fd, POLLIN, stop)) return launch_error(*error);
+                if (SystemStatus ready = wait_ready(fd, POLLIN, stop); !ready.ok()) return launch_error(ready.error());
                 continue;
             }
             return launch_error(SystemError::from_errno(errno));
@@ -163,8 +163,8 @@ void stdin_writer_worker(WriterJob job) noexcept {
     try {
         run_fault_hook(WorkerKind::Writer);
         WriterOutcome outcome = set_nonblocking(job.pipe.get());
-        if (!outcome) outcome = write_all(job.pipe.get(), job.payload.data(), job.payload.size(), *job.stop);
-        if (!outcome) outcome = write_all(job.pipe.get(), "\n", 1, *job.stop);
+        if (outcome.ok()) outcome = write_all(job.pipe.get(), job.payload.data(), job.payload.size(), *job.stop);
+        if (outcome.ok()) outcome = write_all(job.pipe.get(), "\n", 1, *job.stop);
         job.pipe.reset();
         std::string().swap(job.payload);
         job.outcome.send(std::move(outcome));
@@ -180,8 +180,7 @@ void capture_worker(CaptureJob job) noexcept {
     try {
         run_fault_hook(WorkerKind::Capture);
         CaptureOutcome outcome = read_capped(job.pipe.get(), job.stream, job.limit, *job.stop);
-        if (auto* error = std::get_if<PolicyError>(&outcome); error && error->get_if<error::CaptureLimit>())
-            job.limit_notice.send(*error);
+        if (!outcome.ok() && outcome.error().get_if<error::CaptureLimit>()) job.limit_notice.send(outcome.error());
         job.pipe.reset();
         job.outcome.send(std::move(outcome));
     } catch (...) {

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/process/process_group.hpp"
-#include "platform/process/system_error.hpp"
-#include "platform/process/unique_fd.hpp"
+#include "platform/files/system_error.hpp"
+#include "platform/files/unique_fd.hpp"
 #include "policy/errors.hpp"
 #include "policy/src/lifecycle/_helpers/hosting/channel.hpp"
 
@@ -34,7 +34,7 @@ private:
 // Set by its worker, last of all, once the worker has finished; read by the run.
 using DoneFlag = std::shared_ptr<std::atomic<bool>>;
 
-using WriterOutcome = process::SystemStatus;  // none: every byte was written
+using WriterOutcome = process::SystemStatus;  // ok: every byte was written
 using CaptureOutcome = PolicyResult<std::string>;
 using ReapOutcome = process::SystemResult<std::uint32_t>;
 

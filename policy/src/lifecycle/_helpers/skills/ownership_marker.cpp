@@ -110,8 +110,8 @@ std::optional<ParsedSkillMarker> parse_skill_ownership_marker(std::string_view d
 
 PolicyResult<std::string> render_marker_line(const SkillOwnership& record) {
     PolicyResult<std::string> body = canonical_json(record);
-    if (!is_ok(body)) return std::get<PolicyError>(std::move(body));
-    const std::string& text = std::get<std::string>(body);
+    if (!body.ok()) return std::move(body).take_error();
+    const std::string& text = body.value();
     std::string line;
     line.reserve(kSkillMarkerPrefix.size() + text.size() + kSkillMarkerEnding.size());
     line.append(kSkillMarkerPrefix);

@@ -1,4 +1,4 @@
-#include "policy/src/lifecycle/_helpers/skills/rendering.hpp"
+#include "policy/lifecycle.hpp"
 
 #include <utility>
 
@@ -34,15 +34,15 @@ PolicyResult<std::string> render_skill_ownership(std::string_view owner, std::st
     record.input_fingerprint = input_fingerprint;
 
     PolicyResult<std::string> provisional_line = render_marker_line(record);
-    if (!is_ok(provisional_line)) return std::get<PolicyError>(std::move(provisional_line));
-    const std::string provisional = append_marker_line(content, std::get<std::string>(provisional_line));
+    if (!provisional_line.ok()) return std::move(provisional_line).take_error();
+    const std::string provisional = append_marker_line(content, provisional_line.value());
 
     record.content_fingerprint = fingerprint_bytes(provisional);
     PolicyResult<std::string> final_line = render_marker_line(record);
-    if (!is_ok(final_line)) return std::get<PolicyError>(std::move(final_line));
+    if (!final_line.ok()) return std::move(final_line).take_error();
 
     std::optional<std::string> stamped =
-        replace_last_marker(provisional, std::get<std::string>(provisional_line), std::get<std::string>(final_line));
+        replace_last_marker(provisional, provisional_line.value(), final_line.value());
     if (!stamped) return serialization_error("could not replace provisional skill ownership marker");
     return std::move(*stamped);
 }
@@ -58,9 +58,9 @@ SkillFreshness classify_skill_freshness(std::optional<std::string_view> content,
     SkillOwnership provisional_record = *stored;
     provisional_record.content_fingerprint.clear();
     const PolicyResult<std::string> provisional_line = render_marker_line(provisional_record);
-    if (!is_ok(provisional_line)) return SkillFreshness::Malformed;
+    if (!provisional_line.ok()) return SkillFreshness::Malformed;
     const std::optional<std::string> provisional =
-        replace_last_marker(*content, marker->line, std::get<std::string>(provisional_line));
+        replace_last_marker(*content, marker->line, provisional_line.value());
     if (!provisional) return SkillFreshness::Malformed;
 
     if (fingerprint_bytes(*provisional) != stored->content_fingerprint) return SkillFreshness::Divergent;

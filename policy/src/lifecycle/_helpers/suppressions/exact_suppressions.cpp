@@ -1,4 +1,4 @@
-#include "policy/src/lifecycle/_helpers/suppressions/exact_suppressions.hpp"
+#include "policy/lifecycle.hpp"
 
 namespace vesk::policy {
 namespace {
@@ -13,7 +13,7 @@ PolicyError suppression_error(const char* what, const ExactSuppression& s) {
 
 }  // namespace
 
-PolicyResult<std::monostate> insert_exact_suppression(ExactSuppressionIndex& index, std::size_t number,
+PolicyStatus insert_exact_suppression(ExactSuppressionIndex& index, std::size_t number,
                                                       const ExactSuppression& suppression) {
     auto& paths = index.by_code[suppression.code];
     SuppressionPathEntry& entry = paths[suppression.path];
@@ -21,11 +21,11 @@ PolicyResult<std::monostate> insert_exact_suppression(ExactSuppressionIndex& ind
     if (!suppression.symbol) {
         if (!entry.symbols.empty()) return suppression_error("overlapping exact suppressions for ", suppression);
         entry.whole_file = number;
-        return std::monostate{};
+        return {};
     }
     if (!entry.symbols.emplace(*suppression.symbol, number).second)
         return suppression_error("duplicate exact suppression for ", suppression);
-    return std::monostate{};
+    return {};
 }
 
 std::optional<std::size_t> find_exact_suppression(const ExactSuppressionIndex& index, std::string_view code,

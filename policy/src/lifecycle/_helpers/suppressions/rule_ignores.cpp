@@ -1,4 +1,4 @@
-#include "policy/src/lifecycle/_helpers/suppressions/rule_ignores.hpp"
+#include "policy/lifecycle.hpp"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace vesk::process {
+namespace vesk::files {
 
 class UniqueFd {
 public:
@@ -37,4 +37,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace vesk::process
+}  // namespace vesk::files

@@ -1,9 +1,9 @@
-#include "platform/process/system_error.hpp"
+#include "platform/files/system_error.hpp"
 
 #include <cerrno>
 #include <cstring>
 
-namespace vesk::process {
+namespace vesk::files {
 
 std::string errno_text(int code) {
     // strerrordesc_np gives the English text, independent of the locale and safe to call
@@ -24,4 +24,4 @@ bool SystemError::is_not_found() const noexcept { return code == ESRCH || code =
 
 bool SystemError::is_invalid_input() const noexcept { return code == EINVAL; }
 
-}  // namespace vesk::process
+}  // namespace vesk::files

@@ -1,11 +1,12 @@
 #pragma once
-// A failed system call: its errno value and the text shown to users.
+// A failed system call: its errno value and the text shown to users. Callers branch on
+// the kind (is_not_found, is_invalid_input, code) and show the text.
 
-#include <optional>
 #include <string>
-#include <variant>
 
-namespace vesk::process {
+#include "platform/base/result.hpp"
+
+namespace vesk::files {
 
 struct SystemError {
     int code = 0;
@@ -27,10 +28,11 @@ struct SystemError {
 // SystemError::from_errno(code).
 std::string errno_text(int code);
 
+// The value, or the error of the system call that failed.
 template <typename T>
-using SystemResult = std::variant<T, SystemError>;
+using SystemResult = Result<T, SystemError>;
 
-// Success, or the error of the call that failed.
-using SystemStatus = std::optional<SystemError>;
+// Success, or the error of the system call that failed.
+using SystemStatus = Result<void, SystemError>;
 
-}  // namespace vesk::process
+}  // namespace vesk::files

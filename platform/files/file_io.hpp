@@ -1,0 +1,44 @@
+#pragma once
+// Reading and writing files: opens retried when a signal interrupts them, a read to
+// the end of a file, a write of every byte, folders created with their parents, and
+// the refusal of paths that hold NUL. Shared by the configuration loader, the project
+// walk and the model cache.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/files/system_error.hpp"
+#include "platform/files/unique_fd.hpp"
+
+namespace vesk::files {
+
+// open(2) and openat(2), retried while a signal interrupts them: the owned descriptor,
+// or the error of the open.
+SystemResult<UniqueFd> open_retrying(const char* path, int flags, mode_t mode = 0);
+SystemResult<UniqueFd> openat_retrying(int folder_fd, const char* name, int flags, mode_t mode = 0);
+
+// Reads everything from `fd` into `out` (which it replaces): first as many bytes as
+// the file held when it was looked at (`size_hint`), straight into the text, then
+// whatever follows until the end. On failure `out` holds what was read before it.
+SystemStatus read_to_end(int fd, std::string& out, std::size_t size_hint);
+
+// Writes every byte of `bytes` to `fd`. A file that accepts nothing fails with EIO
+// rather than loop forever.
+SystemStatus write_all(int fd, std::string_view bytes);
+
+// Creates `folder` and every missing folder above it. Another process may create any
+// of them at the same moment: a folder that exists by the time we try is success. A
+// file in a folder's place fails with EEXIST.
+SystemStatus create_folders(const std::filesystem::path& folder);
+
+// A path that holds NUL would be cut short at any system call, so it never reaches
+// one: it is refused with this cause, and shown with each NUL written "\0".
+inline constexpr std::string_view kNulPathCause = "path holds a NUL byte";
+bool holds_nul(std::string_view text) noexcept;
+std::string show_nul_bytes(std::string_view text);
+
+}  // namespace vesk::files
