@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "fuzz/sql_fuzz_check.hpp"
+#include "test_support/sql_fuzz_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -9,7 +9,7 @@ bash scripts/setup.sh
 venv="${VESK_VENV:-$root/.venv}"
 export PATH="$venv/bin:$PATH"
 if ! python -c 'import _vesk_native' >/dev/null 2>&1 || [ "${VESK_REBUILD:-0}" = 1 ]; then
-  python -m pip install -q --no-build-isolation .
+  bash scripts/install_module.sh
 fi
 project="examples/shop"
 rm -rf "$project/target/vesk-cache"

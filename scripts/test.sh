@@ -20,6 +20,9 @@ ctest --test-dir build/dev --output-on-failure -j "$jobs" --timeout 300
 # takes a new seed each time.
 bash scripts/fuzz_sql.sh 20 --quiet --random-seed 1
 
-# The package exactly as users install it, then the Python tests against it.
-python -m pip install -q --no-build-isolation .
+# The package exactly as users install it, then the Python tests against it. The
+# wheel is built in the test build's own folder with the same options, so it reuses
+# the libraries compiled above instead of compiling them a second time.
+bash scripts/install_module.sh -C build-dir=build/dev -C cmake.define.VESK_BUILD_TESTS=ON \
+  -C cmake.define.VESK_BUILD_BENCH=ON
 python -m pytest -q tests/python

@@ -788,3 +788,18 @@ Result<E> match_variant(std::string_view name) {
 }
 
 }  // namespace vesk::json
+
+// ---- Compiled once ---------------------------------------------------------------------
+// A record's reading from JSON text, its writing and its value are otherwise compiled
+// again in every source file that reads or writes a record holding it, which for the
+// requests is most of the fact records. VESK_JSON_EXTERN_RECORD(T), written at global
+// scope after T's table, has every such file call one copy instead, the one that
+// VESK_JSON_INSTANTIATE_RECORD(T) compiles in the record's own source file.
+#define VESK_JSON_RECORD_CODE_(how, T)                                                                  \
+    how bool ::vesk::json::detail::read_record_into_default<::vesk::json::Reader, T>(::vesk::json::Reader&, \
+                                                                                     T&);                 \
+    how bool ::vesk::json::detail::read_record<::vesk::json::Reader, T>(::vesk::json::Reader&, T&);       \
+    how void ::vesk::json::detail::write_record<T>(std::string&, const T&);                               \
+    how ::vesk::json::Value vesk::json::detail::record_to_value<T>(const T&)
+#define VESK_JSON_EXTERN_RECORD(T) VESK_JSON_RECORD_CODE_(extern template, T)
+#define VESK_JSON_INSTANTIATE_RECORD(T) VESK_JSON_RECORD_CODE_(template, T)

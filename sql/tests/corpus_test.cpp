@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "fuzz/sql_fuzz_check.hpp"
+#include "test_support/sql_fuzz_check.hpp"
 #include "sql/lexer.hpp"
 #include "sql/tests/support.hpp"
 

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <random>
 
-#include "fuzz/sql_fuzz_check.hpp"
+#include "test_support/sql_fuzz_check.hpp"
 #include "sql/tests/support.hpp"
 
 namespace vesk::sql {

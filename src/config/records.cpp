@@ -89,3 +89,5 @@ std::string vesk_config_to_json(const VeskConfig& config) {
 }
 
 }  // namespace vesk::config
+
+VESK_JSON_INSTANTIATE_RECORD(vesk::config::VeskConfig);

@@ -239,3 +239,6 @@ void write_layout_config(const LayoutConfig& value, std::string& out);
 std::string vesk_config_to_json(const VeskConfig& config);
 
 }  // namespace vesk::config
+
+// Compiled once, in src/config/records.cpp.
+VESK_JSON_EXTERN_RECORD(vesk::config::VeskConfig);

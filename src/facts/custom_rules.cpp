@@ -11,3 +11,6 @@ Result<std::optional<CustomHostSpec>> read_optional_custom_host_spec_json(json::
 }
 
 }  // namespace vesk::facts
+
+VESK_JSON_INSTANTIATE_RECORD(vesk::facts::CustomRule);
+VESK_JSON_INSTANTIATE_RECORD(vesk::facts::CustomHostSpec);

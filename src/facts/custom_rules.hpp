@@ -83,3 +83,7 @@ Result<CustomHostSpec> read_custom_host_spec_json(json::Reader& reader);
 Result<std::optional<CustomHostSpec>> read_optional_custom_host_spec_json(json::Reader& reader);
 
 }  // namespace vesk::facts
+
+// Compiled once, in src/facts/custom_rules.cpp.
+VESK_JSON_EXTERN_RECORD(vesk::facts::CustomRule);
+VESK_JSON_EXTERN_RECORD(vesk::facts::CustomHostSpec);

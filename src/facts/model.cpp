@@ -23,3 +23,6 @@ json::Value declaration_to_value(const Declaration& declaration) { return json::
 json::Value model_to_value(const Model& model) { return json::to_value(model); }
 
 }  // namespace vesk::facts
+
+VESK_JSON_INSTANTIATE_RECORD(vesk::facts::Model);
+VESK_JSON_INSTANTIATE_RECORD(vesk::facts::Declaration);

@@ -155,3 +155,7 @@ json::Value declaration_to_value(const Declaration& declaration);
 json::Value model_to_value(const Model& model);
 
 }  // namespace vesk::facts
+
+// Compiled once, in src/facts/model.cpp.
+VESK_JSON_EXTERN_RECORD(vesk::facts::Model);
+VESK_JSON_EXTERN_RECORD(vesk::facts::Declaration);

@@ -16,3 +16,5 @@ Result<ScopeDeclaration> read_scope_declaration_json(json::Reader& reader) {
 }
 
 }  // namespace vesk::facts
+
+VESK_JSON_INSTANTIATE_RECORD(vesk::facts::ScopeIndexFacts);

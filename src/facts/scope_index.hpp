@@ -343,3 +343,6 @@ Result<ScopeIndexFacts> read_scope_index_facts_json(json::Reader& reader);
 Result<ScopeDeclaration> read_scope_declaration_json(json::Reader& reader);
 
 }  // namespace vesk::facts
+
+// Compiled once, in src/facts/scope_index.cpp.
+VESK_JSON_EXTERN_RECORD(vesk::facts::ScopeIndexFacts);

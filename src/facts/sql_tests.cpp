@@ -31,3 +31,6 @@ void write_sql_scenario_fact_list(const std::vector<SqlScenarioFact>& facts, std
 }
 
 }  // namespace vesk::facts
+
+VESK_JSON_INSTANTIATE_RECORD(vesk::facts::SqlTestFact);
+VESK_JSON_INSTANTIATE_RECORD(vesk::facts::SqlScenarioFact);

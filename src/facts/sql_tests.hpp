@@ -161,3 +161,7 @@ void write_sql_test_fact_list(const std::vector<SqlTestFact>& facts, std::string
 void write_sql_scenario_fact_list(const std::vector<SqlScenarioFact>& facts, std::string& out);
 
 }  // namespace vesk::facts
+
+// Compiled once, in src/facts/sql_tests.cpp.
+VESK_JSON_EXTERN_RECORD(vesk::facts::SqlTestFact);
+VESK_JSON_EXTERN_RECORD(vesk::facts::SqlScenarioFact);

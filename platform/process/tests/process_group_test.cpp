@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/process/tests/probe.hpp"
+#include "test_support/process_probe.hpp"
 
 namespace vesk::process {
 namespace {

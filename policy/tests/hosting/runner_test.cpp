@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/process/tests/probe.hpp"
+#include "test_support/process_probe.hpp"
 #include "policy/src/lifecycle/_helpers/hosting/workers.hpp"
 
 namespace vesk::policy {
