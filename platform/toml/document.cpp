@@ -277,7 +277,7 @@ ParseError make_parse_error(std::string_view text, std::size_t line, std::size_t
 
 }  // namespace
 
-std::optional<ParseError> parse_into(std::string_view text, Document& out) {
+Result<void, ParseError> parse_into(std::string_view text, Document& out) {
     if (const auto at = detail::find_excess_nesting(text, kMaxNesting)) {
         std::size_t line = 1;
         std::size_t line_start = 0;
@@ -293,7 +293,7 @@ std::optional<ParseError> parse_into(std::string_view text, Document& out) {
     try {
         const ::toml::table table = ::toml::parse(text);
         Builder::build(table, out);
-        return std::nullopt;
+        return {};
     } catch (const ::toml::parse_error& e) {
         return make_parse_error(text, e.source().begin.line, e.source().begin.column, std::string(e.description()));
     } catch (const std::bad_alloc&) {
@@ -307,7 +307,7 @@ std::optional<ParseError> parse_into(std::string_view text, Document& out) {
 
 Result<Document> parse(std::string_view text) {
     Document doc;
-    if (auto error = parse_into(text, doc)) return Error{std::move(error->display)};
+    if (auto parsed = parse_into(text, doc); !parsed.ok()) return Error{std::move(parsed).error().display};
     return doc;
 }
 

@@ -113,8 +113,8 @@ struct ParseError {
 // anything else as a parse error).
 Result<Document> parse(std::string_view text);
 
-// The same, with the error's parts.
-std::optional<ParseError> parse_into(std::string_view text, Document& out);
+// The same into `out`, with the error's parts.
+Result<void, ParseError> parse_into(std::string_view text, Document& out);
 
 // The display form of a parse error at (line, column) of `text`.
 std::string format_parse_error(std::string_view text, std::size_t line, std::size_t column, std::string_view reason);

@@ -88,7 +88,7 @@ std::string project_file_path(std::string_view project_dir) {
 }
 
 Result<VeskConfig> config_from_project_document(const toml::Document& document) {
-    // 4. The `vesk` table.
+    // The `vesk` table; without one, the default configuration.
     const auto vesk = document.root().find("vesk");
     if (!vesk) {
         VeskConfig config = make_default_vesk_config();
@@ -97,7 +97,7 @@ Result<VeskConfig> config_from_project_document(const toml::Document& document) 
     }
     if (!vesk->is_table()) return Error{"vesk must be a table"};
 
-    // 5. Keys outside the record, all of them, sorted.
+    // Keys outside the record, all of them, sorted.
     std::vector<std::string_view> unknown;
     for (std::size_t i = 0; i < vesk->size(); ++i) {
         const std::string& key = vesk->key(i);
@@ -113,41 +113,42 @@ Result<VeskConfig> config_from_project_document(const toml::Document& document) 
         return Error{std::move(message)};
     }
 
-    // 6. Required keys of the table entries of the four entry lists.
+    // Required keys of the table entries of the four entry lists.
     VESK_TRY_STATUS(check_entry_keys(*vesk, "rule_exceptions", required_keys<RuleException>()));
     VESK_TRY_STATUS(check_entry_keys(*vesk, "rule_ignores", required_keys<RuleIgnore>()));
     VESK_TRY_STATUS(check_entry_keys(*vesk, "select_star_allow", required_keys<SelectStarAllow>()));
     VESK_TRY_STATUS(check_entry_keys(*vesk, "threshold_overrides", required_keys<ThresholdOverride>()));
 
-    // 7. Read.
+    // The record itself, read from the table.
     auto config = read_vesk_config_toml(*vesk);
     if (!config.ok()) return Error{"invalid vesk config: " + config.error()};
 
-    // 8. Validate.
+    // The one validation every configuration passes.
     VESK_TRY_STATUS(validate_config(config.value()));
     return config;
 }
 
 Result<std::string> load_project_config(std::string_view project_dir) {
     try {
-        // 1. Path.
+        // The project file in the project directory.
         const std::string path = project_file_path(project_dir);
         if (files::holds_nul(path)) return load_failure(path, files::kNulPathCause);
 
-        // 2. Read.
+        // Its text, which must be UTF-8.
         auto text = read_whole_file(path);
         if (!text.ok()) return load_failure(path, text.error());
         if (!unicode::is_valid_utf8(text.value())) return load_failure(path, "stream did not contain valid UTF-8");
 
-        // 3. Parse.
+        // Parsed as TOML.
         toml::Document document;
-        if (auto error = toml::parse_into(text.value(), document)) return load_failure(path, error->display);
+        if (auto parsed = toml::parse_into(text.value(), document); !parsed.ok())
+            return load_failure(path, parsed.error().display);
 
-        // 4-8.
+        // The configuration it holds, validated.
         auto config = config_from_project_document(document);
         if (!config.ok()) return std::move(config).take_error();
 
-        // 9. Write.
+        // Written back as the configuration's JSON text.
         return vesk_config_to_json(config.value());
     } catch (const std::bad_alloc&) {
         return Error{"could not load vesk config: out of memory"};

@@ -25,7 +25,7 @@ constexpr std::array<std::string_view, 10> kThresholdNames = {
 
 bool is_ascii_letter(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-Status fail(std::string message) { return Error{std::move(message)}; }
+Error fail(std::string message) { return Error{std::move(message)}; }
 
 // Step 2 or 4: every entry a normalized path, and no entry a repeat of an earlier one.
 Status check_entries(const std::vector<std::string>& entries, std::string_view list_path,
@@ -127,7 +127,13 @@ std::string format_override_glob_error(std::string_view path, std::string_view g
 }
 
 Status validate_config(const VeskConfig& config) {
-    // 1-5. Layout.
+    VESK_TRY_STATUS(validate_config_keeping_override_globs(config));
+    return {};
+}
+
+Result<ThresholdOverrideGlobs> validate_config_keeping_override_globs(const VeskConfig& config) {
+    // The layout: levels, then domain roots, each normalized, without repeats, and
+    // none inside another.
     const LayoutConfig& layout = config.layout;
     if (layout.levels.empty()) return fail("vesk.layout.levels must contain at least one normalized relative path");
     VESK_TRY_STATUS(check_entries(layout.levels, "vesk.layout.levels", "duplicate vesk layout level: "));
@@ -136,49 +142,55 @@ Status validate_config(const VeskConfig& config) {
         check_entries(layout.domain_roots, "vesk.layout.domain_roots", "duplicate vesk layout domain root: "));
     VESK_TRY_STATUS(check_paths_disjoint(layout.domain_roots, "vesk.layout.domain_roots"));
 
-    // 6. The SQL unit-test pipeline folder.
+    // The SQL unit-test pipeline folder.
     if (!is_normalized_relative_path(config.sql_tests.pipeline_directory))
         return fail("vesk.sql_tests.pipeline_directory must be a normalized path relative to tests/unit");
 
-    // 7. Threshold names, in key order: the smallest unknown one is named.
+    // Threshold names, in key order: the smallest unknown one is named.
     for (const auto& [name, value] : config.thresholds)
         if (!is_threshold_name(name)) return fail("unknown vesk thresholds: " + name);
 
-    // 8. Threshold overrides.
+    // Threshold overrides: complete, setting only the two names an override may set,
+    // and with paths that compile.
+    ThresholdOverrideGlobs override_globs;
+    override_globs.reserve(config.threshold_overrides.size());
     for (const ThresholdOverride& o : config.threshold_overrides) {
         if (o.paths.empty() || o.thresholds.empty() || unicode::is_blank(o.reason))
             return fail("vesk.threshold_overrides requires paths, thresholds, and reason");
         for (const auto& [name, value] : o.thresholds)
             if (!is_threshold_override_name(name)) return fail("unknown vesk threshold override: " + name);
+        std::vector<glob::Glob>& globs = override_globs.emplace_back();
+        globs.reserve(o.paths.size());
         for (const std::string& path : o.paths) {
             if (unicode::is_blank(path)) return fail("vesk threshold override paths must be non-empty globs");
-            const auto compiled = glob::Glob::compile(path, kModelPathGlobOptions);
+            auto compiled = glob::Glob::compile(path, kModelPathGlobOptions);
             if (!compiled.ok()) return fail(format_override_glob_error(path, compiled.error()));
+            globs.push_back(std::move(compiled).value());
         }
     }
 
-    // 9. Rule namespaces.
+    // The rule namespaces every code and selector below is read in.
     auto namespaces = policy::validate_rule_namespaces(policy::kStandardNamespace, policy::kCustomNamespace);
     if (!namespaces.ok()) return std::move(namespaces).take_error();
     const policy::RuleNamespaces& ns = namespaces.value();
 
-    // 10. Selectors of `select`, then of `ignore`.
+    // Selectors of `select`, then of `ignore`.
     for (const auto* list : {&config.select, &config.ignore})
         for (const std::string& selector : *list)
             if (!policy::is_rule_selector(ns, selector)) return fail("malformed vesk rule selector: " + selector);
 
-    // 11. Rule codes of `rule_options`, in key order.
+    // Rule codes of `rule_options`, in key order.
     for (const auto& [code, options] : config.rule_options)
         if (!policy::is_exact_rule_code(ns, code)) return fail("invalid vesk rule code: " + code);
 
-    // 12. Rule exceptions.
+    // Rule exceptions: complete, each for one exact rule code.
     for (const RuleException& e : config.rule_exceptions) {
         if (unicode::is_blank(e.rule) || unicode::is_blank(e.path) || unicode::is_blank(e.reason))
             return fail("vesk.rule_exceptions fields must be non-empty strings");
         if (!policy::is_exact_rule_code(ns, e.rule)) return fail("invalid vesk rule code: " + e.rule);
     }
 
-    // 13. Rule ignores.
+    // Rule ignores: complete, with well-formed selectors.
     for (const RuleIgnore& ignore : config.rule_ignores) {
         if (ignore.rules.empty() || ignore.paths.empty() || unicode::is_blank(ignore.reason))
             return fail("vesk.rule_ignores requires rules, paths, and reason");
@@ -186,12 +198,12 @@ Status validate_config(const VeskConfig& config) {
             if (!policy::is_rule_selector(ns, selector)) return fail("malformed vesk rule selector: " + selector);
     }
 
-    // 14. Select-star allowances.
+    // Select-star allowances: complete.
     for (const SelectStarAllow& allow : config.select_star_allow)
         if (allow.paths.empty() || unicode::is_blank(allow.reason))
             return fail("vesk.select_star_allow requires paths and reason");
 
-    return {};
+    return override_globs;
 }
 
 }  // namespace vesk::config

@@ -28,6 +28,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/result.hpp"
 #include "platform/glob/glob.hpp"
@@ -36,6 +37,13 @@
 namespace vesk::config {
 
 Status validate_config(const VeskConfig& config);
+
+// The compiled path globs of each threshold override, in configuration order.
+using ThresholdOverrideGlobs = std::vector<std::vector<glob::Glob>>;
+
+// validate_config, handing back the threshold-override globs it compiles to check
+// them, so that the rules build their matchers without compiling the patterns again.
+Result<ThresholdOverrideGlobs> validate_config_keeping_override_globs(const VeskConfig& config);
 
 // The ten names `thresholds` may hold, and the two a threshold override may set.
 bool is_threshold_name(std::string_view name) noexcept;

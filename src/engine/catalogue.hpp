@@ -9,13 +9,14 @@
 
 #include "platform/base/result.hpp"
 #include "src/engine/types.hpp"
+#include "src/engine/version.hpp"
 #include "src/facts/custom_rules.hpp"
 
 namespace vesk::engine {
 
 // The implementation fingerprint of every built-in check. A new value changes the
 // ruleset fingerprint and with it every cache identity.
-inline constexpr std::string_view kBuiltinImplementationFingerprint = "0.75.1";
+inline constexpr std::string_view kBuiltinImplementationFingerprint = kVeskVersion;
 inline constexpr std::size_t kBuiltinRuleCount = 44;
 
 // One row of the built-in table.
@@ -29,7 +30,7 @@ struct BuiltinRule {
 };
 
 // The 44 built-in entries in ascending code order: enabled by default, not custom,
-// implementation fingerprint "0.75.1", guidance only for QVRTX002.
+// implementation fingerprint kVeskVersion, guidance only for QVRTX002.
 Catalogue builtin_rule_catalogue();
 
 // The built-in entries and one entry per custom rule, in ascending code order

@@ -115,28 +115,31 @@ Status check_exception_paths(std::string_view project_dir, const config::VeskCon
 }
 
 Result<std::string> evaluate_request(std::string_view request_text) {
-    // 1-2. The request and its version.
+    // The request, in the one version this engine reads.
     auto parsed = facts::parse_evaluate_request(request_text);
     if (!parsed.ok()) return make_error("invalid vesk request: " + parsed.error());
     const facts::EvaluateRequest& request = parsed.value();
     if (request.version != facts::kRequestVersion) return make_error(unsupported_version(request.version));
     const config::VeskConfig& config = request.config;
 
-    // 3-7. Configuration, catalogue, selection and the driver's own checks.
-    VESK_TRY_STATUS(config::validate_config(config));
+    // The configuration, the catalogue, the selection, and the rule codes that rule
+    // exceptions and rule ignores name.
+    VESK_TRY_ASSIGN(const config::ThresholdOverrideGlobs override_globs,
+                    config::validate_config_keeping_override_globs(config));
     VESK_TRY_ASSIGN(const Catalogue catalogue, build_rule_catalogue(request.custom_rules));
     VESK_TRY_ASSIGN(const Selection selection, select_rules(catalogue, config.select, config.ignore));
     VESK_TRY_STATUS(check_exception_targets(catalogue, config));
     VESK_TRY_STATUS(check_rule_ignore_selectors(catalogue, config));
 
-    // 8-11. Ruleset fingerprint, selected map, custom host, threshold overrides.
+    // The ruleset fingerprint, the selected rules by code, the custom host's faults,
+    // and the threshold overrides' matchers (from the globs the validation compiled).
     VESK_TRY_ASSIGN(std::string ruleset_fingerprint, compute_ruleset_fingerprint(selection, config));
     const SelectedRuleMap selected = make_selected_rule_map(selection);
     VESK_TRY_ASSIGN(std::vector<facts::Fault> host_faults, run_custom_rules(request, selected));
     VESK_TRY_ASSIGN(const std::vector<rules::ThresholdOverrideMatcher> thresholds,
-                    rules::compile_threshold_overrides(config.threshold_overrides));
+                    rules::build_threshold_overrides(config.threshold_overrides, override_globs));
 
-    // 12. Nothing selected: no model is read, and no cache file is touched. The
+    // Nothing selected: no model is read, and no cache file is touched. The
     // exception paths are still checked and the exceptions and ignores still compiled.
     if (selection.empty()) {
         VESK_TRY_STATUS(check_exception_paths(request.project_dir, config));
@@ -144,7 +147,8 @@ Result<std::string> evaluate_request(std::string_view request_text) {
         return answer({}, 0, 0, 0, std::move(ruleset_fingerprint));
     }
 
-    // 13-15. Cache switch, project fingerprint, cache folder.
+    // Whether the cache is used, the project fingerprint when a selected rule looks
+    // beyond its model, and the cache folder.
     const bool use_cache = cache_switch(config.cache, selection);
     std::optional<std::string> project_fingerprint;
     if (needs_project_fingerprint(selection)) {
@@ -159,7 +163,7 @@ Result<std::string> evaluate_request(std::string_view request_text) {
     const CacheFolder cache_folder(use_cache ? std::filesystem::path(request.project_dir) / std::string(kCacheFolder)
                                              : std::filesystem::path());
 
-    // 16. Models by relative_path, stable, without copying them.
+    // The models in relative_path order (stable), without copying them.
     std::vector<const facts::Model*> models;
     models.reserve(request.models.size());
     for (const facts::Model& model : request.models) models.push_back(&model);
@@ -167,10 +171,11 @@ Result<std::string> evaluate_request(std::string_view request_text) {
         return a->relative_path < b->relative_path;
     });
 
-    // 17. Project-level checks, once.
+    // The project-level checks, once.
     std::vector<facts::Fault> collected = rules::evaluate_project_rules(selected, request);
 
-    // 18. The model walk.
+    // Each model's faults, from the cache when it holds them under the model's key,
+    // else from the checks (and then stored).
     std::uint64_t cache_hits = 0;
     std::uint64_t cache_misses = 0;
     for (std::size_t index = 0; index < models.size(); ++index) {
@@ -199,12 +204,13 @@ Result<std::string> evaluate_request(std::string_view request_text) {
         ++cache_misses;
     }
 
-    // 19-21. Host faults after every model's, exception paths, lifecycle.
+    // The custom host's faults after every model's, then the rule exceptions' paths,
+    // then the exceptions and ignores applied and the faults put in order.
     append_faults(collected, std::move(host_faults));
     VESK_TRY_STATUS(check_exception_paths(request.project_dir, config));
     VESK_TRY_ASSIGN(std::vector<facts::Fault> final_faults, apply_lifecycle(request, selection, std::move(collected)));
 
-    // 22. The answer.
+    // The answer document.
     return answer(std::move(final_faults), request.models.size(), cache_hits, cache_misses,
                   std::move(ruleset_fingerprint));
 }

@@ -12,6 +12,7 @@
 #include "platform/base/result.hpp"
 #include "platform/files/unique_fd.hpp"
 #include "policy/errors.hpp"
+#include "src/engine/version.hpp"
 #include "src/facts/cache_records.hpp"
 #include "src/facts/fault.hpp"
 #include "src/facts/model.hpp"
@@ -58,7 +59,7 @@ Status write_model_cache(const std::filesystem::path& cache_folder, std::string_
 // The identity of the engine and of its fact format in every model's identity document.
 inline constexpr std::string_view kCacheProducer = "velmoric-vesk";
 inline constexpr std::string_view kCacheFactSchema = "velmoric-vesk-model-v1";
-inline constexpr std::string_view kCacheRuntime = "0.75.1";
+inline constexpr std::string_view kCacheRuntime = kVeskVersion;
 inline constexpr std::string_view kModelLocalConfiguration = "model-local";
 inline constexpr std::string_view kCompiledModelFingerprint = "compiled-model-v1";
 

@@ -15,6 +15,12 @@
 namespace vesk::rules {
 namespace {
 
+Result<ThresholdOverrideMatcher> build_threshold_override(const config::ThresholdOverride& entry,
+                                                          const std::vector<glob::Glob>& globs) {
+    VESK_TRY_ASSIGN(glob::GlobSet paths, glob::GlobSet::build(globs));
+    return ThresholdOverrideMatcher{std::move(paths), entry.thresholds};
+}
+
 Result<ThresholdOverrideMatcher> compile_threshold_override(const config::ThresholdOverride& entry) {
     std::vector<glob::Glob> globs;
     globs.reserve(entry.paths.size());
@@ -23,8 +29,7 @@ Result<ThresholdOverrideMatcher> compile_threshold_override(const config::Thresh
         if (!compiled.ok()) return std::move(compiled).take_error();
         globs.push_back(std::move(compiled).value());
     }
-    VESK_TRY_ASSIGN(glob::GlobSet paths, glob::GlobSet::build(globs));
-    return ThresholdOverrideMatcher{std::move(paths), entry.thresholds};
+    return build_threshold_override(entry, globs);
 }
 
 enum class Gate { Always, NotPassthrough, ProjectRules };
@@ -107,6 +112,17 @@ Result<std::vector<ThresholdOverrideMatcher>> compile_threshold_overrides(
     matchers.reserve(overrides.size());
     for (const config::ThresholdOverride& entry : overrides) {
         VESK_TRY_ASSIGN(ThresholdOverrideMatcher matcher, compile_threshold_override(entry));
+        matchers.push_back(std::move(matcher));
+    }
+    return matchers;
+}
+
+Result<std::vector<ThresholdOverrideMatcher>> build_threshold_overrides(
+    const std::vector<config::ThresholdOverride>& overrides, const config::ThresholdOverrideGlobs& globs) {
+    std::vector<ThresholdOverrideMatcher> matchers;
+    matchers.reserve(overrides.size());
+    for (std::size_t i = 0; i < overrides.size() && i < globs.size(); ++i) {
+        VESK_TRY_ASSIGN(ThresholdOverrideMatcher matcher, build_threshold_override(overrides[i], globs[i]));
         matchers.push_back(std::move(matcher));
     }
     return matchers;

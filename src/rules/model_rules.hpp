@@ -6,6 +6,7 @@
 #include "platform/base/result.hpp"
 #include "platform/glob/glob.hpp"
 #include "src/config/records.hpp"
+#include "src/config/validate.hpp"
 #include "src/facts/fault.hpp"
 #include "src/facts/model.hpp"
 #include "src/facts/request.hpp"
@@ -22,6 +23,11 @@ struct ThresholdOverrideMatcher {
 
 Result<std::vector<ThresholdOverrideMatcher>> compile_threshold_overrides(
     const std::vector<config::ThresholdOverride>& overrides);
+
+// The same from the globs that validating the configuration compiled
+// (config::validate_config_keeping_override_globs), without compiling them again.
+Result<std::vector<ThresholdOverrideMatcher>> build_threshold_overrides(
+    const std::vector<config::ThresholdOverride>& overrides, const config::ThresholdOverrideGlobs& globs);
 
 // What the driver lends the model checks for one model.
 struct ModelRuleContext {

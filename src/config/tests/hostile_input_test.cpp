@@ -60,15 +60,16 @@ reason = "s"
 paths = ["staging/**"]
 )";
 
-// The loader's steps 3 to 9 over one text, checking the shape of the outcome: a parse
+// The loader from the TOML parse on, over one text, checking the shape of the outcome: a parse
 // error's display form, a configuration that validates and writes back the same way,
 // or one failure text.
 void load_from_text(std::string_view text) {
     toml::Document document;
-    if (const auto error = toml::parse_into(text, document)) {
-        EXPECT_EQ(error->display.rfind("TOML parse error at line ", 0), 0u) << error->display;
-        EXPECT_FALSE(error->display.empty());
-        EXPECT_EQ(error->display.back(), '\n');
+    if (const auto parsed = toml::parse_into(text, document); !parsed.ok()) {
+        const toml::ParseError& error = parsed.error();
+        EXPECT_EQ(error.display.rfind("TOML parse error at line ", 0), 0u) << error.display;
+        EXPECT_FALSE(error.display.empty());
+        EXPECT_EQ(error.display.back(), '\n');
         return;
     }
     auto config = config_from_project_document(document);
@@ -89,7 +90,7 @@ void load_from_text(std::string_view text) {
 
 TEST(HostileProjectFile, TheFullFileReadsAndWritesBack) {
     toml::Document document;
-    ASSERT_FALSE(toml::parse_into(kFullProjectFile, document).has_value());
+    ASSERT_TRUE(toml::parse_into(kFullProjectFile, document).ok());
     auto config = config_from_project_document(document);
     ASSERT_TRUE(config.ok()) << config.error();
     EXPECT_EQ(config->sql_tests.pipeline_directory, "pipes");

@@ -330,7 +330,7 @@ TEST(FingerprintsWalk, Failures) {
                                     ": No such file or directory (os error 2)");
 }
 
-TEST(FingerprintsWalk, PermissionFailures) {
+TEST(FingerprintsWalk, PermissionFailuresUnlessSuperuser) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     const facts::EvaluateRequest request = facts::make_default_evaluate_request();
     {

@@ -381,7 +381,7 @@ TEST(ModelCacheFiles, Failures) {
     EXPECT_FALSE(read_model_cache(nul, "a.sql", kKey).ok());
 }
 
-TEST(ModelCacheFiles, UnwritableFolder) {
+TEST(ModelCacheFiles, UnwritableFolderUnlessSuperuser) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     CacheProject project;
     fs::create_directories(project.folder());
