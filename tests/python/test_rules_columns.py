@@ -197,3 +197,100 @@ def test_passthrough_models_need_no_audits_or_tests(sql, references, passthrough
     # The column rules still speak for a passthrough model.
     assert [f["code"] for f in result["faults"]] == \
         ["QVRTN001"] + ([] if passthrough else ["QVRTX001", "QVRTX002"])
+
+
+def cache_files(project):
+    folder = project / "target" / "vesk-cache"
+    return {path.name: path.read_bytes() for path in folder.iterdir()} if folder.exists() else {}
+
+
+def test_cached_lists_keep_the_block_order_and_a_second_run_changes_nothing(tmp_path):
+    # One first model breaking every rule of these blocks: the cache file keeps the
+    # faults as the blocks made them (columns in their order, audits, tests, then the
+    # project-wide rules), before the result's final sort.
+    first = covered("models/a.sql", audits=0, tests=0,
+                    columns=[column("order_date", "varchar"), column("is_paid", "int"), column("paid_at", "date")])
+    request = {"project_dir": str(tmp_path), "project_fingerprint": "fixed",
+               "config": {"select": ["QVRTN", "QVRTX001", "QVRTX002", "QVRTH101", "QVRTH201"],
+                          "domains": ["sales"]},
+               "models": [covered("models/b.sql"), first],
+               "public_enums": [{"name": "x", "relative_path": "enums/sales/x.yml"},
+                                {"name": "y", "relative_path": "enums/y.yml"}]}
+    result = evaluate(request)
+    assert (result["evaluated_models"], result["cache_hits"], result["cache_misses"]) == (2, 0, 2)
+    stored = cache_files(tmp_path)
+    lists = sorted((json.loads(text)["value"] for text in stored.values()), key=len)
+    assert lists[0] == []
+    assert [(f["code"], f["path"], f["message"]) for f in lists[1]] == [
+        ("QVRTN003", "models/a.sql", "column order_date implies DATE but is typed VARCHAR"),
+        ("QVRTN001", "models/a.sql", "column is_paid implies BOOLEAN but is typed INT"),
+        ("QVRTN002", "models/a.sql", "column paid_at implies a timestamp but is typed DATE"),
+        ("QVRTX001", "models/a.sql", "model a has 0 audits; 1 required"),
+        ("QVRTX002", "models/a.sql", "model a has 0 tests; 1 required"),
+        ("QVRTH101", "enums/y.yml", "enum y duplicates x"),
+        ("QVRTH201", "enums/y.yml", "public declaration y has no configured domain folder"),
+    ]
+    assert lists[1][-1]["remediation"] == "Move this declaration under enums/sales/ at this file path."
+    # Served from the cache: the same answer, and not one byte of any cache file changes.
+    again = evaluate(request)
+    assert (again["evaluated_models"], again["cache_hits"], again["cache_misses"]) == (2, 2, 0)
+    assert again["faults"] == result["faults"]
+    assert cache_files(tmp_path) == stored
+
+
+def test_a_passthrough_first_model_still_carries_the_project_wide_rules():
+    sql = "with s as (select * from __ref('a')) select * from s"
+    passthrough = covered("models/a.sql", sql, audits=0, tests=0, references=[{"ref_kind": "model", "ref_name": "a"}])
+    request = {"config": {"select": ["QVRTH101", "QVRTX001", "QVRTX002"], "cache": {"enabled": False}},
+               "models": [covered("models/b.sql", audits=0), passthrough],
+               "public_enums": [{"name": "x", "relative_path": "enums/sales/x.yml"},
+                                {"name": "y", "relative_path": "enums/sales/y.yml"}]}
+    assert evaluate(request)["faults"] == [
+        fault("QVRTH101", "enums/sales/y.yml", "enum y duplicates x"),
+        fault("QVRTX001", "models/b.sql", "model b has 0 audits; 1 required"),
+    ]
+
+
+def test_an_exception_for_a_project_wide_fault_holds_whichever_model_the_cache_serves_first(tmp_path):
+    # The project-wide fault was cached with a.sql; once a.sql is gone, b.sql (served from
+    # the cache) comes first. The fault must still be there for its exception to cover,
+    # or the exception would be reported stale.
+    (tmp_path / "enums").mkdir()
+    (tmp_path / "enums" / "y.yml").write_text("y")
+    enums = [{"name": "x", "relative_path": "enums/sales/x.yml"}, {"name": "y", "relative_path": "enums/y.yml"}]
+
+    def run_with(*models):
+        return evaluate({"project_dir": str(tmp_path), "project_fingerprint": "fixed",
+                         "config": {"select": ["QVRTH101"],
+                                    "rule_exceptions": [{"rule": "QVRTH101", "path": "enums/y.yml",
+                                                         "reason": "kept apart on purpose"}]},
+                         "public_enums": enums, "models": list(models)})
+
+    a, b = covered("models/a.sql"), covered("models/b.sql")
+    first = run_with(a, b)
+    assert (first["faults"], first["cache_hits"], first["cache_misses"]) == ([], 0, 2)
+    alone = run_with(b)
+    assert (alone["faults"], alone["cache_hits"], alone["cache_misses"]) == ([], 1, 0)
+
+
+def test_negative_zero_members_are_zero():
+    enums = [{"name": "x", "relative_path": "enums/sales/x.yml", "members": [{"name": "n", "value": -0.0}]},
+             {"name": "y", "relative_path": "enums/sales/y.yml", "members": [{"name": "n", "value": 0.0}]},
+             {"name": "z", "relative_path": "enums/sales/z.yml", "members": [{"name": "n", "value": 0}]}]
+    request = {"config": {"select": ["QVRTH101"]}, "models": [covered("models/a.sql")], "public_enums": enums}
+    assert evaluate(request)["faults"] == [fault("QVRTH101", "enums/sales/y.yml", "enum y duplicates x")]
+
+
+def test_harness_cases_are_counted_afresh_when_the_first_model_is_served_from_the_cache(tmp_path, host):
+    # A custom rule's test_case_count is in no cache key, yet it decides QVRTX201.
+    def run_with(cases):
+        return evaluate({"project_dir": str(tmp_path), "project_fingerprint": "fixed",
+                         "config": {"select": ["XQVRT"], "cache": {"enabled": True, "require_cacheable": True}},
+                         "custom_rules": [custom_rule("XQVRTA001", test_case_count=cases)], "custom_host": host(),
+                         "models": [covered("models/a.sql")]})
+
+    before = run_with(0)
+    assert (before["faults"], before["cache_misses"]) == (
+        [fault("QVRTX201", "vesk", "custom rule XQVRTA001 has 0 harness cases; 1 required")], 1)
+    after = run_with(1)
+    assert (after["faults"], after["cache_hits"], after["cache_misses"]) == ([], 1, 0)

@@ -20,11 +20,36 @@ namespace {
 // counted. The compact form keeps a number's class (1 and 1.0 differ, 1.0 and 1.00 and
 // 100.0 and 1e2 read to the same float and are written alike) and an object's key
 // order, and both the escaped name and the written value end where they are seen to.
+// A member value's compact text, with a negative zero written as zero: -0.0 and 0.0 are
+// the same number, though the JSON writer keeps the sign. Only a number token outside a
+// string is touched, and "-0.05" is not a zero.
+std::string domain_value_text(const json::Value& value) {
+    std::string text = json::to_string(value);
+    if (text.find("-0.0") == std::string::npos) return text;
+    std::string out;
+    out.reserve(text.size());
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            out += c;
+            if (c == '\\' && i + 1 < text.size()) out += text[++i];
+            else if (c == '"') in_string = false;
+            continue;
+        }
+        if (c == '"') in_string = true;
+        const bool negative_zero = c == '-' && text.compare(i, 4, "-0.0") == 0 &&
+                                   (i + 4 == text.size() || text[i + 4] < '0' || text[i + 4] > '9');
+        if (!negative_zero) out += c;
+    }
+    return out;
+}
+
 std::string enum_domain(const facts::Declaration& declaration) {
     std::vector<std::pair<std::string_view, std::string>> pairs;
     pairs.reserve(declaration.members.size());
     for (const facts::DeclarationMember& member : declaration.members)
-        pairs.emplace_back(member.name, json::to_string(member.value));
+        pairs.emplace_back(member.name, domain_value_text(member.value));
     std::sort(pairs.begin(), pairs.end());
     std::string domain;
     for (const auto& [name, value] : pairs) {

@@ -136,6 +136,8 @@ TEST(Coverage, RequiredCountsFromThresholdsAndTheLastMatchingOverride) {
         // Names another threshold only: leaves the test count alone.
         override_of({"models/mart/*"}, {{"min_audits_per_model", 0}}),
         override_of({"models/quiet/*", "other/quiet/*"}, {{"min_tests_per_model", 0}, {"min_audits_per_model", 4}}),
+        // A backslash stands for itself, and "?" also matches "/".
+        override_of({"esc/\\*", "q?r.sql"}, {{"min_tests_per_model", 1}}),
     };
     const std::uint32_t max = 4294967295u;
     const std::vector<CoverageCase> cases = {
@@ -155,6 +157,10 @@ TEST(Coverage, RequiredCountsFromThresholdsAndTheLastMatchingOverride) {
          {"QVRTX001 other/quiet/d.sql:1:1 model d has 3 audits; 4 required | QVRTX001 remediation"}},
         {"a required count of 0 is never missed", "other/quiet/d.sql", 4, 0, {}},
         {"counts compare unsigned", "other/e.sql", max, max, {}},
+        {"a backslash is no escape", "esc/\\b.sql", 1, 1, {}},
+        {"an escaped star would match this (the name is what follows the slash)", "esc/*", 1, 1,
+         {"QVRTX002 esc/*:1:1 model * has 1 tests; 3 required | QVRTX002 remediation"}},
+        {"question mark matches a slash", "q/r.sql", 1, 1, {}},
     };
     Selection selection{"QVRTX001", "QVRTX002"};
     for (const CoverageCase& c : cases) {

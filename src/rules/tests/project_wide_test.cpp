@@ -71,6 +71,13 @@ TEST(DuplicateEnums, MembersCompareAsACollectionOfJsonValues) {
         {"array order matters", {{"a", "[1,2]"}}, {{"a", "[2,1]"}}, false},
         {"objects alike", {{"a", "{\"k\":1,\"j\":[true]}"}}, {{"a", "{ \"k\" : 1, \"j\" : [true] }"}}, true},
         {"object key order matters", {{"a", "{\"k\":1,\"j\":2}"}}, {{"a", "{\"j\":2,\"k\":1}"}}, false},
+        // A negative zero is the number zero, in a float's kind only.
+        {"a negative zero is zero", {{"a", "-0.0"}}, {{"a", "0.0"}}, true},
+        {"minus zero reads as a float zero", {{"a", "-0"}}, {{"a", "0.00"}}, true},
+        {"a float zero is no integer zero", {{"a", "-0"}}, {{"a", "0"}}, false},
+        {"nested negative zeros", {{"a", "[{\"k\":-0.0}]"}}, {{"a", "[{\"k\":0e5}]"}}, true},
+        {"a tiny negative is no zero", {{"a", "-0.05"}}, {{"a", "0.05"}}, false},
+        {"a text holding minus zero is a text", {{"a", "\"-0.0\""}}, {{"a", "\"0.0\""}}, false},
         {"escaped texts alike", {{"a", "\"\\u0041\\n\""}}, {{"a", "\"A\\n\""}}, true},
         // A name holding quotes, a colon and a comma is still one name.
         {"names cannot run into values", {{"a\":1,\"b", "2"}}, {{"a", "1"}, {"b", "2"}}, false},
