@@ -294,3 +294,19 @@ def test_harness_cases_are_counted_afresh_when_the_first_model_is_served_from_th
         [fault("QVRTX201", "vesk", "custom rule XQVRTA001 has 0 harness cases; 1 required")], 1)
     after = run_with(1)
     assert (after["faults"], after["cache_hits"], after["cache_misses"]) == ([], 1, 0)
+
+
+def test_a_twin_model_served_from_the_first_ones_cache_file_does_not_repeat_project_wide_faults(tmp_path):
+    # Two identical models share one cache file and one key: the second is served from
+    # the file the first has just written, within the same evaluation.
+    twin = covered("models/a.sql")
+    request = {"project_dir": str(tmp_path), "project_fingerprint": "fixed", "config": {"select": ["QVRTH101"]},
+               "public_enums": [{"name": "x", "relative_path": "enums/sales/x.yml"},
+                                {"name": "y", "relative_path": "enums/sales/y.yml"}],
+               "models": [twin, dict(twin)]}
+    expected = [fault("QVRTH101", "enums/sales/y.yml", "enum y duplicates x")]
+    result = evaluate(request)
+    assert (result["faults"], result["evaluated_models"], result["cache_hits"], result["cache_misses"]) == (
+        expected, 2, 1, 1)
+    request["config"]["cache"] = {"enabled": False}
+    assert evaluate(request)["faults"] == expected
