@@ -56,6 +56,9 @@ class Glob {
 public:
     // Compiles a pattern, or fails with format_glob_error's text.
     static Result<Glob> compile(std::string_view pattern, Options options = {});
+    // Fails exactly as compile does, without building the matcher: for callers that
+    // must refuse a bad pattern but may never need to match.
+    static Status check(std::string_view pattern, Options options = {});
 
     const std::string& pattern() const noexcept { return pattern_; }
     const Options& options() const noexcept { return options_; }

@@ -263,7 +263,10 @@ std::string format_glob_error(std::string_view pattern, std::string_view reason)
     return out;
 }
 
-Result<Glob> Glob::compile(std::string_view pattern, Options options) {
+namespace {
+
+// The pattern laid out as a program fragment, or compile's error.
+Result<std::shared_ptr<Fragment>> compile_fragment(std::string_view pattern, const Options& options) {
     std::vector<char32_t> chars;
     chars.reserve(pattern.size());
     for (std::size_t pos = 0; pos < pattern.size();) {
@@ -281,6 +284,21 @@ Result<Glob> Glob::compile(std::string_view pattern, Options options) {
     Emitter(parsed, options, *fragment).emit(parsed.tokens);
     if (fragment->elements.size() + 1 > detail::kMaxStates)
         return make_error(format_glob_error(pattern, "the pattern is too large to compile"));
+    return fragment;
+}
+
+}  // namespace
+
+Status Glob::check(std::string_view pattern, Options options) {
+    auto fragment = compile_fragment(pattern, options);
+    if (!fragment.ok()) return std::move(fragment).take_error();
+    return {};
+}
+
+Result<Glob> Glob::compile(std::string_view pattern, Options options) {
+    auto compiled = compile_fragment(pattern, options);
+    if (!compiled.ok()) return std::move(compiled).take_error();
+    std::shared_ptr<Fragment> fragment = std::move(compiled).value();
 
     Glob glob;
     glob.pattern_ = std::string(pattern);

@@ -220,8 +220,14 @@ TEST(GlobTest, CompileErrors) {
             const auto r = Glob::compile(c.pattern, Options{literal});
             ASSERT_FALSE(r.ok());
             EXPECT_EQ(r.error(), c.message);
+            // check refuses exactly what compile refuses, with the same text.
+            const auto checked = Glob::check(c.pattern, Options{literal});
+            ASSERT_FALSE(checked.ok());
+            EXPECT_EQ(checked.error(), c.message);
         }
     }
+    for (const char* pattern : {"", "models/**", "a/{b,}", "[]]", "***", "\\"})
+        EXPECT_TRUE(Glob::check(pattern).ok()) << pattern;
 }
 
 TEST(GlobTest, SetsReportEveryMatchingPatternInOrder) {

@@ -121,6 +121,18 @@ void check_set_operation_stars(const facts::Model& model, const facts::RuleMetad
     }
 }
 
+// Whether a select_star_allow pattern matches the whole path; stops at the first that
+// does. The patterns have been checked already.
+Result<bool> star_allowed(const std::vector<config::SelectStarAllow>& allow, const std::string& path) {
+    for (const config::SelectStarAllow& entry : allow) {
+        for (const std::string& pattern : entry.paths) {
+            VESK_TRY_ASSIGN(const glob::Glob glob, glob::Glob::compile(pattern, config::kModelPathGlobOptions));
+            if (glob.is_match(path)) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 namespace blocks {
@@ -204,25 +216,14 @@ Status s201(ModelCheck& check) {
 
     // The patterns are compiled here, not when the configuration is validated, so a bad
     // one fails exactly the evaluations that check select stars. Every pattern is
-    // compiled, in order, before any is matched, so the first bad one always wins.
-    std::vector<glob::Glob> allow;
-    for (const config::SelectStarAllow& entry : check.context.config.select_star_allow) {
-        for (const std::string& pattern : entry.paths) {
-            auto compiled = glob::Glob::compile(pattern, config::kModelPathGlobOptions);
-            if (!compiled.ok()) return std::move(compiled).take_error();
-            allow.push_back(std::move(compiled).value());
-        }
-    }
-    // Matched one glob at a time, and only once a star needs the answer.
-    std::optional<bool> allowed_cache;
-    const auto allowed = [&] {
-        if (!allowed_cache) {
-            const std::string& path = check.model().relative_path;
-            allowed_cache = std::any_of(allow.begin(), allow.end(),
-                                        [&](const glob::Glob& glob) { return glob.is_match(path); });
-        }
-        return *allowed_cache;
-    };
+    // checked, in order, before any is matched, so the first bad one always wins; the
+    // matchers themselves are only built once a star needs the answer, and matching
+    // stops at the first pattern that matches.
+    const auto& allow = check.context.config.select_star_allow;
+    for (const config::SelectStarAllow& entry : allow)
+        for (const std::string& pattern : entry.paths)
+            VESK_TRY_STATUS(glob::Glob::check(pattern, config::kModelPathGlobOptions));
+    std::optional<bool> allowed;
 
     // Stars of passthrough import CTEs are exempt.
     std::set<std::pair<std::uint64_t, std::uint64_t>> exempt;
@@ -241,7 +242,10 @@ Status s201(ModelCheck& check) {
         if (select == nullptr) continue;
         for (Position star : select_wildcard_items(*select)) {
             if (exempt.contains({star.line, star.column})) continue;
-            if (!allowed()) {
+            if (!allowed) {
+                VESK_TRY_ASSIGN(allowed, star_allowed(allow, check.model().relative_path));
+            }
+            if (!*allowed) {
                 check.faults.push_back(make_rule_fault(check.model(), *rule, star));
             } else if (select->projection.size() > 1) {
                 check.faults.push_back(make_rule_fault_with_message(check.model(), *rule, star, rule->message,
