@@ -70,6 +70,7 @@ std::string_view node_kind_name(NodeKind kind) noexcept {
         case NodeKind::Cube: return "Cube";
         case NodeKind::ListComprehension: return "ListComprehension";
         case NodeKind::ObjectReference: return "ObjectReference";
+        case NodeKind::InlineFunction: return "InlineFunction";
     }
     return "?";
 }

@@ -135,6 +135,7 @@ enum class NodeKind : std::uint8_t {
     Cube,
     ListComprehension,
     ObjectReference,
+    InlineFunction,
 };
 
 constexpr bool is_expr_kind(NodeKind kind) noexcept { return kind >= NodeKind::Identifier; }
@@ -201,9 +202,12 @@ struct Cte : NodeOf<NodeKind::Cte, Node> {  // pos: the start of the name
     const Query* query = nullptr;
 };
 
+struct InlineFunction;
+
 struct With {
     Pos pos;  // the WITH keyword
     bool recursive = false;
+    NodeList<const InlineFunction*> functions;  // Trino: WITH FUNCTION f(...) RETURNS t RETURN e, before the CTEs
     NodeList<const Cte*> ctes;
 };
 
@@ -1056,6 +1060,14 @@ struct ListComprehension : NodeOf<NodeKind::ListComprehension, Expr> {
     NodeList<Ident> vars;
     const Expr* source = nullptr;
     const Expr* condition = nullptr;
+};
+
+// Trino's inline function: FUNCTION name(param type, ...) RETURNS type RETURN body.
+struct InlineFunction : NodeOf<NodeKind::InlineFunction, Node> {
+    Ident name;
+    NodeList<const TypeField*> params;
+    const DataType* returns = nullptr;
+    const Expr* body = nullptr;
 };
 
 // A call argument naming an object after a keyword: BigQuery's ML.PREDICT(MODEL m,

@@ -107,6 +107,7 @@ public:
             case NodeKind::Query: {
                 const auto& q = static_cast<const Query&>(node);
                 if (q.with) word(q.with->recursive ? "with_recursive" : "with");
+                if (q.with) count("functions", q.with->functions.size());
                 flag(q.order_by_all, "order_by_all");
                 if (q.order_by_all_order == SortOrder::Asc) word("asc");
                 if (q.order_by_all_order == SortOrder::Desc) word("desc");
@@ -608,6 +609,13 @@ public:
             case NodeKind::Quantified: {
                 static constexpr std::string_view kQ[] = {"ANY", "ALL", "SOME"};
                 word(kQ[static_cast<int>(static_cast<const Quantified&>(node).quantifier)]);
+                return;
+            }
+            case NodeKind::InlineFunction: {
+                const auto& f = static_cast<const InlineFunction&>(node);
+                ident("name", f.name);
+                count("params", f.params.size());
+                type("returns", f.returns);
                 return;
             }
             case NodeKind::ObjectReference: {

@@ -530,6 +530,7 @@ private:
     bool continues_query() const noexcept;
     const With* parse_with();
     const Cte* parse_cte();
+    const InlineFunction* parse_inline_function();
     int set_operator_precedence() const noexcept;
     const QueryBody* parse_set_expr(int min_prec, const QueryBody* first);
     SetQuantifier parse_set_quantifier();

@@ -123,8 +123,44 @@ const With* Parser::parse_with() {
     with->pos = peek().pos();
     expect_kw(Kw::WITH);
     with->recursive = accept_kw(Kw::RECURSIVE);
+    std::size_t mark = begin_list();
+    while (peek().kind == Tok::Word && ascii_iequals(text(peek()), "FUNCTION") && is_name_token(peek(1)) &&
+           peek(2).kind == Tok::LParen) {
+        push_item<const InlineFunction*>(parse_inline_function());
+        if (!accept(Tok::Comma)) {
+            with->functions = end_list<const InlineFunction*>(mark);
+            return with;
+        }
+    }
+    with->functions = end_list<const InlineFunction*>(mark);
     with->ctes = parse_comma_list<const Cte*>([&] { return parse_cte(); });
     return with;
+}
+
+// Trino: FUNCTION name(param type, ...) RETURNS type RETURN expr
+const InlineFunction* Parser::parse_inline_function() {
+    InlineFunction* function = make<InlineFunction>(peek().pos());
+    advance();
+    function->name = parse_ident("a function name");
+    expect(Tok::LParen);
+    {
+        Nest nest(*this);
+        function->params = parse_comma_list_or_none<const TypeField*>(Tok::RParen, [&] {
+            TypeField* field = arena_.make<TypeField>();
+            field->name = parse_ident("a parameter name");
+            field->type = parse_data_type();
+            return static_cast<const TypeField*>(field);
+        });
+    }
+    expect(Tok::RParen);
+    if (!(peek().kind == Tok::Word && ascii_iequals(text(peek()), "RETURNS"))) fail_expected("RETURNS");
+    advance();
+    function->returns = parse_data_type();
+    if (!(peek().kind == Tok::Word && ascii_iequals(text(peek()), "RETURN"))) fail_expected("RETURN");
+    advance();
+    Nest nest(*this);
+    function->body = parse_expr(0);
+    return function;
 }
 
 const Cte* Parser::parse_cte() {

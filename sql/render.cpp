@@ -364,6 +364,8 @@ private:
                 const auto& q = static_cast<const Query&>(node);
                 if (q.with) {
                     t(q.with->recursive ? "WITH RECURSIVE " : "WITH ");
+                    list(q.with->functions);
+                    if (!q.with->functions.empty() && !q.with->ctes.empty()) t(", ");
                     list(q.with->ctes);
                     t(" ");
                 }
@@ -427,6 +429,23 @@ private:
                     }
                 }
                 if (q.sample_after_limit) sample(q.sample);
+                return;
+            }
+            case NodeKind::InlineFunction: {
+                const auto& f = static_cast<const InlineFunction&>(node);
+                t("FUNCTION ");
+                id(f.name);
+                t("(");
+                for (std::size_t i = 0; i < f.params.size(); ++i) {
+                    if (i > 0) t(", ");
+                    id(f.params[i]->name);
+                    t(" ");
+                    type(f.params[i]->type);
+                }
+                t(") RETURNS ");
+                type(f.returns);
+                t(" RETURN ");
+                n(f.body);
                 return;
             }
             case NodeKind::Cte: {

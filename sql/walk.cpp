@@ -47,7 +47,10 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
             return;
         case NodeKind::Query: {
             const auto& q = static_cast<const Query&>(node);
-            if (q.with) add.all(q.with->ctes);
+            if (q.with) {
+                add.all(q.with->functions);
+                add.all(q.with->ctes);
+            }
             add(q.body);
             add.all(q.order_by);
             add.all(q.cluster_by);
@@ -60,6 +63,9 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
         }
         case NodeKind::Cte:
             add(static_cast<const Cte&>(node).query);
+            return;
+        case NodeKind::InlineFunction:
+            add(static_cast<const InlineFunction&>(node).body);
             return;
         case NodeKind::Select: {
             const auto& s = static_cast<const Select&>(node);

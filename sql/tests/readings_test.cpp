@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/sql_fuzz_check.hpp"
 #include "sql/tests/support.hpp"
 
 namespace vesk::sql {
@@ -152,6 +153,8 @@ const Golden kGoldens[] = {
 
 TEST(SqlReadings, Goldens) {
     for (const Golden& g : kGoldens) {
+        // Each renders to text that parses back to the same tree, and walks.
+        EXPECT_EQ(fuzz::check_sql(g.sql), "") << g.sql;
         testing::Parsed tree = must_parse(g.sql);
         const Query* query = only_query(tree);
         ASSERT_NE(query, nullptr) << g.sql;
@@ -210,6 +213,24 @@ TEST(SqlReadings, StarPatterns) {
         ASSERT_EQ(tree.statements().size(), 1u) << c.sql;
         EXPECT_EQ(render(*tree.statements()[0]), c.rendered) << c.sql;
     }
+}
+
+TEST(SqlReadings, TrinoInlineFunctions) {
+    const char* sql = "with function f(x int) returns int return x + 1, function g() returns varchar return 'a', "
+                      "c as (select 1 as a) select f(a), g() from c";
+    EXPECT_EQ(fuzz::check_sql(sql), "");
+    testing::Parsed tree = must_parse(sql);
+    const Query* query = only_query(tree);
+    ASSERT_NE(query, nullptr);
+    ASSERT_NE(query->with, nullptr);
+    ASSERT_EQ(query->with->functions.size(), 2u);
+    EXPECT_EQ(query->with->functions[0]->name.value, "f");
+    EXPECT_EQ(query->with->ctes.size(), 1u);
+    EXPECT_EQ(render(*query),
+              "WITH FUNCTION f(x int) RETURNS int RETURN x + 1, FUNCTION g() RETURNS varchar RETURN 'a', c AS (SELECT 1 "
+              "AS a) SELECT f(a), g() FROM c");
+    // A CTE named function stays a CTE.
+    EXPECT_EQ(fuzz::check_sql("with function as (select 1) select * from function"), "");
 }
 
 TEST(SqlReadings, OrderByUsingAnOperator) {

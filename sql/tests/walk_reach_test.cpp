@@ -139,6 +139,11 @@ const KindCase kCases[] = {
     {NodeKind::Cube, {"select x1 from t group by cube (x2, x3)"}},
     {NodeKind::ListComprehension, {"select [x1 for v, i in x2 if x3]"}},
     {NodeKind::ObjectReference, {"select * from ml.predict(model ds.m, table t, struct(x1 as k))"}},
+    {NodeKind::InlineFunction, {
+        "with function f(a bigint, b varchar) returns bigint return x1 + a, function g() returns int return x2, "
+        "c as (select x3) select f(x4) from c",
+        "with function h() returns int return x1 select h(x2)",
+    }},
 };
 // clang-format on
 
@@ -187,7 +192,7 @@ TEST(SqlWalkReach, EveryNodeKindHasACase) {
         for (const KindCase& c : kCases) found = found || static_cast<int>(c.kind) == k;
         EXPECT_TRUE(found) << "no statement for node kind " << name;
     }
-    EXPECT_EQ(kinds, static_cast<int>(NodeKind::ObjectReference) + 1);
+    EXPECT_EQ(kinds, static_cast<int>(NodeKind::InlineFunction) + 1);
 }
 
 TEST(SqlWalkReach, WalkRenderAndDumpReachEveryChildInSourceOrder) {
