@@ -323,6 +323,11 @@ struct Select : NodeOf<NodeKind::Select, QueryBody> {
     SelectAs select_as = SelectAs::None;
     const Top* top = nullptr;
     NodeList<const SelectItem*> projection;
+    // Hive and Spark: SELECT TRANSFORM (a, b) USING 'script' [AS (x, y)]; the one
+    // projection item is the TRANSFORM (...) call.
+    const Expr* transform_script = nullptr;
+    NodeList<Ident> transform_columns;
+    bool transform_columns_parens = false;
     const Into* into = nullptr;
     NodeList<const FromItem*> from;
     NodeList<const LateralView*> lateral_views;

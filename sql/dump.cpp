@@ -153,6 +153,8 @@ public:
                 count("distinct_on", s.distinct_on.size());
                 if (s.select_as == SelectAs::Struct) word("as_struct");
                 if (s.select_as == SelectAs::Value) word("as_value");
+                present(s.transform_script, "transform_using");
+                idents(s.transform_columns_parens ? "transform_as_parens" : "transform_as", s.transform_columns);
                 if (s.top) {
                     word("top");
                     flag(s.top->parens, "top_parens");

@@ -456,6 +456,26 @@ void Parser::parse_select_head(Select* select) {
     }
     if (at_kw(Kw::TOP)) select->top = parse_top();
     select->projection = parse_projection(select->from_first);
+    if (at_kw(Kw::USING) && peek(1).kind == Tok::String && select->projection.size() == 1 &&
+        select->projection[0]->item_kind == SelectItemKind::Expr && select->projection[0]->expr->is<Function>() &&
+        select->projection[0]->expr->as<Function>()->name.size() == 1 &&
+        ascii_iequals(select->projection[0]->expr->as<Function>()->name[0].value, "TRANSFORM")) {
+        advance();
+        select->transform_script = take_literal(static_cast<LiteralKind>(peek().sub));
+        if (accept_kw(Kw::AS)) {
+            bool parens = false;
+            select->transform_columns = parse_ident_or_paren_ident_list(parens);
+            if (!parens && accept(Tok::Comma)) {
+                std::size_t mark = begin_list();
+                push_item(select->transform_columns[0]);
+                do {
+                    push_item(parse_ident());
+                } while (accept(Tok::Comma));
+                select->transform_columns = end_list<Ident>(mark);
+            }
+            select->transform_columns_parens = parens;
+        }
+    }
     if (at_kw(Kw::INTO)) select->into = parse_into();
 }
 

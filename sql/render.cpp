@@ -500,6 +500,15 @@ private:
                     t(" ");
                     list(s.projection);
                 }
+                if (s.transform_script) {
+                    t(" USING ");
+                    n(s.transform_script);
+                    if (!s.transform_columns.empty()) {
+                        t(s.transform_columns_parens ? " AS (" : " AS ");
+                        idents(s.transform_columns);
+                        if (s.transform_columns_parens) t(")");
+                    }
+                }
                 if (s.into) {
                     t(" INTO ");
                     if (s.into->temporary) {

@@ -73,6 +73,7 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
             add.all(s.distinct_on);
             if (s.top) add(s.top->quantity);
             add.all(s.projection);
+            add(s.transform_script);
             if (!s.from_first) add.all(s.from);
             add.all(s.lateral_views);
             if (s.connect_by && s.connect_by_before_where) connect_by_children(*s.connect_by, add);

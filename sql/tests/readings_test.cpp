@@ -138,6 +138,13 @@ const Golden kGoldens[] = {
      "(Literal Number 2) (Literal Number 3))) (SelectItem expr (Function overlay args=3 placing (Identifier s) "
      "(Literal String 'y') (Literal Number 4))) (SelectItem expr (Identifier model)) (SelectItem expr (Identifier "
      "table_name)) (FromItem (Table name=t)))"},
+    // Hive's TRANSFORM ... USING; transform(...) stays a call elsewhere.
+    {"select transform(a, b) using 'cat' as (x, y) from t",
+     "(Select transform_using transform_as_parens=x,y items=1 from=1 (SelectItem expr (Function transform args=2 "
+     "(Identifier a) (Identifier b))) (Literal String 'cat') (FromItem (Table name=t)))"},
+    {"select transform(xs, x -> x + 1) as ys from t",
+     "(Select items=1 from=1 (SelectItem aliased alias=ys (Function transform args=2 (Identifier xs) (Lambda params=x "
+     "(Binary + (Identifier x) (Literal Number 1))))) (FromItem (Table name=t)))"},
     // Snowflake's CHANGES clause.
     {"select * from t changes (information => append_only) at (offset => -300) end (timestamp => ts) as c",
      "(Select items=1 from=1 (SelectItem wildcard) (FromItem (Table name=t changes time_travel=|AT| end alias=c "

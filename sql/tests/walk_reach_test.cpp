@@ -48,6 +48,7 @@ const KindCase kCases[] = {
         "select x1 from t start with x2 connect by nocycle prior x3 = x4, x5 where x6",
         "select x1 from t where x2 connect by x3 start with x4",
         "select x1 from t group by x2, x3 grouping sets ((x4), x5) having x6",
+        "select transform (x1, x2) using 'x3' as (a, b) from t where x4",
     }},
     {NodeKind::ParenQuery, {"(select x1 order by x2) union all (select x3) order by x4"}},
     {NodeKind::SetOperation, {"select x1 union all select x2 intersect select x3 except select x4"}},
