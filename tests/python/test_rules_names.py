@@ -121,3 +121,79 @@ def test_unselected_codes_stay_silent_and_unusable_sql_still_fails():
     not_query = [named("sales__stg__orders", "models/orders.sql", "insert into t values (1)")]
     assert evaluate_error({"config": {"select": ["QVRTR401"]}, "models": not_query}) == \
         "could not parse models/orders.sql for vesk: expected a query"
+
+
+def contract_faults(config_text):
+    """The faults of QVRTR401 for one model whose `config` is given as raw JSON text."""
+    model = ('{"name": "sales__stg__orders", "relative_path": "models/sales/staging/orders.sql", '
+             '"query_sql": "select 1 as one", "config": ' + config_text + '}')
+    request = '{"config": {"select": ["QVRTR401"]}, "models": [' + model + ']}'
+    return evaluate(request)["faults"]
+
+
+def test_enforced_contract_against_json_values_of_every_kind():
+    passing = ['{"contract": "enforced"}', '{"contract": "\\u0065nforced"}',
+               '{"contract": 1, "contract": "enforced"}', '{"materialized": "view", "contract": "enforced"}']
+    failing = ['{}', '{"contract": null}', '{"contract": "Enforced"}', '{"contract": "enforced "}',
+               '{"contract": ""}', '{"contract": true}', '{"contract": false}', '{"contract": 1}',
+               '{"contract": 1.0}', '{"contract": []}', '{"contract": ["enforced"]}',
+               '{"contract": {"enforced": true}}', '{"contract": "enforced", "contract": null}',
+               '{"Contract": "enforced"}', '{"contract": "enforced\\u0000"}']
+    for text in passing:
+        assert contract_faults(text) == [], text
+    for text in failing:
+        assert contract_faults(text) == [fault("QVRTR401", "models/sales/staging/orders.sql")], text
+
+
+def test_names_with_non_ascii_and_control_characters_are_quoted():
+    models = [named("ventes__stg__é\u0007", "models/ventes/staging/x.sql"),
+              named("ventes__intégré__x", "models/ventes/intermediate/y.sql"),
+              named("a____b", "models/z.sql")]
+    result = run(models, select=["QVRTR001"])
+    assert result["faults"] == [
+        fault("QVRTR001", "models/ventes/intermediate/y.sql",
+              'model "ventes__intégré__x" uses unsupported intermediate layer "intégré"'),
+        fault("QVRTR001", "models/ventes/staging/x.sql",
+              'model "ventes__stg__é\\u{7}" does not follow <domain>__<layer>__<entity>[__<source>]'),
+        fault("QVRTR001", "models/z.sql", 'model "a____b" does not follow <domain>__<layer>__<entity>[__<source>]'),
+    ]
+    # The JSON text carries the non-ASCII characters unescaped.
+    request = {"config": {"select": ["QVRTR001"]}, "models": models[1:2]}
+    assert 'layer \\"intégré\\"' in native.evaluate_json(json.dumps(request))
+
+
+def test_parse_failures_in_their_order():
+    def failure(sql):
+        return evaluate_error({"config": {"select": ["QVRTR401"]},
+                               "models": [named("sales__stg__orders", "models/o.sql", sql)]})
+    assert failure("") == "could not parse models/o.sql for vesk: expected one statement"
+    assert failure("/* only */ -- comments") == "could not parse models/o.sql for vesk: expected one statement"
+    assert failure("insert into t values (1); select 1") == \
+        "could not parse models/o.sql for vesk: expected one statement"
+    assert failure("select 1; select (").startswith("could not parse models/o.sql for vesk: sql parser error: ")
+    assert failure("update t set a = 1") == "could not parse models/o.sql for vesk: expected a query"
+    deep = "select " + "(" * 60 + "1" + ")" * 60
+    assert failure(deep) == "could not parse models/o.sql for vesk: sql parser error: recursion limit exceeded"
+    # A trailing separator is no second statement.
+    assert run([named("sales__stg__orders", "models/o.sql", "select 1 as one;")], select=["QVRTR401"])["faults"] == []
+
+
+def test_passthrough_models_skip_the_coverage_minimums():
+    sql = "with s as (select * from __ref('a')) select * from s"
+    one = [ref("ref", "sales__stg__a")]
+    cases = [
+        (sql, one, False),
+        (sql + ";", one, False),
+        ("with s as (select * from __REF('a')) select s.id, name as label from s order by 1 limit 5", one, False),
+        (sql, one + [ref("ref", "sales__stg__b")], True),
+        (sql, [], True),
+        (sql.replace("from s", "from S"), one, True),
+        (sql + " where x = 1", one, True),
+        (sql + " -- was __ref('b')", one, True),
+        ("with s as (select * from __ref ('a')) select * from s", one, True),
+        ('with "s" as (select * from __ref(\'a\')) select * from "s"', one, True),
+    ]
+    for text, references, checked in cases:
+        models = [named("sales__stg__x", "models/x.sql", text, references=references)]
+        faults = run(models, select=["QVRTX001", "QVRTX002"])["faults"]
+        assert [f["code"] for f in faults] == (["QVRTX001", "QVRTX002"] if checked else []), text

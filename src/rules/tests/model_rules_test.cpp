@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -84,6 +88,48 @@ TEST_F(ModelParse, UnusableSqlFailsWhateverIsSelected) {
     EXPECT_EQ(bad.rfind("could not parse models/orders.sql for vesk: sql parser error: ", 0), 0u) << bad;
 }
 
+TEST_F(ModelParse, FailuresTakePrecedenceInTheirOrder) {
+    const std::string prefix = "could not parse models/orders.sql for vesk: ";
+    struct Case {
+        std::string sql;
+        std::string outcome;  // a failure without the prefix, or "faults: N"
+    };
+    const Case cases[] = {
+        // Trailing and doubled separators make no statement of their own.
+        {"select 1;", "faults: 0"},
+        {"select 1;;\n", "faults: 0"},
+        {";", "expected one statement"},
+        {" \n\t", "expected one statement"},
+        {"-- select 1", "expected one statement"},
+        // A parser error anywhere in the text wins over the count of statements.
+        {"select 1; select (2", "sql parser error: "},
+        {"insert into t values (1); select (", "sql parser error: "},
+        // The count wins over the kind of statement.
+        {"insert into t values (1); select 1", "expected one statement"},
+        {"select 1; insert into t values (1)", "expected one statement"},
+        // Every statement that is not a query.
+        {"insert into t values (1);", "expected a query"},
+        {"with s as (select 1) insert into t select * from s", "expected a query"},
+        {"create table t (a int)", "expected a query"},
+        {"update t set a = 1", "expected a query"},
+        {"delete from t", "expected a query"},
+        // Query bodies of every kind are queries.
+        {"(select 1)", "faults: 0"},
+        {"values (1)", "faults: 0"},
+        {"select 1 union all select 2", "faults: 0"},
+    };
+    for (const Case& c : cases) {
+        const std::string outcome = run(c.sql);
+        if (c.outcome.starts_with("faults: ")) {
+            EXPECT_EQ(outcome, c.outcome) << c.sql;
+        } else if (c.outcome.ends_with(": ")) {
+            EXPECT_EQ(outcome.rfind(prefix + c.outcome, 0), 0u) << c.sql << " gave " << outcome;
+        } else {
+            EXPECT_EQ(outcome, prefix + c.outcome) << c.sql;
+        }
+    }
+}
+
 // The passthrough flag from a model's SQL and its number of references, computed
 // from the same analysis the driver shares with the blocks.
 bool passthrough(std::string sql, std::size_t references) {
@@ -133,6 +179,19 @@ TEST(PassthroughModel, OneDependencyPassedThroughItsOneCte) {
         {"with s as (select * from __ref('a') limit 1) select * from s", 1, false},
         {"with s as (select * from __ref('a')), t as (select 1) select * from s", 1, false},
         {"select * from __ref('a')", 1, false},
+        // Only the CTE must not order or limit; the body may, and DISTINCT and an alias
+        // keep a select simple.
+        {"with s as (select * from __ref('a')) select * from s order by id limit 5", 1, true},
+        {"with s as (select * from __ref('a')) select distinct s.* from s", 1, true},
+        {"with s as (select * from __ref('a')) select a, s.b as c from s", 1, true},
+        {"with s as (select * from __ref('a')) select a, 1 as b from s", 1, false},
+        {"with s as (select * from __ref('a')) select * from s group by all", 1, false},
+        // The body's relation is a plain table, not a call.
+        {"with s as (select * from __ref('a')) select * from s()", 1, false},
+        // The macro references are counted in the text as written: a call written with a
+        // space is no reference there, although the CTE's rendered query holds one.
+        {"with s as (select * from __ref ('a')) select * from s", 1, false},
+        {"with s as (select * from __REF('A')) select * from s", 1, true},
     };
     for (const Case& c : cases) EXPECT_EQ(passthrough(c.sql, c.references), c.passthrough) << c.sql;
 }
@@ -204,6 +263,62 @@ TEST(ModelDriver, ProjectWideBlocksOnlyWithTheFirstModel) {
     const facts::Model broken = testing::model_with_sql("models/b.sql", "select 1; select 2");
     EXPECT_EQ(codes_of(testing::check_model(broken, selection, request, true)),
               std::vector<std::string>{"error: could not parse models/b.sql for vesk: expected one statement"});
+}
+
+// The byte offset of a parser position (columns count code points).
+std::size_t offset_of(std::string_view text, sql::Pos pos) {
+    std::size_t offset = 0;
+    for (std::uint64_t line = 1; line < pos.line && offset < text.size(); ++offset)
+        if (text[offset] == '\n') ++line;
+    for (std::uint64_t column = 1; offset < text.size(); ++offset) {
+        if ((static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) continue;
+        if (column++ == pos.column) break;
+    }
+    return offset;
+}
+
+TEST(ModelDriver, WarehouseQueriesGoThroughEveryBlock) {
+    // Every query of the SQL corpus, cut out of its file as written (comments included),
+    // checked as a model with every per-model rule selected: no block may fail it.
+    const testing::Selection every{"QVRTS000", "QVRTS001", "QVRTS002", "QVRTS101", "QVRTS201", "QVRTS202",
+                                   "QVRTS301", "QVRTS302", "QVRTS401", "QVRTS501", "QVRTL001", "QVRTL101",
+                                   "QVRTR001", "QVRTR002", "QVRTR201", "QVRTR301", "QVRTR401", "QVRTJ001",
+                                   "QVRTJ101", "QVRTJ002", "QVRTN001", "QVRTN002", "QVRTN003", "QVRTH001",
+                                   "QVRTH002", "QVRTX001", "QVRTX002", "QVRTH101", "QVRTH201", "QVRTX201"};
+    facts::EvaluateRequest request = facts::make_default_evaluate_request();
+    request.config.domains = {"sales"};
+    request.config.approved_source_tokens = {"crm"};
+    request.config.retired_source_tokens = {{"sf", "salesforce"}};
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(std::filesystem::path(VESK_SOURCE_DIR) / "sql/tests/data/corpus"))
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::size_t checked = 0;
+    std::size_t with_faults = 0;
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        const std::string text = buffer.str();
+        auto tree = sql::parse(text);
+        ASSERT_TRUE(tree.ok()) << file << ": " << tree.error();
+        const auto statements = tree->statements();
+        for (std::size_t i = 0; i < statements.size(); ++i) {
+            if (!statements[i]->is_query()) continue;
+            const std::size_t begin = offset_of(text, statements[i]->pos);
+            const std::size_t end = i + 1 < statements.size() ? offset_of(text, statements[i + 1]->pos) : text.size();
+            facts::Model model = testing::model_with_sql("models/sales/mart/x.sql", text.substr(begin, end - begin));
+            model.name = "sales__mart__x__shopify";
+            model.references = {{"ref", "sales__int_enriched__y", {}}, {"source", "sf", {}}};
+            auto faults = testing::check_model(model, every, request);
+            ASSERT_TRUE(faults.ok()) << file << " statement " << i << ": " << faults.error() << "\n" << model.query_sql;
+            ++checked;
+            if (!faults->empty()) ++with_faults;
+        }
+    }
+    EXPECT_GT(checked, 100u);
+    EXPECT_EQ(with_faults, checked);  // R401 at least: no model declares a contract
 }
 
 TEST(ProjectRules, NoFaultsYet) {

@@ -159,6 +159,21 @@ TEST(DeclaredTableReferences, QualifiedTablesOfCollectedQueries) {
         {"select 'é' as x from\n  raw\n  .t",
          {at + "2:3 raw qualified table \"raw.t\" bypasses the Velmoric graph | QVRTL101 remediation"}},
         {"select 'é' as x from raw.t", {at + "1:22 raw qualified table \"raw.t\" bypasses the Velmoric graph | QVRTL101 remediation"}},
+        // Backticks are kept like double quotes; the alias is not part of the name.
+        {"select * from `raw`.`orders` as o",
+         {at + "1:15 raw qualified table \"`raw`.`orders`\" bypasses the Velmoric graph | QVRTL101 remediation"}},
+        // Non-ASCII text stands as itself inside the quotes; a combining mark is escaped.
+        {"select * from café.\"e\u0301\"",
+         {at + "1:15 raw qualified table \"café.\\\"e\\u{301}\\\"\" bypasses the Velmoric graph | QVRTL101 remediation"}},
+        // A call of a qualified name, with or without arguments, is a table function.
+        {"select * from raw.fn()", {}},
+        // Subqueries in expressions are not collected, nor are a set operation's plain branches.
+        {"select * from t where id in (select id from raw.x)", {}},
+        {"select * from raw.a union all select * from raw.b", {}},
+        // Each offending relation once, even when a name repeats.
+        {"select * from raw.a, raw.a",
+         {at + "1:15 raw qualified table \"raw.a\" bypasses the Velmoric graph | QVRTL101 remediation",
+          at + "1:22 raw qualified table \"raw.a\" bypasses the Velmoric graph | QVRTL101 remediation"}},
     };
     for (const Case& c : cases) {
         ModelSpec spec;
@@ -186,6 +201,20 @@ TEST(ModelNameGrammarRule, UnknownDomainsAndUnsupportedNames) {
         {"orders", {}, at + "model \"orders\" does not follow <domain>__<layer>__<entity>[__<source>]" + catalogue},
         {"", {}, at + "model \"\" does not follow <domain>__<layer>__<entity>[__<source>]" + catalogue},
         {"a\tb\"c", {}, at + "model \"a\\tb\\\"c\" does not follow <domain>__<layer>__<entity>[__<source>]" + catalogue},
+        // Empty parts: the second part decides, whatever the others hold.
+        {"a____b", {}, at + "model \"a____b\" does not follow <domain>__<layer>__<entity>[__<source>]" + catalogue},
+        {"__", {}, at + "model \"__\" does not follow <domain>__<layer>__<entity>[__<source>]" + catalogue},
+        {"sales____int", {}, at + "model \"sales____int\" does not follow <domain>__<layer>__<entity>[__<source>]" + catalogue},
+        {"sales__stg__orders__", {}, at + "model \"sales__stg__orders__\" does not follow <domain>__<layer>__<entity>[__<source>]" + catalogue},
+        {"__stg__orders", {}, at + "model \"__stg__orders\" does not follow <domain>__<layer>__<entity>[__<source>]" + catalogue},
+        {"__int_clean__orders", {}, at + "model \"__int_clean__orders\" uses unsupported intermediate layer \"int_clean\"" + catalogue},
+        {"sales__int__", {}, at + "model \"sales__int__\" uses unsupported intermediate layer \"int\"" + catalogue},
+        {"sales__int_clean__orders__crm__x", {},
+         at + "model \"sales__int_clean__orders__crm__x\" uses unsupported intermediate layer \"int_clean\"" + catalogue},
+        // Non-ASCII bytes: printable characters stand as themselves, others are escaped.
+        {"ventes__stg__commandes_é", {}, at + "model \"ventes__stg__commandes_é\" does not follow <domain>__<layer>__<entity>[__<source>]" + catalogue},
+        {"ventes__intégré__x", {}, at + "model \"ventes__intégré__x\" uses unsupported intermediate layer \"intégré\"" + catalogue},
+        {"sales__stg__e\u0301\x7f", {}, at + "model \"sales__stg__e\\u{301}\\u{7f}\" does not follow <domain>__<layer>__<entity>[__<source>]" + catalogue},
         {"crm__stg__contacts", {"sales"},
          at + "model \"crm__stg__contacts\" uses unknown domain \"crm\" | Rename the model into a configured vesk domain, or "
               "add this domain to vesk.domains when it is an intentional project owner."},
@@ -235,6 +264,26 @@ TEST(FolderLayer, RequiredFoldersAsConsecutiveWholeFolders) {
          "remediation"},
         {"sales__stg__x", "staging/x.sql", ""},
         {"orders", "x.sql", ""},  // not judged when the name does not parse
+        // Path shapes: only "/" separates, the last part is always the file name.
+        {"sales__stg__x", "staging/", ""},
+        {"sales__stg__x", "/staging/x.sql", ""},
+        {"sales__stg__x", "models//staging/x.sql", ""},
+        {"sales__stg__x", "",
+         "QVRTR002 :1:1 stg model \"sales__stg__x\" must live under a staging/ folder | QVRTR002 remediation"},
+        {"sales__stg__x", "staging",
+         "QVRTR002 staging:1:1 stg model \"sales__stg__x\" must live under a staging/ folder | QVRTR002 remediation"},
+        {"sales__stg__x", "models\\staging\\x.sql",
+         "QVRTR002 models\\staging\\x.sql:1:1 stg model \"sales__stg__x\" must live under a staging/ folder | QVRTR002 "
+         "remediation"},
+        {"sales__int_clean__x", "models/intermediate/clean",
+         "QVRTR002 models/intermediate/clean:1:1 int_clean model \"sales__int_clean__x\" must live under a "
+         "intermediate/clean/ folder | QVRTR002 remediation"},
+        {"sales__int_clean__x", "clean/intermediate/x.sql",
+         "QVRTR002 clean/intermediate/x.sql:1:1 int_clean model \"sales__int_clean__x\" must live under a "
+         "intermediate/clean/ folder | QVRTR002 remediation"},
+        {"sales__int_v__x", "models/intermediate_v/x.sql",
+         "QVRTR002 models/intermediate_v/x.sql:1:1 int_v model \"sales__int_v__x\" must live under a intermediate/ "
+         "folder | QVRTR002 remediation"},
     };
     for (const Case& c : cases) {
         ModelSpec spec;
@@ -327,6 +376,10 @@ TEST(EnforcedContract, OnlyTheStringEnforcedPasses) {
         {json::Value(), false},
         {object, false},
         {std::nullopt, false},
+        {json::Value(""), false},
+        {json::Value::u64(1), false},
+        {json::Value::f64(1.5), false},
+        {json::Value(json::Array{json::Value("enforced")}), false},
     };
     for (const Case& c : cases) {
         ModelSpec spec;
