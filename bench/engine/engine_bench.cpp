@@ -1,8 +1,15 @@
-// Evaluates one request twice through the engine's core, the way evaluate_json does:
-// first with an empty cache (every model misses and is written), then again (every
-// model hits). Prints one JSON line: the request's size and model count, the best time
-// of reading the request alone, both evaluation times, their cache counters, and the
-// process's peak resident memory above what it held before the request was loaded.
+// Evaluates one request through the engine's core, the way evaluate_json does, in
+// four ways, each the best of three runs:
+//   off      the cache switched off (every model checked, nothing read or written)
+//   cold     an empty cache (every model misses and its file is created)
+//   warm     every model a hit
+//   replace  a configuration change since the last run (every model misses and its
+//            file is renamed over the existing one)
+// Prints one JSON line: the request's size and model count, the best time of reading
+// the request alone, the four times with their cache counters, the process's peak
+// resident memory above what it held before the request was loaded, and, when the
+// engine was built with VESK_STEP_CLOCK, the microseconds per model of each step of
+// each way's best run.
 //
 // usage: vesk_engine_bench REQUEST
 
@@ -14,6 +21,7 @@
 
 #include "bench/common.hpp"
 #include "src/engine/engine.hpp"
+#include "src/engine/step_clock.hpp"
 #include "src/facts/request.hpp"
 
 namespace {
@@ -26,6 +34,66 @@ std::string counters(const std::string& result) {
     const std::size_t at = result.find("\"evaluated_models\"");
     const std::size_t end = result.find(",\"ruleset_fingerprint\"");
     return result.substr(at, end - at);
+}
+
+// The request with `members` put first into its configuration object.
+std::string with_config(const std::string& text, const std::string& members) {
+    const std::string key = "\"config\":{";
+    const std::size_t at = text.find(key);
+    if (at == std::string::npos) {
+        std::fprintf(stderr, "the request has no configuration object\n");
+        std::exit(1);
+    }
+    std::string out = text;
+    out.insert(at + key.size(), members + ",");
+    return out;
+}
+
+struct Way {
+    double seconds = 1e9;
+    std::string result;
+    vesk::engine::StepTotals steps{};
+};
+
+std::string evaluate(const std::string& text) {
+    auto result = vesk::engine::evaluate_request(text);
+    if (!result.ok()) {
+        std::fprintf(stderr, "evaluation failed: %s\n", result.error().c_str());
+        std::exit(1);
+    }
+    return std::move(result).value();
+}
+
+// Runs `prepare` (untimed) then one evaluation of the text `pick(run)` gives, three
+// times; keeps the fastest.
+template <class Prepare, class Pick>
+Way best_of_three(Prepare&& prepare, Pick&& pick) {
+    Way best;
+    for (int run = 0; run < 3; ++run) {
+        prepare();
+        const std::string& text = pick(run);
+        vesk::engine::reset_step_totals();
+        std::string result;
+        const double seconds = elapsed_seconds([&] { result = evaluate(text); });
+        if (seconds < best.seconds) {
+            best.seconds = seconds;
+            best.result = std::move(result);
+            best.steps = vesk::engine::step_totals();
+        }
+    }
+    return best;
+}
+
+std::string steps_json(const Way& way, std::size_t models) {
+    std::string out = "{";
+    for (std::size_t i = 0; i < vesk::engine::kStepCount; ++i) {
+        if (i) out += ",";
+        char figure[64];
+        std::snprintf(figure, sizeof figure, "\"%s\":%.3f", vesk::engine::kStepNames[i],
+                      models ? static_cast<double>(way.steps[i]) / 1e3 / static_cast<double>(models) : 0.0);
+        out += figure;
+    }
+    return out + "}";
 }
 
 }  // namespace
@@ -53,24 +121,35 @@ int main(int argc, char** argv) {
                             project_dir = request->project_dir;
                         }));
 
-    std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(project_dir) / "target" / "vesk-cache", ignored);
-    std::string cold_result, warm_result;
-    auto evaluate = [&](std::string& out) {
-        auto result = vesk::engine::evaluate_request(text);
-        if (!result.ok()) {
-            std::fprintf(stderr, "evaluation failed: %s\n", result.error().c_str());
-            std::exit(1);
-        }
-        out = std::move(result).value();
+    const std::filesystem::path cache = std::filesystem::path(project_dir) / "target" / "vesk-cache";
+    auto clear_cache = [&] {
+        std::error_code ignored;
+        std::filesystem::remove_all(cache, ignored);
     };
-    const double cold = elapsed_seconds([&] { evaluate(cold_result); });
-    const double warm = elapsed_seconds([&] { evaluate(warm_result); });
+    auto nothing = [] {};
+    const std::string off_text = with_config(text, R"("cache":{"enabled":false})");
+    // Two configurations that differ only in a CTE name no model uses: the same faults
+    // under other keys.
+    const std::string replace_texts[2] = {with_config(text, R"("cte_name_whitelist":["bench_replace_a"])"),
+                                          with_config(text, R"("cte_name_whitelist":["bench_replace_b"])")};
+
+    const Way off = best_of_three(nothing, [&](int) -> const std::string& { return off_text; });
+    const Way cold = best_of_three(clear_cache, [&](int) -> const std::string& { return text; });
+    const Way warm = best_of_three(nothing, [&](int) -> const std::string& { return text; });
+    const Way replace =
+        best_of_three(nothing, [&](int run) -> const std::string& { return replace_texts[run % 2]; });
     const long peak_kb = status_kb("VmHWM");
 
-    std::printf("{\"bytes\":%zu,\"models\":%zu,\"read_request\":%.6f,\"cold\":%.6f,\"warm\":%.6f,"
-                "\"cold_counters\":{%s},\"warm_counters\":{%s},\"peak_kb\":%ld}\n",
-                text.size(), models, read, cold, warm, counters(cold_result).c_str(), counters(warm_result).c_str(),
-                peak_kb - before_kb);
+    std::printf("{\"bytes\":%zu,\"models\":%zu,\"read_request\":%.6f,\"off\":%.6f,\"cold\":%.6f,\"warm\":%.6f,"
+                "\"replace\":%.6f,\"off_counters\":{%s},\"cold_counters\":{%s},\"warm_counters\":{%s},"
+                "\"replace_counters\":{%s},\"peak_kb\":%ld,\"cache_folder\":\"%s\"",
+                text.size(), models, read, off.seconds, cold.seconds, warm.seconds, replace.seconds,
+                counters(off.result).c_str(), counters(cold.result).c_str(), counters(warm.result).c_str(),
+                counters(replace.result).c_str(), peak_kb - before_kb, cache.c_str());
+    if (vesk::engine::kStepClockBuilt)
+        std::printf(",\"steps_us_per_model\":{\"off\":%s,\"cold\":%s,\"warm\":%s,\"replace\":%s}",
+                    steps_json(off, models).c_str(), steps_json(cold, models).c_str(),
+                    steps_json(warm, models).c_str(), steps_json(replace, models).c_str());
+    std::printf("}\n");
     return 0;
 }

@@ -2,11 +2,20 @@
 """Runs the engine benchmark over generated projects of several sizes.
 
 For each size it generates the project and its request (once, under build/), runs
-vesk_engine_bench (an evaluation with an empty cache, then the same evaluation served
-from the cache), and times Python's json.loads of the same request text. It prints
-models per second for both runs, their ratio, how the warm run compares with reading
-the request (vesk's own read and json.loads), and the peak memory. Both runs should
-scale linearly with the number of models.
+vesk_engine_bench (the cache off, an empty cache, every model a hit, every model
+replacing its file after a configuration change), runs vesk_atomic_writes over the
+cache files that the engine wrote (the same files written the same atomic way by a
+minimal C program), and times Python's json.loads of the same request text (best of
+five, the cyclic garbage collector off, as timeit does). It prints each run's
+microseconds per model and the ratios that the speed targets are stated in:
+
+  warm     <= 1.5x json.loads
+  off      <= 2x json.loads
+  cold     <= off + 1.3x the C program's fresh writes
+  replace  <= off + 1.3x the C program's writes over existing files (shown, no target)
+
+With an engine built with -DVESK_STEP_CLOCK=ON it also prints, for each run, the
+microseconds per model of each evaluation step.
 
 It then evaluates the same project with only a project-level rule selected, so that
 every model is still parsed and analysed but no per-model rule runs, and prints the
@@ -14,10 +23,11 @@ cold rate of that run next to the cold rate with every rule, and what share of t
 cold time per model the per-model rules take. Last, vesk_join_decision_bench gives the
 cost of the join and decision rules on the same requests.
 
-usage: run_engine_bench.py [--binary PATH] [--sizes 1000,10000,50000] [--work DIR]
+usage: run_engine_bench.py [--binary PATH] [--writes PATH] [--sizes 1000,10000,50000] [--work DIR]
 """
 
 import argparse
+import gc
 import json
 import os
 import sys
@@ -33,15 +43,29 @@ from common import generate_once, run_json, time_once  # noqa: E402
 PROJECT_LEVEL_ONLY = "QVRTR500"
 
 
+def loads_seconds(text):
+    enabled = gc.isenabled()
+    gc.disable()
+    try:
+        return min(time_once(lambda: json.loads(text)) for _ in range(5))
+    finally:
+        if enabled:
+            gc.enable()
+
+
+def verdict(value, limit):
+    return f"{'met' if value <= limit else 'NOT met'} ({value:.2f} vs {limit:.2f})"
+
+
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", default=os.path.join(ROOT, "build", "dev", "bench", "engine", "vesk_engine_bench"))
+    build = os.path.join(ROOT, "build", "dev", "bench", "engine")
+    ap.add_argument("--binary", default=os.path.join(build, "vesk_engine_bench"))
+    ap.add_argument("--writes", default=os.path.join(build, "vesk_atomic_writes"))
     ap.add_argument("--sizes", default="1000,10000,50000")
     ap.add_argument("--work", default=os.path.join(ROOT, "build", "bench-engine"))
     args = ap.parse_args()
 
-    print(f"{'models':>7} {'request':>9} {'cold':>12} {'warm':>12} {'warm/cold':>9} "
-          f"{'warm/read':>9} {'warm/loads':>10} {'peak memory':>22}")
     parse_only_rates = []
     for size in [int(s) for s in args.sizes.split(",")]:
         work = os.path.join(args.work, str(size))
@@ -49,7 +73,13 @@ def main():
         generate_once(request_path, os.path.join(HERE, "gen_project.py"), work, "--models", str(size))
         with open(request_path, "rb") as f:
             text = f.read().decode("utf-8")
+        loads = loads_seconds(text)
         figures = run_json([args.binary, request_path])
+        assert figures["off_counters"]["cache_misses"] == size, figures
+        assert figures["cold_counters"]["cache_misses"] == size, figures
+        assert figures["warm_counters"]["cache_hits"] == size, figures
+        assert figures["replace_counters"]["cache_misses"] == size, figures
+        writes = run_json([args.writes, figures["cache_folder"], os.path.join(work, "atomic-writes-scratch")])
         parse_only_path = os.path.join(work, "request-parse-only.json")
         if not os.path.exists(parse_only_path):
             request = json.loads(text)
@@ -60,17 +90,36 @@ def main():
         every_rule_cold = min(figures["cold"], run_json([args.binary, request_path])["cold"])
         parse_only_cold = min(run_json([args.binary, parse_only_path])["cold"] for _ in range(2))
         parse_only_rates.append((size, size / every_rule_cold, size / parse_only_cold))
-        assert figures["warm_counters"]["cache_hits"] == size, figures
-        loads = min(time_once(lambda: json.loads(text)) for _ in range(3))
-        cold_rate = size / figures["cold"]
-        warm_rate = size / figures["warm"]
-        peak_mb = figures["peak_kb"] / 1024
-        print(f"{size:>7} {figures['bytes'] / 1e6:>7.1f}MB {cold_rate:>8.0f} m/s {warm_rate:>8.0f} m/s "
-              f"{warm_rate / cold_rate:>8.2f}x {figures['warm'] / figures['read_request']:>8.2f}x "
-              f"{figures['warm'] / loads:>9.2f}x {peak_mb:>8.1f}MB ({figures['peak_kb'] * 1024 / figures['bytes']:.2f}x request)")
-    print("cold/warm: models per second with an empty cache / with every model a cache hit;")
-    print("warm/read and warm/loads: the warm run's time over vesk's own read of the request and over")
-    print("Python's json.loads of the same text.")
+
+        per_model = lambda seconds: seconds / size * 1e6  # noqa: E731
+        print(f"{size} models, request {figures['bytes'] / 1e6:.1f} MB, {writes['files']} cache files "
+              f"({writes['bytes'] / writes['files']:.0f} bytes each)")
+        print(f"  {'run':<22} {'us/model':>9} {'vs json.loads':>14}")
+        rows = [("json.loads", loads), ("vesk request reading", figures["read_request"]),
+                ("cache off", figures["off"]), ("cold (empty cache)", figures["cold"]),
+                ("warm (every model hit)", figures["warm"]), ("replace (every file)", figures["replace"]),
+                ("C writes, fresh", writes["fresh"]), ("C writes, replace", writes["replace"])]
+        for name, seconds in rows:
+            print(f"  {name:<22} {per_model(seconds):>9.2f} {seconds / loads:>13.2f}x")
+        print(f"  peak memory {figures['peak_kb'] / 1024:.1f} MB ({figures['peak_kb'] * 1024 / figures['bytes']:.2f}x request)")
+        print("  targets:")
+        print(f"    warm <= 1.5x json.loads: {verdict(figures['warm'] / loads, 1.5)}")
+        print(f"    cache off <= 2x json.loads: {verdict(figures['off'] / loads, 2.0)}")
+        cold_limit = figures["off"] + 1.3 * writes["fresh"]
+        print(f"    cold <= off + 1.3x C fresh writes: {verdict(per_model(figures['cold']), per_model(cold_limit))} us/model")
+        replace_limit = figures["off"] + 1.3 * writes["replace"]
+        print(f"    (no target) replace vs off + 1.3x C replacing writes: "
+              f"{per_model(figures['replace']):.2f} vs {per_model(replace_limit):.2f} us/model")
+
+        steps = figures.get("steps_us_per_model")
+        if steps:
+            names = list(steps["off"].keys())
+            print(f"  steps, us/model   {' '.join(f'{n:>15}' for n in names)}")
+            for run in ("off", "cold", "warm", "replace"):
+                print(f"    {run:<15} {' '.join(f'{steps[run][n]:>15.2f}' for n in names)}")
+        else:
+            print("  (build with -DVESK_STEP_CLOCK=ON for the time of each step)")
+
     print()
     print(f"{'models':>7} {'cold, every rule':>18} {'cold, no model rule':>20} {'model rules':>12}")
     for size, all_rules, parse_only in parse_only_rates:

@@ -13,6 +13,7 @@
 #include "src/engine/lifecycle.hpp"
 #include "src/engine/model_cache.hpp"
 #include "src/engine/selection.hpp"
+#include "src/engine/step_clock.hpp"
 #include "src/facts/request.hpp"
 #include "src/facts/results.hpp"
 #include "src/rules/model_rules.hpp"
@@ -115,8 +116,10 @@ Status check_exception_paths(std::string_view project_dir, const config::VeskCon
 }
 
 Result<std::string> evaluate_request(std::string_view request_text) {
+    StepClock clock;
     // The request, in the one version this engine reads.
     auto parsed = facts::parse_evaluate_request(request_text);
+    clock.lap(Step::RequestReading);
     if (!parsed.ok()) return make_error("invalid vesk request: " + parsed.error());
     const facts::EvaluateRequest& request = parsed.value();
     if (request.version != facts::kRequestVersion) return make_error(unsupported_version(request.version));
@@ -150,6 +153,7 @@ Result<std::string> evaluate_request(std::string_view request_text) {
     // Whether the cache is used, the project fingerprint when a selected rule looks
     // beyond its model, and the cache folder.
     const bool use_cache = cache_switch(config.cache, selection);
+    clock.lap(Step::Setup);
     std::optional<std::string> project_fingerprint;
     if (needs_project_fingerprint(selection)) {
         if (request.project_fingerprint) {
@@ -158,6 +162,7 @@ Result<std::string> evaluate_request(std::string_view request_text) {
             VESK_TRY_ASSIGN(project_fingerprint, fingerprint_project_files(request.project_dir, request));
         }
     }
+    clock.lap(Step::ProjectWalk);
     std::optional<std::string_view> project_fingerprint_view;
     if (project_fingerprint) project_fingerprint_view = *project_fingerprint;
     const CacheFolder cache_folder(use_cache ? std::filesystem::path(request.project_dir) / std::string(kCacheFolder)
@@ -171,8 +176,11 @@ Result<std::string> evaluate_request(std::string_view request_text) {
         return a->relative_path < b->relative_path;
     });
 
+    clock.lap(Step::Setup);
+
     // The project-level checks, once.
     std::vector<facts::Fault> collected = rules::evaluate_project_rules(selected, request);
+    clock.lap(Step::RuleChecks);
 
     // Each model's faults, from the cache when it holds them under the model's key,
     // else from the checks (and then stored).
@@ -183,8 +191,10 @@ Result<std::string> evaluate_request(std::string_view request_text) {
         std::string cache_key;
         if (use_cache) {
             VESK_TRY_ASSIGN(cache_key, model_cache_key(model, ruleset_fingerprint, project_fingerprint_view));
+            clock.lap(Step::CacheKey);
             VESK_TRY_ASSIGN(std::optional<std::vector<facts::Fault>> cached,
                             read_model_cache(cache_folder, model.relative_path, cache_key));
+            clock.lap(Step::CacheRead);
             if (cached) {
                 // Project-wide faults are found afresh, with the first model only: a
                 // cached list may hold them from when its model came first, or hold
@@ -199,10 +209,16 @@ Result<std::string> evaluate_request(std::string_view request_text) {
         }
         const rules::ModelRuleContext context{model, config, selected, request, thresholds, index == 0};
         VESK_TRY_ASSIGN(std::vector<facts::Fault> faults, rules::evaluate_model_rules(context));
-        if (use_cache) VESK_TRY_STATUS(write_model_cache(cache_folder.path(), model.relative_path, cache_key, faults));
+        clock.lap(Step::RuleChecks);
+        if (use_cache) {
+            VESK_TRY_STATUS(write_model_cache(cache_folder.path(), model.relative_path, cache_key, faults));
+            clock.lap(Step::CacheWrite);
+        }
         append_faults(collected, std::move(faults));
         ++cache_misses;
     }
+
+    clock.lap(Step::RuleChecks);  // what is left of the walk: collecting the faults
 
     // The custom host's faults after every model's, then the rule exceptions' paths,
     // then the exceptions and ignores applied and the faults put in order.
@@ -210,9 +226,19 @@ Result<std::string> evaluate_request(std::string_view request_text) {
     VESK_TRY_STATUS(check_exception_paths(request.project_dir, config));
     VESK_TRY_ASSIGN(std::vector<facts::Fault> final_faults, apply_lifecycle(request, selection, std::move(collected)));
 
+    clock.lap(Step::Lifecycle);
+
     // The answer document.
-    return answer(std::move(final_faults), request.models.size(), cache_hits, cache_misses,
-                  std::move(ruleset_fingerprint));
+    std::string result = answer(std::move(final_faults), request.models.size(), cache_hits, cache_misses,
+                                std::move(ruleset_fingerprint));
+    clock.lap(Step::ResultWriting);
+    if constexpr (kStepClockBuilt) {
+        // Freed here rather than on return, so that the clock can see what it costs.
+        facts::EvaluateRequest dropped = std::move(parsed).value();
+        (void)dropped;
+    }
+    clock.lap(Step::Freeing);
+    return result;
 }
 
 }  // namespace vesk::engine
