@@ -74,11 +74,16 @@ SystemStatus create_folders(const std::filesystem::path& folder) {
         const int code = errno;
         if (code == EEXIST) {
             struct stat st {};
-            if (::stat(current.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            if (::stat(current.c_str(), &st) == 0) {
+                if (!S_ISDIR(st.st_mode)) return SystemError::from_errno(EEXIST);  // a file in its place
                 pending.pop_back();
                 continue;
             }
-            return SystemError::from_errno(EEXIST);
+            // It was there for mkdir and is gone now (removed in between): make it again,
+            // within the bound below, and report any other reason it cannot be looked at.
+            const int lost = errno;
+            if (lost != ENOENT || attempts > 4096) return SystemError::from_errno(lost);
+            continue;
         }
         if (code != ENOENT || attempts > 4096) return SystemError::from_errno(code);
         std::filesystem::path parent = current.parent_path();

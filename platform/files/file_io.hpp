@@ -32,7 +32,8 @@ SystemStatus write_all(int fd, std::string_view bytes);
 
 // Creates `folder` and every missing folder above it. Another process may create any
 // of them at the same moment: a folder that exists by the time we try is success. A
-// file in a folder's place fails with EEXIST.
+// file in a folder's place fails with EEXIST; a folder removed between being found
+// and being looked at is made again.
 SystemStatus create_folders(const std::filesystem::path& folder);
 
 // A path that holds NUL would be cut short at any system call, so it never reaches

@@ -211,7 +211,7 @@ Result<std::string> evaluate_request(std::string_view request_text) {
         VESK_TRY_ASSIGN(std::vector<facts::Fault> faults, rules::evaluate_model_rules(context));
         clock.lap(Step::RuleChecks);
         if (use_cache) {
-            VESK_TRY_STATUS(write_model_cache(cache_folder.path(), model.relative_path, cache_key, faults));
+            VESK_TRY_STATUS(write_model_cache(cache_folder, model.relative_path, cache_key, faults));
             clock.lap(Step::CacheWrite);
         }
         append_faults(collected, std::move(faults));

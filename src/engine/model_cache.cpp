@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstring>
 #include <utility>
 
 #include "platform/digest/sha256.hpp"
@@ -357,55 +360,168 @@ Result<std::optional<std::vector<facts::Fault>>> read_model_cache(const CacheFol
 
 // ---- Writing --------------------------------------------------------------------------
 
+void write_cache_envelope_text(std::string& out, std::string_view cache_key, const std::vector<facts::Fault>& faults) {
+    // identity, schema, value; each fault's keys: code, column, line, message, path,
+    // remediation.
+    out.clear();
+    out += R"({"identity":)";
+    json::write_string(out, cache_key);
+    out += R"(,"schema":)";
+    json::write_u64(out, facts::kCacheEnvelopeSchema);
+    out += R"(,"value":[)";
+    for (std::size_t i = 0; i < faults.size(); ++i) {
+        const facts::Fault& fault = faults[i];
+        out += i == 0 ? R"({"code":)" : R"(,{"code":)";
+        json::write_string(out, fault.code);
+        out += R"(,"column":)";
+        json::write_u64(out, fault.column);
+        out += R"(,"line":)";
+        json::write_u64(out, fault.line);
+        out += R"(,"message":)";
+        json::write_string(out, fault.message);
+        out += R"(,"path":)";
+        json::write_string(out, fault.path);
+        out += R"(,"remediation":)";
+        json::write_string(out, fault.remediation);
+        out += '}';
+    }
+    out += "]}";
+}
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// The cache file's name and its temporary file's name, built in place: the 64 digits
+// of the path's digest, then ".json", or "." and the temporary suffix.
+class CacheNames {
+public:
+    explicit CacheNames(std::string_view relative_path) {
+        const digest::Sha256Bytes bytes = digest::sha256(relative_path);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            file_[2 * i] = kHexDigits[bytes[i] >> 4];
+            file_[2 * i + 1] = kHexDigits[bytes[i] & 15];
+        }
+        std::memcpy(file_ + 64, ".json", 6);
+    }
+    const char* file() const noexcept { return file_; }
+    // A new temporary name for this moment; valid until the next call.
+    const char* temporary(std::uint32_t pid, std::string_view thread_id_text) {
+        const std::uint64_t nanos = policy::nanos_since_unix_epoch(std::chrono::system_clock::now());
+        char* at = temporary_;
+        std::memcpy(at, file_, 64);
+        at += 64;
+        *at++ = '.';
+        at = std::to_chars(at, temporary_ + sizeof temporary_, pid).ptr;
+        *at++ = '-';
+        const std::size_t id_size = std::min(thread_id_text.size(), kMaxThreadIdText);
+        std::memcpy(at, thread_id_text.data(), id_size);
+        at += id_size;
+        *at++ = '-';
+        at = std::to_chars(at, temporary_ + sizeof temporary_, nanos).ptr;
+        std::memcpy(at, ".tmp", 5);
+        return temporary_;
+    }
+
+private:
+    static constexpr std::size_t kMaxThreadIdText = 64;
+    char file_[64 + 6];
+    // digits "." pid (10) "-" id "-" nanos (20) ".tmp" NUL
+    char temporary_[64 + 1 + 10 + 1 + kMaxThreadIdText + 1 + 20 + 5];
+};
+
+}  // namespace
+
+policy::PolicyStatus CacheFolder::prepare_for_writing() const {
+    if (created_ && fd_) return {};
+    if (holds_nul(path_)) return nul_path_error(path_);
+    if (files::SystemStatus made = files::create_folders(path_); !made.ok()) return os_cache_error(path_, made.error());
+    files::SystemResult<files::UniqueFd> opened =
+        files::open_retrying(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (!opened.ok()) return os_cache_error(path_, opened.error());
+    fd_ = std::move(opened).value();
+    created_ = true;
+    return {};
+}
+
 // The file is replaced only by a rename from a temporary file in the same folder, so
 // a reader finds the complete old file, the complete new one, or none. The data is
 // not forced to disk: a file torn by a crash does not parse as an envelope under the
 // model's key, so the worst it can cause is one miss.
+policy::PolicyStatus CacheFolder::write(std::string_view relative_path, std::string_view cache_key,
+                                        const std::vector<facts::Fault>& faults) const {
+    CacheNames names(relative_path);
+    write_cache_envelope_text(text_, cache_key, faults);
+    const auto pid = static_cast<std::uint32_t>(::getpid());
+    const std::string thread_id = policy::current_thread_id_text();
+
+    // Twice at most: a second time only when the folder vanished under the first.
+    for (int attempt = 0;; ++attempt) {
+        const bool last = attempt == 1;
+        VESK_TRY_STATUS(prepare_for_writing());
+        const int folder = fd_.get();
+        const char* temporary = names.temporary(pid, thread_id);
+        // O_NOFOLLOW: the temporary name is never a link we would write through.
+        files::SystemResult<files::UniqueFd> opened = files::openat_retrying(
+            folder, temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (!opened.ok()) {
+            // A folder removed since it was opened takes no new files (ENOENT).
+            if (opened.error().code == ENOENT && !last) {
+                created_ = false;
+                continue;
+            }
+            return os_cache_error(path_ / temporary, opened.error());
+        }
+        const int fd = opened->release();
+        files::SystemStatus written = files::write_all(fd, text_);
+        // A failed close may be the first report of a failed write.
+        if (::close(fd) != 0 && written.ok() && errno != EINTR) written = files::SystemError::from_errno(errno);
+        if (!written.ok()) {
+            // Nothing else would ever remove it: its name is never produced again.
+            ::unlinkat(folder, temporary, 0);
+            return os_cache_error(path_ / temporary, written.error());
+        }
+
+        if (::renameat(folder, temporary, folder, names.file()) == 0) return {};
+        const int rename_failure = errno;
+        if (rename_failure == ENOENT && !last) {
+            // The folder, and the temporary file with it, went away after the write.
+            ::unlinkat(folder, temporary, 0);
+            created_ = false;
+            continue;
+        }
+        // Where a rename cannot replace the file, remove the file and try once more.
+        struct stat st {};
+        if (::fstatat(folder, names.file(), &st, 0) == 0 && ::unlinkat(folder, names.file(), 0) == 0 &&
+            ::renameat(folder, temporary, folder, names.file()) == 0)
+            return {};
+        ::unlinkat(folder, temporary, 0);
+        return os_cache_error(path_ / names.file(), rename_failure);
+    }
+}
+
 policy::PolicyStatus write_cache_envelope(const std::filesystem::path& cache_folder, std::string_view relative_path,
                                           std::string_view cache_key, const std::vector<facts::Fault>& faults) {
-    const std::filesystem::path file = policy::cache_file_path(cache_folder, relative_path);
-    const std::filesystem::path folder = file.parent_path();
-    if (holds_nul(folder)) return nul_path_error(folder);
-    if (files::SystemStatus created = files::create_folders(folder); !created.ok())
-        return os_cache_error(folder, created.error());
-
-    facts::CacheEnvelope envelope;
-    envelope.schema = facts::kCacheEnvelopeSchema;
-    envelope.identity = std::string(cache_key);
-    envelope.value = faults;
-    VESK_TRY_ASSIGN(const std::string text, facts::cache_envelope_text(envelope));
-
-    const std::filesystem::path temporary = policy::cache_temp_path(file);
-    // O_NOFOLLOW: the temporary name is never a link we would write through.
-    files::SystemResult<files::UniqueFd> opened =
-        files::open_retrying(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (!opened.ok()) return os_cache_error(temporary, opened.error());
-    const int fd = opened->release();
-    files::SystemStatus written = files::write_all(fd, text);
-    // A failed close may be the first report of a failed write.
-    if (::close(fd) != 0 && written.ok() && errno != EINTR) written = files::SystemError::from_errno(errno);
-    if (!written.ok()) {
-        // Nothing else would ever remove it: its name is never produced again.
-        ::unlink(temporary.c_str());
-        return os_cache_error(temporary, written.error());
-    }
-
-    if (::rename(temporary.c_str(), file.c_str()) == 0) return {};
-    const int rename_failure = errno;
-    // Where a rename cannot replace the file, remove the file and try once more.
-    struct stat st {};
-    if (::stat(file.c_str(), &st) == 0 && ::unlink(file.c_str()) == 0 &&
-        ::rename(temporary.c_str(), file.c_str()) == 0)
-        return {};
-    ::unlink(temporary.c_str());
-    return os_cache_error(file, rename_failure);
+    return CacheFolder(cache_folder).write(relative_path, cache_key, faults);
 }
+
+namespace {
+
+Status as_write_message(policy::PolicyStatus&& written) {
+    if (!written.ok()) return Error{"could not write vesk cache: " + written.error().message()};
+    return {};
+}
+
+}  // namespace
 
 Status write_model_cache(const std::filesystem::path& cache_folder, std::string_view relative_path,
                          std::string_view cache_key, const std::vector<facts::Fault>& faults) {
-    auto written = write_cache_envelope(cache_folder, relative_path, cache_key, faults);
-    if (!written.ok()) return Error{"could not write vesk cache: " + written.error().message()};
-    return {};
+    return as_write_message(write_cache_envelope(cache_folder, relative_path, cache_key, faults));
+}
+
+Status write_model_cache(const CacheFolder& cache_folder, std::string_view relative_path, std::string_view cache_key,
+                         const std::vector<facts::Fault>& faults) {
+    return as_write_message(cache_folder.write(relative_path, cache_key, faults));
 }
 
 }  // namespace vesk::engine

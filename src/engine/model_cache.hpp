@@ -26,18 +26,34 @@ Result<std::string> model_cache_key(const facts::Model& model, std::string_view 
 // The cache folder of one evaluation. Once the folder can be opened, each model's
 // file is looked up by its name in it instead of through the whole path again; until
 // then (the folder does not exist before the first write creates it) every read goes
-// through the full path, with the same answers.
+// through the full path, with the same answers. Writes create the folder once, then
+// work by name in the opened folder; a folder removed during the evaluation is made
+// again once per write that finds it gone.
 class CacheFolder {
 public:
     explicit CacheFolder(std::filesystem::path path) : path_(std::move(path)) {}
     const std::filesystem::path& path() const noexcept { return path_; }
     // The opened folder, opening it when needed; -1 while it cannot be opened.
     int descriptor() const;
+    // Stores the model's faults atomically: a temporary file in the folder, renamed
+    // over the model's file. Errors as write_cache_envelope's.
+    policy::PolicyStatus write(std::string_view relative_path, std::string_view cache_key,
+                               const std::vector<facts::Fault>& faults) const;
 
 private:
+    // Creates the folder (once) and opens it, or the Cache error of the folder's path.
+    policy::PolicyStatus prepare_for_writing() const;
+
     std::filesystem::path path_;
     mutable files::UniqueFd fd_;
+    mutable bool created_ = false;  // made (or found) by this object since fd_ was opened
+    mutable std::string text_;      // the envelope's text, its storage reused from model to model
 };
+
+// The text of a cache file: the canonical JSON of the envelope of schema 1 under the
+// key, holding the faults (what facts::cache_envelope_text gives, written straight
+// from the faults into `out`, which it replaces).
+void write_cache_envelope_text(std::string& out, std::string_view cache_key, const std::vector<facts::Fault>& faults);
 
 // The cached faults, or none on a miss (missing, foreign or corrupt files are misses).
 Result<std::optional<std::vector<facts::Fault>>> read_model_cache(const std::filesystem::path& cache_folder,
@@ -49,6 +65,8 @@ Result<std::optional<std::vector<facts::Fault>>> read_model_cache(const CacheFol
 
 // Stores the model's faults atomically (temporary file in the same folder, then rename).
 Status write_model_cache(const std::filesystem::path& cache_folder, std::string_view relative_path,
+                         std::string_view cache_key, const std::vector<facts::Fault>& faults);
+Status write_model_cache(const CacheFolder& cache_folder, std::string_view relative_path,
                          std::string_view cache_key, const std::vector<facts::Fault>& faults);
 
 // ---- The pieces -------------------------------------------------------------------------
@@ -75,6 +93,8 @@ policy::PolicyResult<std::optional<std::vector<facts::Fault>>> read_cache_envelo
 // envelope to a temporary file beside the cache file and renames it over the file.
 // A failed write or rename removes the temporary file. Errors: the Cache error of the
 // folder, the temporary file or the cache file (with the first rename's error).
+// When the folder vanishes under a write (removed after it was made), it is made again
+// and the write tried once more; a second loss fails with the cause the system gave.
 policy::PolicyStatus write_cache_envelope(const std::filesystem::path& cache_folder, std::string_view relative_path,
                                           std::string_view cache_key, const std::vector<facts::Fault>& faults);
 

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace vesk::files {
 namespace {
@@ -80,6 +83,33 @@ TEST(FileIo, WriteAllAndCreateFolders) {
     SystemStatus refused = write_all(reading->get(), "y");
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().code, EBADF);
+    std::filesystem::remove_all(root);
+}
+
+// A folder removed by someone else while it is being made is made again; the cause of
+// any failure is the real one, never "File exists" for a folder that is simply gone.
+TEST(FileIo, CreateFoldersWhileAnotherRemovesThem) {
+    char root[] = "/tmp/vesk-file-io-XXXXXX";
+    ASSERT_NE(::mkdtemp(root), nullptr);
+    const std::filesystem::path top = std::filesystem::path(root) / "a";
+    const std::filesystem::path deep = top / "b" / "c";
+    std::atomic<bool> done{false};
+    std::thread remover([&] {
+        while (!done.load()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(top, ignored);
+        }
+    });
+    std::vector<std::string> wrong;
+    for (int i = 0; i < 20'000 && wrong.size() < 5; ++i) {
+        SystemStatus made = create_folders(deep);
+        // The remover may still win outright (a parent gone between two steps more
+        // times than the bound allows): then the cause is that it is missing.
+        if (!made.ok() && made.error().code != ENOENT) wrong.push_back(made.error().text);
+    }
+    done = true;
+    remover.join();
+    EXPECT_TRUE(wrong.empty()) << wrong.front();
     std::filesystem::remove_all(root);
 }
 

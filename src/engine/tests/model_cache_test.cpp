@@ -445,6 +445,76 @@ TEST(ModelCacheFiles, OpenedFolderReadsAsTheWholePath) {
     EXPECT_FALSE(read_model_cache(nul, "a.sql", kKey).ok());
 }
 
+// The cache file's text written straight from the faults is the canonical JSON of
+// the envelope's value, byte for byte, whatever the texts hold.
+TEST(ModelCacheFiles, DirectTextIsTheCanonicalEnvelope) {
+    const std::vector<std::vector<facts::Fault>> cases = {
+        {},
+        faults_of("plain"),
+        {facts::Fault{"QVRTX001", "models/\u00e9 \"q\".sql", 0, 18446744073709551615ull,
+                      std::string("tab\t nl\n cr\r bell\x07 nul") + std::string(1, '\0') + " del\x7f /slash\\", "\u2028 \xf0\x9f\x98\x80"},
+         facts::Fault{"", "", 1, 1, "", ""}},
+        faults_of(std::string(70'000, 'x'), 3),
+    };
+    for (const std::vector<facts::Fault>& faults : cases) {
+        facts::CacheEnvelope envelope;
+        envelope.schema = facts::kCacheEnvelopeSchema;
+        envelope.identity = kKey;
+        envelope.value = faults;
+        auto expected = facts::cache_envelope_text(envelope);
+        ASSERT_TRUE(expected.ok());
+        std::string direct = "left over";
+        write_cache_envelope_text(direct, kKey, faults);
+        EXPECT_EQ(direct, expected.value());
+    }
+}
+
+// Writes through one opened folder: the names and text are those of the whole-path
+// write, and a folder removed between two writes is made again.
+TEST(ModelCacheFiles, OpenedFolderWritesAndSurvivesTheFolderGoing) {
+    CacheProject project;
+    const CacheFolder folder(project.folder());
+    ASSERT_TRUE(write_model_cache(folder, "models/a.sql", kKey, faults_of("m", 2)).ok());
+    CacheProject other;
+    ASSERT_TRUE(write_model_cache(other.folder(), "models/a.sql", kKey, faults_of("m", 2)).ok());
+    EXPECT_EQ(read_file(project.file_of("models/a.sql")), read_file(other.file_of("models/a.sql")));
+
+    fs::remove_all(project.root() / "target");
+    ASSERT_TRUE(write_model_cache(folder, "models/b.sql", kKey, faults_of("n")).ok());
+    auto hit = read_model_cache(folder, "models/b.sql", kKey);
+    ASSERT_TRUE(hit.ok() && hit.value().has_value());
+    EXPECT_EQ(*hit.value(), faults_of("n"));
+    EXPECT_TRUE(is_miss(read_model_cache(folder, "models/a.sql", kKey)));  // went with the old folder
+    ASSERT_TRUE(write_model_cache(folder, "models/a.sql", kKey, faults_of("m", 2)).ok());  // replaces nothing
+    EXPECT_TRUE(project.leftovers().empty());
+}
+
+// The cache folder removed again and again while models are written: a write either
+// succeeds or names the real cause (the folder is missing), never "File exists".
+TEST(ModelCacheFiles, FolderRemovedDuringWrites) {
+    CacheProject project;
+    std::atomic<bool> done{false};
+    std::thread remover([&] {
+        while (!done.load()) {
+            std::error_code ignored;
+            fs::remove_all(project.root() / "target", ignored);
+        }
+    });
+    std::vector<std::string> wrong;
+    const CacheFolder opened(project.folder());
+    for (int i = 0; i < 3000 && wrong.size() < 5; ++i) {
+        const std::string path = "models/m" + std::to_string(i % 50) + ".sql";
+        for (Status written : {write_model_cache(project.folder(), path, kKey, faults_of("x")),
+                               write_model_cache(opened, path, kKey, faults_of("x"))}) {
+            if (!written.ok() && written.error().find("No such file or directory (os error 2)") == std::string::npos)
+                wrong.push_back(written.error());
+        }
+    }
+    done = true;
+    remover.join();
+    EXPECT_TRUE(wrong.empty()) << wrong.front();
+}
+
 // ---- Concurrent writers ----------------------------------------------------------------------
 
 // Once one write has finished, every read while others write finds one writer's
