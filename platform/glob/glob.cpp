@@ -8,7 +8,9 @@ const detail::Fragment& detail::fragment_of(const Glob& glob) noexcept { return 
 
 bool Glob::is_match(std::string_view path) const { return automaton_->run(path, nullptr); }
 
-GlobSet::GlobSet() : automaton_(std::make_shared<detail::Automaton>(detail::link({}))) {}
+GlobSet::GlobSet()
+    : globs_(std::make_shared<const std::vector<Glob>>()),
+      automaton_(std::make_shared<detail::Automaton>(detail::link({}))) {}
 
 Result<GlobSet> GlobSet::build(std::span<const Glob> globs) {
     std::vector<const detail::Fragment*> fragments;
@@ -23,11 +25,123 @@ Result<GlobSet> GlobSet::build(std::span<const Glob> globs) {
                           std::to_string(detail::kMaxStates));
     GlobSet set;
     set.size_ = globs.size();
+    set.globs_ = std::make_shared<const std::vector<Glob>>(globs.begin(), globs.end());
     set.automaton_ = std::make_shared<detail::Automaton>(detail::link(fragments));
+    if (globs.size() >= detail::kIndexedSetMinimum) set.index_ = detail::index_globs(set.globs_);
     return set;
 }
 
-bool GlobSet::is_match(std::string_view path) const { return automaton_->run(path, nullptr); }
+bool GlobSet::is_match(std::string_view path) const {
+    return index_ ? index_->is_match(path) : automaton_->run(path, nullptr);
+}
+
+std::span<const Glob> GlobSet::globs() const noexcept { return *globs_; }
+
+// ---- The index of a large set -------------------------------------------------------------
+
+namespace detail {
+namespace {
+
+bool has_wildcard(std::string_view text) noexcept { return text.find_first_of("*?[]{}") != std::string_view::npos; }
+
+// What every path a glob matches must hold, as far as its text tells: its last
+// component (when that is plain text), its leading plain folders, and the plain text
+// that ends its last component. Empty when unknown.
+struct Keys {
+    std::string_view name, prefix, suffix;
+};
+
+Keys keys_of(std::string_view text) {
+    Keys keys;
+    // The text of a class or a group may hold "/", which would mislead the component
+    // split below: such globs are left to the automaton.
+    if (text.find_first_of("[]{}") != std::string_view::npos) return keys;
+    const std::size_t slash = text.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? text : text.substr(slash + 1);
+    if (!last.empty() && !has_wildcard(last)) keys.name = last;
+    std::size_t prefix_end = 0;
+    for (std::size_t start = 0;;) {
+        const std::size_t next = text.find('/', start);
+        if (next == std::string_view::npos) break;
+        const std::string_view component = text.substr(start, next - start);
+        if (component.empty() || has_wildcard(component)) break;
+        prefix_end = next;
+        start = next + 1;
+    }
+    if (prefix_end > 0) keys.prefix = text.substr(0, prefix_end);
+    if (keys.name.empty()) {
+        const std::size_t wildcard = last.find_last_of("*?");
+        if (wildcard != std::string_view::npos) keys.suffix = last.substr(wildcard + 1);
+    }
+    return keys;
+}
+
+}  // namespace
+
+std::shared_ptr<const SetIndex> index_globs(std::shared_ptr<const std::vector<Glob>> globs) {
+    auto index = std::make_shared<SetIndex>();
+    std::vector<Keys> keys;
+    keys.reserve(globs->size());
+    // How many globs could be filed under each key: a glob goes under its least shared
+    // one, so that a pattern family sharing a folder is told apart by its names, and
+    // one sharing a name by its folders.
+    std::unordered_map<std::string_view, std::size_t> names, prefixes, suffixes;
+    for (const Glob& glob : *globs) {
+        keys.push_back(keys_of(glob.pattern()));
+        const Keys& k = keys.back();
+        if (!k.name.empty()) ++names[k.name];
+        if (!k.prefix.empty()) ++prefixes[k.prefix];
+        if (!k.suffix.empty()) ++suffixes[k.suffix];
+    }
+    std::vector<const Fragment*> rest;
+    for (std::size_t i = 0; i < globs->size(); ++i) {
+        const Keys& k = keys[i];
+        const auto number = static_cast<std::uint32_t>(i);
+        SetIndex::Map* best = nullptr;
+        std::string_view best_key;
+        std::size_t best_count = 0;
+        auto consider = [&](SetIndex::Map& map, std::string_view key,
+                            const std::unordered_map<std::string_view, std::size_t>& counts) {
+            if (key.empty()) return;
+            const std::size_t count = counts.at(key);
+            if (best == nullptr || count < best_count) {
+                best = &map;
+                best_key = key;
+                best_count = count;
+            }
+        };
+        consider(index->by_name, k.name, names);
+        consider(index->by_prefix, k.prefix, prefixes);
+        consider(index->by_suffix, k.suffix, suffixes);
+        if (best) best->operator[](std::string(best_key)).push_back(number);
+        else rest.push_back(&fragment_of((*globs)[i]));
+    }
+    if (!rest.empty()) index->rest = std::make_shared<Automaton>(link(rest));
+    index->globs = std::move(globs);
+    return index;
+}
+
+bool SetIndex::is_match(std::string_view path) const {
+    auto any_of = [&](const Map& map, std::string_view key) {
+        const auto found = map.find(key);
+        if (found == map.end()) return false;
+        for (const std::uint32_t number : found->second)
+            if ((*globs)[number].is_match(path)) return true;
+        return false;
+    };
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (any_of(by_name, name)) return true;
+    if (!by_prefix.empty())
+        for (std::size_t at = path.find('/'); at != std::string_view::npos; at = path.find('/', at + 1))
+            if (any_of(by_prefix, path.substr(0, at))) return true;
+    if (!by_suffix.empty())
+        for (std::size_t at = 0; at < name.size(); ++at)
+            if (any_of(by_suffix, name.substr(at))) return true;
+    return rest && rest->run(path, nullptr);
+}
+
+}  // namespace detail
 
 std::vector<std::size_t> GlobSet::matches(std::string_view path) const {
     std::vector<std::size_t> out;

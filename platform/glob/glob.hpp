@@ -46,6 +46,7 @@ class Glob;
 namespace detail {
 struct Fragment;
 class Automaton;
+struct SetIndex;
 const Fragment& fragment_of(const Glob& glob) noexcept;
 }  // namespace detail
 
@@ -90,8 +91,14 @@ public:
     std::size_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
 
-    // True when any glob of the set matches the whole path.
+    // True when any glob of the set matches the whole path. A large set first narrows
+    // the globs down by what the path must hold (its last component, a leading folder,
+    // its extension), so the cost stays near one glob's for sets of thousands of such
+    // patterns.
     bool is_match(std::string_view path) const;
+
+    // The globs of the set, in order.
+    std::span<const Glob> globs() const noexcept;
 
     // The numbers of the globs that match the whole path, ascending.
     std::vector<std::size_t> matches(std::string_view path) const;
@@ -99,7 +106,9 @@ public:
 
 private:
     std::size_t size_ = 0;
+    std::shared_ptr<const std::vector<Glob>> globs_;
     std::shared_ptr<detail::Automaton> automaton_;
+    std::shared_ptr<const detail::SetIndex> index_;  // for large sets only
 };
 
 // Collects globs for a set.

@@ -11,6 +11,8 @@
 // state that jumps, so that no jump leaves a state that loops on a Star.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -120,5 +122,31 @@ private:
     StateId start_ = kDead;
     std::vector<std::uint64_t> scratch_;
 };
+
+// What a large set's is_match narrows its globs down with. Each glob is filed under
+// one thing that every path it matches must hold: its last component when that is
+// plain text (the path's last component equals it), its leading plain folders (the
+// path begins with them and "/"), or the plain text after the last wildcard of its
+// last component (the path's last component ends with it); of those it has, the one
+// that the fewest globs of the set share. The rest share one automaton. A filed glob
+// is only a candidate: its own automaton decides.
+struct SetIndex {
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+    };
+    using Map = std::unordered_map<std::string, std::vector<std::uint32_t>, Hash, std::equal_to<>>;
+
+    std::shared_ptr<const std::vector<Glob>> globs;
+    Map by_name, by_prefix, by_suffix;
+    std::shared_ptr<Automaton> rest;  // null when every glob is filed
+
+    bool is_match(std::string_view path) const;
+};
+
+// Sets of at least this many globs are indexed.
+inline constexpr std::size_t kIndexedSetMinimum = 16;
+
+std::shared_ptr<const SetIndex> index_globs(std::shared_ptr<const std::vector<Glob>> globs);
 
 }  // namespace vesk::glob::detail

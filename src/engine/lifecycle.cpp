@@ -1,8 +1,12 @@
 #include "src/engine/lifecycle.hpp"
 
+#include <functional>
 #include <limits>
+#include <map>
+#include <optional>
 #include <unordered_set>
 
+#include "platform/glob/glob.hpp"
 #include "platform/unicode/white_space.hpp"
 #include "policy/repository_paths.hpp"
 
@@ -98,11 +102,53 @@ policy::PolicyResult<SuppressionIndexes> compile_suppressions(std::span<const po
     return indexes;
 }
 
+namespace {
+
+// For each code, the patterns of every ignore listed for it, merged into one set, so
+// that a finding is matched in one pass instead of one pass per ignore. Codes with the
+// same list share one set. The answer is the index's: some listed ignore matches.
+class MergedIgnores {
+public:
+    explicit MergedIgnores(const policy::RuleIgnoreIndex& index) : index_(index) {
+        std::map<std::vector<std::size_t>, std::size_t> shared;
+        for (const auto& [code, listed] : index.by_code) {
+            if (listed.size() < 2) continue;  // one ignore is already one pass
+            auto [at, added] = shared.emplace(listed, sets_.size());
+            if (added) {
+                std::vector<glob::Glob> globs;
+                for (const std::size_t number : listed) {
+                    const std::span<const glob::Glob> own = index.ignores[number].globs();
+                    globs.insert(globs.end(), own.begin(), own.end());
+                }
+                Result<glob::GlobSet> merged = glob::GlobSet::build(globs);
+                // Too large to merge: this code keeps the ignore-by-ignore test.
+                sets_.push_back(merged.ok() ? std::optional<glob::GlobSet>(std::move(merged).value()) : std::nullopt);
+            }
+            by_code_.emplace(code, at->second);
+        }
+    }
+
+    bool matches(std::string_view code, std::string_view path) const {
+        const auto found = by_code_.find(code);
+        if (found != by_code_.end() && sets_[found->second]) return sets_[found->second]->is_match(path);
+        return policy::rule_ignores_match(index_, code, path);
+    }
+
+private:
+    const policy::RuleIgnoreIndex& index_;
+    std::vector<std::optional<glob::GlobSet>> sets_;
+    std::map<std::string_view, std::size_t, std::less<>> by_code_;
+};
+
+}  // namespace
+
 void drop_ignored_findings(std::vector<policy::Finding>& findings, const policy::RuleIgnoreIndex& index,
                            std::uint64_t& removed) {
+    if (index.by_code.empty()) return;
+    const MergedIgnores ignores(index);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < findings.size(); ++i) {
-        if (policy::rule_ignores_match(index, findings[i].code, findings[i].path)) {
+        if (ignores.matches(findings[i].code, findings[i].path)) {
             ++removed;
             continue;
         }

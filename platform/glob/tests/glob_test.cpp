@@ -418,6 +418,54 @@ TEST(GlobTest, AgreesWithARegexOracleOnRandomInputs) {
     EXPECT_GT(compared, 20000);
 }
 
+// A large set narrows its globs down before matching; its answer is still "some glob
+// matches", for every kind of glob it files (plain last components, leading folders,
+// endings) and those it leaves to the automaton, in both separator modes.
+TEST(GlobTest, LargeSetsAgreeWithTheirGlobs) {
+    std::mt19937 rng(20261212);
+    const std::string atoms[] = {"a", "b", "ab", "/", ".", ".sql", "*", "?", "**", "**/", "/**", "[ab]", "{a,b/c}"};
+    const char path_chars[] = {'a', 'b', 'c', '/', '.'};
+    for (int round = 0; round < 200; ++round) {
+        const bool literal = round % 2;
+        std::vector<Glob> globs;
+        for (int g = 0; g < 40; ++g) {
+            std::string pattern;
+            const int count = 1 + static_cast<int>(rng() % 6);
+            for (int k = 0; k < count; ++k) pattern += atoms[rng() % std::size(atoms)];
+            auto compiled = Glob::compile(pattern, Options{literal});
+            if (compiled.ok()) globs.push_back(std::move(compiled).value());
+        }
+        ASSERT_GE(globs.size(), 16u);
+        const GlobSet set = GlobSet::build(globs).value();
+        for (int p = 0; p < 100; ++p) {
+            std::string path;
+            const int len = static_cast<int>(rng() % 12);
+            for (int k = 0; k < len; ++k) path += path_chars[rng() % std::size(path_chars)];
+            bool any = false;
+            for (const Glob& glob : globs) any = any || glob.is_match(path);
+            ASSERT_EQ(set.is_match(path), any) << "path '" << path << "' round " << round;
+            ASSERT_EQ(set.is_match(path), !set.matches(path).empty()) << path;
+        }
+    }
+    // Families that share a folder, a name or an ending, mixed.
+    std::vector<Glob> family;
+    for (int i = 0; i < 300; ++i) {
+        const std::string n = std::to_string(i);
+        family.push_back(must("**/model_" + n + ".sql", true));
+        family.push_back(must("models/d" + n + "/**", true));
+        family.push_back(must("models/**/*_" + n + ".sql", true));
+        family.push_back(must("**/x" + n + "?.yml", true));
+    }
+    const GlobSet set = GlobSet::build(family).value();
+    for (const auto& [path, expected] : std::vector<std::pair<std::string, bool>>{
+             {"model_7.sql", true}, {"a/b/model_299.sql", true}, {"a/b/model_300.sql", false},
+             {"models/d12/x/y.txt", true}, {"models/d12", false}, {"models/d300/x", false},
+             {"models/a/b/q_42.sql", true}, {"other/q_42.sql", false}, {"models/q_42.sq", false},
+             {"c/x12a.yml", true}, {"c/x12/a.yml", false}, {"c/x12ab.yml", false}}) {
+        EXPECT_EQ(set.is_match(path), expected) << path;
+    }
+}
+
 // Figures, not assertions: run with --gtest_also_run_disabled_tests.
 TEST(GlobBench, DISABLED_PrintsFigures) {
     using clock = std::chrono::steady_clock;
