@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,6 +28,21 @@ double elapsed_seconds(F&& f) {
     const auto t0 = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The processor seconds (user and system) the process spends in one call of `f`. On a
+// busy machine this moves far less than the wall clock, which also counts the time
+// spent waiting for a processor.
+template <class F>
+double cpu_seconds(F&& f) {
+    auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    };
+    const double t0 = now();
+    f();
+    return now() - t0;
 }
 
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM"), or 0 when unavailable.

@@ -5,8 +5,8 @@
  *
  * Reads every file of SOURCE (an engine cache folder) into memory, then writes all
  * of them into SCRATCH, three times into an empty folder ("fresh") and three times
- * over the files already there ("replace"), and prints the best time of each as one
- * JSON line. SCRATCH is emptied before and removed after.
+ * over the files already there ("replace"), and prints the best processor time of
+ * each as one JSON line. SCRATCH is emptied before and removed after.
  *
  * usage: vesk_atomic_writes SOURCE SCRATCH
  */
@@ -27,9 +27,10 @@ struct entry {
     size_t size;
 };
 
+/* Processor time (user and system), as the engine benchmark measures it. */
 static double now(void) {
     struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
 }
 

@@ -1,12 +1,14 @@
 // Evaluates one request through the engine's core, the way evaluate_json does, in
-// four ways, each the best of three runs:
+// four ways, each the best of three runs by processor time (user and system, which a
+// busy machine disturbs far less than the wall clock):
 //   off      the cache switched off (every model checked, nothing read or written)
 //   cold     an empty cache (every model misses and its file is created)
 //   warm     every model a hit
 //   replace  a configuration change since the last run (every model misses and its
 //            file is renamed over the existing one)
 // Prints one JSON line: the request's size and model count, the best time of reading
-// the request alone, the four times with their cache counters, the process's peak
+// the request alone, the four times (and their wall-clock times) with their cache
+// counters, the process's peak
 // resident memory above what it held before the request was loaded, and, when the
 // engine was built with VESK_STEP_CLOCK, the microseconds per model of each step of
 // each way's best run.
@@ -50,7 +52,8 @@ std::string with_config(const std::string& text, const std::string& members) {
 }
 
 struct Way {
-    double seconds = 1e9;
+    double seconds = 1e9;      // processor time of the best run
+    double wall = 1e9;         // its wall-clock time
     std::string result;
     vesk::engine::StepTotals steps{};
 };
@@ -74,9 +77,11 @@ Way best_of_three(Prepare&& prepare, Pick&& pick) {
         const std::string& text = pick(run);
         vesk::engine::reset_step_totals();
         std::string result;
-        const double seconds = elapsed_seconds([&] { result = evaluate(text); });
+        double wall = 0;
+        const double seconds = vesk::bench::cpu_seconds([&] { wall = elapsed_seconds([&] { result = evaluate(text); }); });
         if (seconds < best.seconds) {
             best.seconds = seconds;
+            best.wall = wall;
             best.result = std::move(result);
             best.steps = vesk::engine::step_totals();
         }
@@ -111,7 +116,7 @@ int main(int argc, char** argv) {
     std::string project_dir;
     double read = 1e9;
     for (int i = 0; i < 3; ++i)
-        read = std::min(read, elapsed_seconds([&] {
+        read = std::min(read, vesk::bench::cpu_seconds([&] {
                             auto request = vesk::facts::parse_evaluate_request(text);
                             if (!request.ok()) {
                                 std::fprintf(stderr, "request read failed: %s\n", request.error().c_str());
@@ -142,10 +147,12 @@ int main(int argc, char** argv) {
 
     std::printf("{\"bytes\":%zu,\"models\":%zu,\"read_request\":%.6f,\"off\":%.6f,\"cold\":%.6f,\"warm\":%.6f,"
                 "\"replace\":%.6f,\"off_counters\":{%s},\"cold_counters\":{%s},\"warm_counters\":{%s},"
-                "\"replace_counters\":{%s},\"peak_kb\":%ld,\"cache_folder\":\"%s\"",
+                "\"replace_counters\":{%s},\"peak_kb\":%ld,\"cache_folder\":\"%s\","
+                "\"wall\":{\"off\":%.6f,\"cold\":%.6f,\"warm\":%.6f,\"replace\":%.6f}",
                 text.size(), models, read, off.seconds, cold.seconds, warm.seconds, replace.seconds,
                 counters(off.result).c_str(), counters(cold.result).c_str(), counters(warm.result).c_str(),
-                counters(replace.result).c_str(), peak_kb - before_kb, cache.c_str());
+                counters(replace.result).c_str(), peak_kb - before_kb, cache.c_str(), off.wall, cold.wall, warm.wall,
+                replace.wall);
     if (vesk::engine::kStepClockBuilt)
         std::printf(",\"steps_us_per_model\":{\"off\":%s,\"cold\":%s,\"warm\":%s,\"replace\":%s}",
                     steps_json(off, models).c_str(), steps_json(cold, models).c_str(),

@@ -6,7 +6,9 @@ vesk_engine_bench (the cache off, an empty cache, every model a hit, every model
 replacing its file after a configuration change), runs vesk_atomic_writes over the
 cache files that the engine wrote (the same files written the same atomic way by a
 minimal C program), and times Python's json.loads of the same request text (best of
-five, the cyclic garbage collector off, as timeit does). It prints each run's
+five, the cyclic garbage collector off, as timeit does). Every figure is processor
+time (user and system) of the best run, which a busy machine disturbs far less than
+the wall clock; the engine's wall-clock times are shown beside. It prints each run's
 microseconds per model and the ratios that the speed targets are stated in:
 
   warm     <= 1.5x json.loads
@@ -31,11 +33,18 @@ import gc
 import json
 import os
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.dirname(HERE))
-from common import generate_once, run_json, time_once  # noqa: E402
+from common import generate_once, run_json  # noqa: E402
+
+
+def cpu_once(fn):
+    t0 = time.process_time()
+    fn()
+    return time.process_time() - t0
 
 
 # A rule of the project-level checks: with it alone, models still go through the
@@ -47,7 +56,7 @@ def loads_seconds(text):
     enabled = gc.isenabled()
     gc.disable()
     try:
-        return min(time_once(lambda: json.loads(text)) for _ in range(5))
+        return min(cpu_once(lambda: json.loads(text)) for _ in range(5))
     finally:
         if enabled:
             gc.enable()
@@ -94,13 +103,16 @@ def main():
         per_model = lambda seconds: seconds / size * 1e6  # noqa: E731
         print(f"{size} models, request {figures['bytes'] / 1e6:.1f} MB, {writes['files']} cache files "
               f"({writes['bytes'] / writes['files']:.0f} bytes each)")
-        print(f"  {'run':<22} {'us/model':>9} {'vs json.loads':>14}")
+        print(f"  {'run':<22} {'us/model':>9} {'vs json.loads':>14} {'wall us/model':>14}")
         rows = [("json.loads", loads), ("vesk request reading", figures["read_request"]),
                 ("cache off", figures["off"]), ("cold (empty cache)", figures["cold"]),
                 ("warm (every model hit)", figures["warm"]), ("replace (every file)", figures["replace"]),
                 ("C writes, fresh", writes["fresh"]), ("C writes, replace", writes["replace"])]
+        walls = {"cache off": "off", "cold (empty cache)": "cold", "warm (every model hit)": "warm",
+                 "replace (every file)": "replace"}
         for name, seconds in rows:
-            print(f"  {name:<22} {per_model(seconds):>9.2f} {seconds / loads:>13.2f}x")
+            wall = f"{per_model(figures['wall'][walls[name]]):>14.2f}" if name in walls else ""
+            print(f"  {name:<22} {per_model(seconds):>9.2f} {seconds / loads:>13.2f}x {wall}")
         print(f"  peak memory {figures['peak_kb'] / 1024:.1f} MB ({figures['peak_kb'] * 1024 / figures['bytes']:.2f}x request)")
         print("  targets:")
         print(f"    warm <= 1.5x json.loads: {verdict(figures['warm'] / loads, 1.5)}")

@@ -204,6 +204,7 @@ Result<std::string> evaluate_request(std::string_view request_text) {
                 append_faults(*cached, rules::evaluate_project_wide_model_rules(context));
                 append_faults(collected, std::move(*cached));
                 ++cache_hits;
+                clock.lap(Step::RuleChecks);
                 continue;
             }
         }

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/digest/sha256.hpp"
+#include "platform/json/detail/scan.hpp"
 #include "platform/json/value.hpp"
 #include "platform/json/writer.hpp"
 #include "platform/files/file_io.hpp"
@@ -50,10 +51,12 @@ namespace {
 
 // Where the key document's canonical text goes: a buffer that is fed to the digest
 // whenever it grows past the threshold, so that a model with large texts never has
-// the whole document in memory at once.
+// the whole document in memory at once. A long text that needs no escaping goes to
+// the digest as it stands, without being copied. One per thread is reused from key
+// to key, so that neither the buffer nor the digest's state is made again per model.
 class HashingOutput {
 public:
-    HashingOutput() { buffer_.reserve(kThreshold + 4096); }
+    HashingOutput() { buffer_.reserve(kInitialCapacity); }
     HashingOutput(const HashingOutput&) = delete;  // the sink points at this object
     HashingOutput& operator=(const HashingOutput&) = delete;
 
@@ -61,6 +64,14 @@ public:
     const json::FlushSink* sink() const noexcept { return &sink_; }
     void append(std::string_view text) { buffer_ += text; }
     void string(std::string_view text) {
+        const char* end = text.data() + text.size();
+        if (text.size() >= kDirectMinimum && json::detail::find_escape_needed(text.data(), end) == end) {
+            buffer_ += '"';
+            feed(this, buffer_);
+            hasher_.update(text);
+            buffer_ += '"';
+            return;
+        }
         json::write_string(buffer_, text);
         flush_if_large();
     }
@@ -87,14 +98,25 @@ public:
     void flush_if_large() {
         if (buffer_.size() > kThreshold) feed(this, buffer_);
     }
+    // Starts a document; what an abandoned one left (a failure part way) is dropped.
+    void begin() {
+        if (open_) {
+            buffer_.clear();
+            hasher_.finish();
+        }
+        open_ = true;
+    }
     std::string finish_hex() {
         hasher_.update(buffer_);
         buffer_.clear();
+        open_ = false;
         return hasher_.finish_hex();
     }
 
 private:
     static constexpr std::size_t kThreshold = 1 << 16;
+    static constexpr std::size_t kInitialCapacity = 1 << 12;
+    static constexpr std::size_t kDirectMinimum = 256;
     static void feed(void* context, std::string& buffer) {
         static_cast<HashingOutput*>(context)->hasher_.update(buffer);
         buffer.clear();
@@ -102,6 +124,7 @@ private:
 
     digest::Sha256 hasher_;
     std::string buffer_;
+    bool open_ = false;
     json::FlushSink sink_{this, &HashingOutput::feed, kThreshold};
 };
 
@@ -253,7 +276,8 @@ void write_canonical_key_document(HashingOutput& out, const KeyDocument& documen
 }
 
 std::string key_of(const KeyDocument& document) {
-    HashingOutput out;
+    thread_local HashingOutput out;
+    out.begin();
     write_canonical_key_document(out, document);
     return out.finish_hex();
 }
