@@ -40,14 +40,14 @@ std::string counters(const std::string& result) {
 
 // The request with `members` put first into its configuration object.
 std::string with_config(const std::string& text, const std::string& members) {
-    const std::string key = "\"config\":{";
-    const std::size_t at = text.find(key);
-    if (at == std::string::npos) {
+    const std::size_t key = text.find("\"config\"");
+    const std::size_t open = key == std::string::npos ? key : text.find('{', key);
+    if (open == std::string::npos) {
         std::fprintf(stderr, "the request has no configuration object\n");
         std::exit(1);
     }
     std::string out = text;
-    out.insert(at + key.size(), members + ",");
+    out.insert(open + 1, members + ",");
     return out;
 }
 

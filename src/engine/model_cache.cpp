@@ -300,6 +300,62 @@ Result<std::string> model_cache_key(const facts::Model& model, std::string_view 
                               kCacheRuntime, std::span<const KeyInput>(&input, 1), {}});
 }
 
+// ---- File names -----------------------------------------------------------------------
+
+void CacheFolder::FileName::set(std::string_view relative_path) {
+    static constexpr char kHexDigits[] = "0123456789abcdef";
+    // One digest state per thread, reused: a one-shot digest would set one up per name.
+    thread_local digest::Sha256 hasher;
+    hasher.update(relative_path);
+    const digest::Sha256Bytes bytes = hasher.finish();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        text[2 * i] = kHexDigits[bytes[i] >> 4];
+        text[2 * i + 1] = kHexDigits[bytes[i] & 15];
+    }
+    std::memcpy(text + 64, ".json", 6);
+}
+
+const char* CacheFolder::file_name(std::string_view relative_path) const {
+    // A model's read and the write after its miss name the same file.
+    if (!named_ || named_path_ != relative_path) {
+        name_.set(relative_path);
+        named_path_.assign(relative_path);
+        named_ = true;
+    }
+    return name_.text;
+}
+
+namespace {
+
+// A cache file's temporary name, built in place from the file's name: its 64 digits,
+// then "." and the temporary suffix of this process, thread and moment.
+class TemporaryName {
+public:
+    const char* make(const char* file_name, std::uint32_t pid, std::string_view thread_id_text) {
+        const std::uint64_t nanos = policy::nanos_since_unix_epoch(std::chrono::system_clock::now());
+        char* at = text_;
+        std::memcpy(at, file_name, 64);
+        at += 64;
+        *at++ = '.';
+        at = std::to_chars(at, text_ + sizeof text_, pid).ptr;
+        *at++ = '-';
+        const std::size_t id_size = std::min(thread_id_text.size(), kMaxThreadIdText);
+        std::memcpy(at, thread_id_text.data(), id_size);
+        at += id_size;
+        *at++ = '-';
+        at = std::to_chars(at, text_ + sizeof text_, nanos).ptr;
+        std::memcpy(at, ".tmp", 5);
+        return text_;
+    }
+
+private:
+    static constexpr std::size_t kMaxThreadIdText = 64;
+    // digits "." pid (10) "-" id "-" nanos (20) ".tmp" NUL
+    char text_[64 + 1 + 10 + 1 + kMaxThreadIdText + 1 + 20 + 5];
+};
+
+}  // namespace
+
 // ---- Reading --------------------------------------------------------------------------
 
 int CacheFolder::descriptor() const {
@@ -317,16 +373,15 @@ using CachedFaults = std::optional<std::vector<facts::Fault>>;
 
 // Reads the model's file: by its name in the opened folder `folder_fd`, or through the
 // whole path when the folder is not open (-1). Messages always show the whole path.
-PolicyResult<CachedFaults> read_envelope(int folder_fd, const std::filesystem::path& cache_folder,
-                                         std::string_view relative_path, std::string_view cache_key) {
-    const std::string name = policy::cache_file_name(relative_path);
+PolicyResult<CachedFaults> read_envelope(int folder_fd, const std::filesystem::path& cache_folder, const char* name,
+                                         std::string_view cache_key) {
     auto file = [&] { return cache_folder / name; };
 
     // Non-blocking, so that a pipe left where the file should be cannot stall the read.
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     if (folder_fd < 0 && holds_nul(file())) return nul_path_error(file());
     files::SystemResult<files::UniqueFd> opened = folder_fd >= 0
-                                                      ? files::openat_retrying(folder_fd, name.c_str(), kFlags)
+                                                      ? files::openat_retrying(folder_fd, name, kFlags)
                                                       : files::open_retrying(file().c_str(), kFlags);
     if (!opened.ok()) {
         if (opened.error().code == ENOENT) return CachedFaults();  // no file, or no folder
@@ -361,13 +416,15 @@ Result<CachedFaults> as_read_message(PolicyResult<CachedFaults>&& read) {
 PolicyResult<std::optional<std::vector<facts::Fault>>> read_cache_envelope(const std::filesystem::path& cache_folder,
                                                                            std::string_view relative_path,
                                                                            std::string_view cache_key) {
-    return read_envelope(-1, cache_folder, relative_path, cache_key);
+    const CacheFolder folder(cache_folder);
+    return read_envelope(-1, cache_folder, folder.file_name(relative_path), cache_key);
 }
 
 PolicyResult<std::optional<std::vector<facts::Fault>>> read_cache_envelope(const CacheFolder& cache_folder,
                                                                            std::string_view relative_path,
                                                                            std::string_view cache_key) {
-    return read_envelope(cache_folder.descriptor(), cache_folder.path(), relative_path, cache_key);
+    return read_envelope(cache_folder.descriptor(), cache_folder.path(), cache_folder.file_name(relative_path),
+                         cache_key);
 }
 
 Result<std::optional<std::vector<facts::Fault>>> read_model_cache(const std::filesystem::path& cache_folder,
@@ -412,50 +469,6 @@ void write_cache_envelope_text(std::string& out, std::string_view cache_key, con
     out += "]}";
 }
 
-namespace {
-
-constexpr char kHexDigits[] = "0123456789abcdef";
-
-// The cache file's name and its temporary file's name, built in place: the 64 digits
-// of the path's digest, then ".json", or "." and the temporary suffix.
-class CacheNames {
-public:
-    explicit CacheNames(std::string_view relative_path) {
-        const digest::Sha256Bytes bytes = digest::sha256(relative_path);
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            file_[2 * i] = kHexDigits[bytes[i] >> 4];
-            file_[2 * i + 1] = kHexDigits[bytes[i] & 15];
-        }
-        std::memcpy(file_ + 64, ".json", 6);
-    }
-    const char* file() const noexcept { return file_; }
-    // A new temporary name for this moment; valid until the next call.
-    const char* temporary(std::uint32_t pid, std::string_view thread_id_text) {
-        const std::uint64_t nanos = policy::nanos_since_unix_epoch(std::chrono::system_clock::now());
-        char* at = temporary_;
-        std::memcpy(at, file_, 64);
-        at += 64;
-        *at++ = '.';
-        at = std::to_chars(at, temporary_ + sizeof temporary_, pid).ptr;
-        *at++ = '-';
-        const std::size_t id_size = std::min(thread_id_text.size(), kMaxThreadIdText);
-        std::memcpy(at, thread_id_text.data(), id_size);
-        at += id_size;
-        *at++ = '-';
-        at = std::to_chars(at, temporary_ + sizeof temporary_, nanos).ptr;
-        std::memcpy(at, ".tmp", 5);
-        return temporary_;
-    }
-
-private:
-    static constexpr std::size_t kMaxThreadIdText = 64;
-    char file_[64 + 6];
-    // digits "." pid (10) "-" id "-" nanos (20) ".tmp" NUL
-    char temporary_[64 + 1 + 10 + 1 + kMaxThreadIdText + 1 + 20 + 5];
-};
-
-}  // namespace
-
 policy::PolicyStatus CacheFolder::prepare_for_writing() const {
     if (created_ && fd_) return {};
     if (holds_nul(path_)) return nul_path_error(path_);
@@ -474,7 +487,8 @@ policy::PolicyStatus CacheFolder::prepare_for_writing() const {
 // model's key, so the worst it can cause is one miss.
 policy::PolicyStatus CacheFolder::write(std::string_view relative_path, std::string_view cache_key,
                                         const std::vector<facts::Fault>& faults) const {
-    CacheNames names(relative_path);
+    const char* name = file_name(relative_path);
+    TemporaryName temporary_name;
     write_cache_envelope_text(text_, cache_key, faults);
     const auto pid = static_cast<std::uint32_t>(::getpid());
     const std::string thread_id = policy::current_thread_id_text();
@@ -484,7 +498,7 @@ policy::PolicyStatus CacheFolder::write(std::string_view relative_path, std::str
         const bool last = attempt == 1;
         VESK_TRY_STATUS(prepare_for_writing());
         const int folder = fd_.get();
-        const char* temporary = names.temporary(pid, thread_id);
+        const char* temporary = temporary_name.make(name, pid, thread_id);
         // O_NOFOLLOW: the temporary name is never a link we would write through.
         files::SystemResult<files::UniqueFd> opened = files::openat_retrying(
             folder, temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -506,7 +520,7 @@ policy::PolicyStatus CacheFolder::write(std::string_view relative_path, std::str
             return os_cache_error(path_ / temporary, written.error());
         }
 
-        if (::renameat(folder, temporary, folder, names.file()) == 0) return {};
+        if (::renameat(folder, temporary, folder, name) == 0) return {};
         const int rename_failure = errno;
         if (rename_failure == ENOENT && !last) {
             // The folder, and the temporary file with it, went away after the write.
@@ -516,11 +530,11 @@ policy::PolicyStatus CacheFolder::write(std::string_view relative_path, std::str
         }
         // Where a rename cannot replace the file, remove the file and try once more.
         struct stat st {};
-        if (::fstatat(folder, names.file(), &st, 0) == 0 && ::unlinkat(folder, names.file(), 0) == 0 &&
-            ::renameat(folder, temporary, folder, names.file()) == 0)
+        if (::fstatat(folder, name, &st, 0) == 0 && ::unlinkat(folder, name, 0) == 0 &&
+            ::renameat(folder, temporary, folder, name) == 0)
             return {};
         ::unlinkat(folder, temporary, 0);
-        return os_cache_error(path_ / names.file(), rename_failure);
+        return os_cache_error(path_ / name, rename_failure);
     }
 }
 

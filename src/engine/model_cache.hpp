@@ -39,13 +39,24 @@ public:
     // over the model's file. Errors as write_cache_envelope's.
     policy::PolicyStatus write(std::string_view relative_path, std::string_view cache_key,
                                const std::vector<facts::Fault>& faults) const;
+    // The name of the model's file in the folder (the 64 digits of its path's digest and
+    // ".json"); valid until the next call with another path.
+    const char* file_name(std::string_view relative_path) const;
 
 private:
     // Creates the folder (once) and opens it, or the Cache error of the folder's path.
     policy::PolicyStatus prepare_for_writing() const;
 
+    struct FileName {
+        void set(std::string_view relative_path);
+        char text[64 + 6];
+    };
+
     std::filesystem::path path_;
     mutable files::UniqueFd fd_;
+    mutable FileName name_;
+    mutable std::string named_path_;  // the path name_ was made for
+    mutable bool named_ = false;
     mutable bool created_ = false;  // made (or found) by this object since fd_ was opened
     mutable std::string text_;      // the envelope's text, its storage reused from model to model
 };
