@@ -120,9 +120,17 @@ public:
                     const std::span<const glob::Glob> own = index.ignores[number].globs();
                     globs.insert(globs.end(), own.begin(), own.end());
                 }
-                Result<glob::GlobSet> merged = glob::GlobSet::build(globs);
-                // Too large to merge: this code keeps the ignore-by-ignore test.
-                sets_.push_back(merged.ok() ? std::optional<glob::GlobSet>(std::move(merged).value()) : std::nullopt);
+                // Past the budget, or too large to merge, a code keeps the
+                // ignore-by-ignore test: the same answer, found more slowly.
+                std::optional<glob::GlobSet> set;
+                if (merged_globs_ + globs.size() <= kMergedGlobBudget) {
+                    Result<glob::GlobSet> merged = glob::GlobSet::build(globs);
+                    if (merged.ok()) {
+                        merged_globs_ += globs.size();
+                        set = std::move(merged).value();
+                    }
+                }
+                sets_.push_back(std::move(set));
             }
             by_code_.emplace(code, at->second);
         }
@@ -135,7 +143,12 @@ public:
     }
 
 private:
+    // Codes whose ignore lists differ each get their own merged copy of the patterns;
+    // this bounds the copies when many codes have many different lists.
+    static constexpr std::size_t kMergedGlobBudget = std::size_t{1} << 18;
+
     const policy::RuleIgnoreIndex& index_;
+    std::size_t merged_globs_ = 0;
     std::vector<std::optional<glob::GlobSet>> sets_;
     std::map<std::string_view, std::size_t, std::less<>> by_code_;
 };

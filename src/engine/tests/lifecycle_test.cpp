@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -210,6 +211,52 @@ TEST(Lifecycle, RuleIgnoresAtScale) {
         ++at_b;
     }
     EXPECT_EQ(at_b, 13'000u);
+}
+
+// Many ignores over one code are matched together; what they remove is what trying
+// them one by one removes, for pattern families sharing names, folders and endings,
+// patterns with classes and groups, and ignores of other codes.
+TEST(Lifecycle, ManyIgnoresRemoveWhatEachWouldRemove) {
+    Scene s;
+    s.select({"QVRT"});
+    for (int i = 0; i < 60; ++i) {
+        const std::string n = std::to_string(i);
+        s.ignore({"QVRTS"}, {"m" + n + ".sql"});
+        s.ignore({"QVRT"}, {"models/d" + n + "/**"});
+        s.ignore({"QVRTS201"}, {"models/**/*_" + n + ".sql", "x/[ab]" + n + "/*.sql"});
+        s.ignore({"QVRTL"}, {"models/{a,b}/q" + n + ".sql"});
+    }
+    std::vector<facts::Fault> faults;
+    for (int i = 0; i < 150; ++i) {
+        const std::string n = std::to_string(i % 70);
+        for (const char* code : {"QVRTS201", "QVRTS001", "QVRTL001"})
+            for (const std::string& path : {"deep/er/m" + n + ".sql", "models/d" + n + "/x.sql", "models/e/f_" + n + ".sql",
+                                            "x/a" + n + "/y.sql", "models/b/q" + n + ".sql", "other/z" + n + ".sql"})
+                faults.push_back(fault(code, path, static_cast<std::uint64_t>(i) + 1));
+    }
+    // The answer of each ignore on its own, through the index's per-ignore test.
+    auto namespaces = policy::validate_rule_namespaces(policy::kStandardNamespace, policy::kCustomNamespace);
+    ASSERT_TRUE(namespaces.ok());
+    std::vector<std::string> codes = {"QVRTL001", "QVRTS001", "QVRTS201"};
+    policy::RuleIgnoreIndex one_by_one;
+    for (const config::RuleIgnore& ignore : s.request.config.rule_ignores) {
+        auto patterns = policy::compile_path_patterns(ignore.paths);
+        ASSERT_TRUE(patterns.ok());
+        policy::add_rule_ignore(one_by_one, std::move(patterns).value(), ignore.rules, codes);
+    }
+    std::vector<std::string> expected;
+    for (const facts::Fault& f : faults)
+        if (!policy::rule_ignores_match(one_by_one, f.code, f.path))
+            expected.push_back(f.path + ":" + std::to_string(f.line) + ":" + f.code);
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> got;
+    auto survivors = s.run(std::move(faults));
+    ASSERT_TRUE(survivors.ok()) << survivors.error();
+    for (const facts::Fault& f : *survivors) got.push_back(f.path + ":" + std::to_string(f.line) + ":" + f.code);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected);
+    EXPECT_LT(got.size(), 2700u);  // the ignores did remove something
+    EXPECT_GT(got.size(), 0u);
 }
 
 }  // namespace
