@@ -95,10 +95,9 @@ def main():
             request["config"]["select"] = [PROJECT_LEVEL_ONLY]
             with open(parse_only_path, "w", encoding="utf-8") as f:
                 json.dump(request, f, ensure_ascii=True)
-        # Best of two cold runs each, so that the comparison is not one run's noise.
-        every_rule_cold = min(figures["cold"], run_json([args.binary, request_path])["cold"])
-        parse_only_cold = min(run_json([args.binary, parse_only_path])["cold"] for _ in range(2))
-        parse_only_rates.append((size, size / every_rule_cold, size / parse_only_cold))
+        # Each cold figure is already the best of three runs.
+        parse_only_cold = run_json([args.binary, parse_only_path])["cold"]
+        parse_only_rates.append((size, size / figures["cold"], size / parse_only_cold))
 
         per_model = lambda seconds: seconds / size * 1e6  # noqa: E731
         print(f"{size} models, request {figures['bytes'] / 1e6:.1f} MB, {writes['files']} cache files "
@@ -140,7 +139,7 @@ def main():
     print("cold, no model rule: only a project-level rule is selected, so each model is read, parsed,")
     print("analysed and cached but no per-model rule runs; model rules: their share of the cold time")
     print("per model with every rule, the faults they add to the result and the cache included (best")
-    print("of two runs each; near 0% is within the noise).")
+    print("of three runs each; near 0% is within the noise).")
 
     # The join and decision rules alone, on the same generated requests.
     blocks = os.path.join(os.path.dirname(args.binary), "vesk_join_decision_bench")
