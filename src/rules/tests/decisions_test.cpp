@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -205,19 +203,12 @@ Lines direct_decisions(const sql::Query& query, const facts::Model& model) {
 }
 
 TEST(Decisions, AgreeWithADirectReadingOverTheCorpus) {
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry :
-         std::filesystem::recursive_directory_iterator(std::filesystem::path(VESK_SOURCE_DIR) / "sql/tests/data/corpus"))
-        if (entry.is_regular_file()) files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
+    const std::vector<std::filesystem::path> files = testing::corpus_files();
     ASSERT_GT(files.size(), 100u);
     const testing::Selection selection{"QVRTH001", "QVRTH002"};
     std::size_t compared = 0;
     for (const auto& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string sql = text.str();  // the tree holds views into it
+        const std::string sql = testing::read_text(file);  // the tree holds views into it
         auto parsed = sql::parse(sql);
         ASSERT_TRUE(parsed.ok()) << file;
         const sql::SyntaxTree tree = std::move(parsed).value();

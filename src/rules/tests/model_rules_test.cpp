@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -289,18 +287,11 @@ TEST(ModelDriver, WarehouseQueriesGoThroughEveryBlock) {
     request.config.domains = {"sales"};
     request.config.approved_source_tokens = {"crm"};
     request.config.retired_source_tokens = {{"sf", "salesforce"}};
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry :
-         std::filesystem::recursive_directory_iterator(std::filesystem::path(VESK_SOURCE_DIR) / "sql/tests/data/corpus"))
-        if (entry.is_regular_file()) files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
+    const std::vector<std::filesystem::path> files = testing::corpus_files();
     std::size_t checked = 0;
     std::size_t with_faults = 0;
     for (const auto& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream buffer;
-        buffer << in.rdbuf();
-        const std::string text = buffer.str();
+        const std::string text = testing::read_text(file);
         auto tree = sql::parse(text);
         ASSERT_TRUE(tree.ok()) << file << ": " << tree.error();
         const auto statements = tree->statements();

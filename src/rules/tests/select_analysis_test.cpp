@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -420,18 +418,11 @@ Lines reference_select(const sql::Select& select) {
 }
 
 TEST(ComparisonFacts, AgreeWithAWalkPerComparisonOverTheCorpus) {
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry :
-         std::filesystem::recursive_directory_iterator(std::filesystem::path(VESK_SOURCE_DIR) / "sql/tests/data/corpus"))
-        if (entry.is_regular_file()) files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
+    const std::vector<std::filesystem::path> files = testing::corpus_files();
     ASSERT_GT(files.size(), 100u);
     std::size_t compared = 0;
     for (const auto& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        const Parsed parsed(text.str());
+        const Parsed parsed(testing::read_text(file));
         for (const sql::Statement* statement : parsed.tree.statements()) {
             if (!statement->is_query()) continue;
             const auto analyses = analyse_selects(*statement->query);

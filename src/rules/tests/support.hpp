@@ -6,8 +6,12 @@
 // "<code> remediation", so a test can tell the catalogue's texts from a message the
 // rule formats itself. The real catalogue texts are checked end to end in tests/python.
 
+#include <algorithm>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +47,24 @@ private:
     std::deque<facts::RuleMetadata> entries_;  // stable addresses for the map's views
     facts::SelectedRuleMap map_;
 };
+
+// The files of the SQL parser's corpus of realistic models, in path order.
+inline std::vector<std::filesystem::path> corpus_files() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(std::filesystem::path(VESK_SOURCE_DIR) / "sql/tests/data/corpus"))
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The whole file at `path`.
+inline std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 inline facts::Model model_with_sql(std::string relative_path, std::string sql) {
     facts::Model model;
