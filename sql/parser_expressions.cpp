@@ -713,26 +713,18 @@ const Expr* Parser::parse_word_prefix() {
             }
             break;
         case Kw::GROUPING:
-            if (accept_kw_pair(Kw::GROUPING, Kw::SETS)) {
-                GroupingSets* sets = make<GroupingSets>(pos);
-                sets->items = parse_grouping_list();
-                return sets;
-            }
+            if (accept_kw_pair(Kw::GROUPING, Kw::SETS)) return parse_grouping_construct<GroupingSets>(pos);
             break;
         case Kw::ROLLUP:
             if (next == Tok::LParen) {
                 advance();
-                Rollup* rollup = make<Rollup>(pos);
-                rollup->items = parse_grouping_list();
-                return rollup;
+                return parse_grouping_construct<Rollup>(pos);
             }
             break;
         case Kw::CUBE:
             if (next == Tok::LParen) {
                 advance();
-                Cube* cube = make<Cube>(pos);
-                cube->items = parse_grouping_list();
-                return cube;
+                return parse_grouping_construct<Cube>(pos);
             }
             break;
         default:

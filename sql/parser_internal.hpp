@@ -658,6 +658,13 @@ private:
     const Expr* parse_unpacked_columns();
     bool double_quoted_typed_text(Kw type, const Token& t) const noexcept;
     NodeList<const Expr*> parse_grouping_list();
+    // GROUPING SETS, ROLLUP or CUBE at `pos`: its keywords taken, the parenthesised list next.
+    template <typename T>
+    T* parse_grouping_construct(Pos pos) {
+        T* node = make<T>(pos);
+        node->items = parse_grouping_list();
+        return node;
+    }
     const Expr* parse_name_expr();
     NodeList<const Expr*> parse_call_args();
     const Expr* parse_call_arg();
