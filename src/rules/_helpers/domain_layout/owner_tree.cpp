@@ -50,31 +50,36 @@ std::string OwnerTree::path_of(Index index) const {
     return path;
 }
 
-std::vector<OwnerTree::Index> OwnerTree::pre_order() const {
-    std::vector<Index> order;
-    order.reserve(nodes_.size());
-    std::vector<Index> stack{kRoot};
+namespace {
+
+// The nodes in pre-order (a node before its children), children taken in ascending
+// or descending name order.
+std::vector<OwnerTree::Index> pre_order_of(const OwnerTree& tree, bool descending) {
+    std::vector<OwnerTree::Index> order;
+    order.reserve(tree.size());
+    std::vector<OwnerTree::Index> stack{OwnerTree::kRoot};
     while (!stack.empty()) {
-        const Index index = stack.back();
+        const OwnerTree::Index index = stack.back();
         stack.pop_back();
         order.push_back(index);
-        const auto& children = nodes_[index].children;
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(it->second);
+        // The stack takes the children in the reverse of the order they are visited in.
+        const auto& children = tree.node(index).children;
+        if (descending) {
+            for (const auto& [name, child] : children) stack.push_back(child);
+        } else {
+            for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(it->second);
+        }
     }
     return order;
 }
 
+}  // namespace
+
+std::vector<OwnerTree::Index> OwnerTree::pre_order() const { return pre_order_of(*this, false); }
+
 std::vector<OwnerTree::Index> OwnerTree::post_order() const {
     // The reverse of a pre-order that takes children in descending name order.
-    std::vector<Index> order;
-    order.reserve(nodes_.size());
-    std::vector<Index> stack{kRoot};
-    while (!stack.empty()) {
-        const Index index = stack.back();
-        stack.pop_back();
-        order.push_back(index);
-        for (const auto& [name, child] : nodes_[index].children) stack.push_back(child);
-    }
+    std::vector<Index> order = pre_order_of(*this, true);
     std::reverse(order.begin(), order.end());
     return order;
 }
