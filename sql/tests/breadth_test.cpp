@@ -13,12 +13,8 @@ namespace {
 using testing::must_parse;
 using testing::only_query;
 
-struct Golden {
-    const char* sql;
-    const char* body;  // dump of the query's body; with positions when the SQL starts with "FROM"
-};
-
-const Golden kGoldens[] = {
+// The body's dump has positions when the SQL starts with "FROM".
+const testing::BodyGolden kGoldens[] = {
     // FROM-first: the Select begins at FROM; without SELECT the projection is empty.
     {"FROM t", "(Select@1:1 from_first from=1 (FromItem@1:6 (Table@1:6 name=t)))"},
     {"FROM t SELECT a WHERE b",
@@ -65,12 +61,9 @@ const Golden kGoldens[] = {
 };
 
 TEST(SqlBreadth, GoldenTrees) {
-    for (const Golden& g : kGoldens) {
-        auto parsed = must_parse(g.sql);
-        const Query* query = only_query(parsed);
-        ASSERT_NE(query, nullptr) << g.sql;
-        bool positions = std::string_view(g.sql).substr(0, 4) == "FROM";
-        EXPECT_EQ(dump(*query->body, positions), g.body) << g.sql;
+    for (const testing::BodyGolden& g : kGoldens) {
+        const bool positions = std::string_view(g.sql).substr(0, 4) == "FROM";
+        testing::expect_body_dump(g, positions);
     }
 }
 

@@ -13,12 +13,7 @@ namespace {
 using testing::must_parse;
 using testing::only_query;
 
-struct Golden {
-    const char* sql;
-    const char* body;  // dump of the query's body
-};
-
-const Golden kGoldens[] = {
+const testing::BodyGolden kGoldens[] = {
     // BigQuery's typed literals with double quotes, when the text looks like a value;
     // a quoted alias otherwise.
     {"select DATE \"2020-01-01\", timestamp \"2020-01-01 10:00:00\", json \"{}\", numeric \"-1.5\"",
@@ -159,13 +154,10 @@ const Golden kGoldens[] = {
 };
 
 TEST(SqlReadings, Goldens) {
-    for (const Golden& g : kGoldens) {
+    for (const testing::BodyGolden& g : kGoldens) {
         // Each renders to text that parses back to the same tree, and walks.
         EXPECT_EQ(fuzz::check_sql(g.sql), "") << g.sql;
-        testing::Parsed tree = must_parse(g.sql);
-        const Query* query = only_query(tree);
-        ASSERT_NE(query, nullptr) << g.sql;
-        EXPECT_EQ(dump(*query->body), g.body) << g.sql;
+        testing::expect_body_dump(g);
     }
 }
 

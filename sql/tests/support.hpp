@@ -55,6 +55,20 @@ inline const Query* only_query(const Parsed& parsed) {
     return tree.statements()[0]->query;
 }
 
+// A text holding one query, and the dump of that query's body.
+struct BodyGolden {
+    const char* sql;
+    const char* body;
+};
+
+// Checks that `golden.sql` parses to one query whose body dumps to `golden.body`.
+inline void expect_body_dump(const BodyGolden& golden, bool positions = false) {
+    Parsed parsed = must_parse(golden.sql);
+    const Query* query = only_query(parsed);
+    ASSERT_NE(query, nullptr) << golden.sql;
+    EXPECT_EQ(dump(*query->body, positions), golden.body) << golden.sql;
+}
+
 // The error message of text that must fail.
 inline std::string parse_error(std::string_view sql) {
     auto tree = parse(sql);
