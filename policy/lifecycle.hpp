@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/interrupt.hpp"
 #include "policy/errors.hpp"
 #include "policy/findings.hpp"
 #include "policy/repository_paths.hpp"
@@ -112,6 +113,9 @@ struct CustomHostInvocation {
     HostDuration timeout;
     std::uint64_t stdout_limit = kCustomHostStdoutLimit;
     std::uint64_t stderr_limit = kCustomHostStderrLimit;
+    // Asked at every polling step while the host runs: when it answers true, the run
+    // ends the host's group, reaps it and gives Message "interrupted".
+    InterruptCheck interrupted;
 };
 
 struct CustomHostOutput {
@@ -123,7 +127,7 @@ struct CustomHostOutput {
 
 // Runs the host to its end and blocks the calling thread until then. Returns its output
 // and exit code (a non-zero code is not an error here), or one of: Message "custom host
-// timeout is too large"; Launch (start failures, read failures, a refused payload while
+// timeout is too large" or "interrupted"; Launch (start failures, read failures, a refused payload while
 // the host exits 0); Timeout; CaptureLimit; HostFailed (worker and cleanup failures).
 // The run takes at most its timeout, one 10 ms polling step, and 2 s of cleanup.
 PolicyResult<CustomHostOutput> run_custom_host(const CustomHostInvocation& invocation);

@@ -52,7 +52,14 @@ public:
     using iterator = std::vector<Member>::iterator;
     using const_iterator = std::vector<Member>::const_iterator;
 
-    Object() = default;
+    // Defined below, once Member is complete: a vector's special members need their
+    // element type whole, and some compilers instantiate them where they are declared.
+    Object() noexcept;
+    Object(const Object& other);
+    Object(Object&& other) noexcept;
+    Object& operator=(const Object& other);
+    Object& operator=(Object&& other) noexcept;
+    ~Object();
 
     std::size_t size() const noexcept;
     bool empty() const noexcept;
@@ -212,6 +219,13 @@ inline Value& Value::operator=(Value&& other) noexcept {
     if (this != &other) take_scalar(other);
     return *this;
 }
+
+inline Object::Object() noexcept = default;
+inline Object::Object(const Object& other) = default;
+inline Object::Object(Object&& other) noexcept = default;
+inline Object& Object::operator=(const Object& other) = default;
+inline Object& Object::operator=(Object&& other) noexcept = default;
+inline Object::~Object() = default;
 
 inline std::size_t Object::size() const noexcept { return members_.size(); }
 inline bool Object::empty() const noexcept { return members_.empty(); }

@@ -115,7 +115,7 @@ Status check_exception_paths(std::string_view project_dir, const config::VeskCon
     return {};
 }
 
-Result<std::string> evaluate_request(std::string_view request_text) {
+Result<std::string> evaluate_request(std::string_view request_text, const InterruptCheck& interrupted) {
     StepClock clock;
     // The request, in the one version this engine reads.
     auto parsed = facts::parse_evaluate_request(request_text);
@@ -138,7 +138,7 @@ Result<std::string> evaluate_request(std::string_view request_text) {
     // and the threshold overrides' matchers (from the globs the validation compiled).
     VESK_TRY_ASSIGN(std::string ruleset_fingerprint, compute_ruleset_fingerprint(selection, config));
     const SelectedRuleMap selected = make_selected_rule_map(selection);
-    VESK_TRY_ASSIGN(std::vector<facts::Fault> host_faults, run_custom_rules(request, selected));
+    VESK_TRY_ASSIGN(std::vector<facts::Fault> host_faults, run_custom_rules(request, selected, interrupted));
     VESK_TRY_ASSIGN(const std::vector<rules::ThresholdOverrideMatcher> thresholds,
                     rules::build_threshold_overrides(config.threshold_overrides, override_globs));
 
@@ -159,7 +159,7 @@ Result<std::string> evaluate_request(std::string_view request_text) {
         if (request.project_fingerprint) {
             VESK_TRY_ASSIGN(project_fingerprint, finish_project_fingerprint(*request.project_fingerprint, request));
         } else {
-            VESK_TRY_ASSIGN(project_fingerprint, fingerprint_project_files(request.project_dir, request));
+            VESK_TRY_ASSIGN(project_fingerprint, fingerprint_project_files(request.project_dir, request, interrupted));
         }
     }
     clock.lap(Step::ProjectWalk);

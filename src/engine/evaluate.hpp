@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/interrupt.hpp"
 #include "platform/base/result.hpp"
 #include "src/config/records.hpp"
 #include "src/engine/types.hpp"
@@ -15,7 +16,10 @@ namespace vesk::engine {
 inline constexpr std::string_view kCacheFolder = "target/vesk-cache";
 
 // The whole evaluation: the result text, or the message of the first failing step.
-Result<std::string> evaluate_request(std::string_view request_text);
+// `interrupted` is asked while the custom host runs and as the project walk enters each
+// folder; when it answers true the evaluation ends what it started and fails with
+// kInterruptedMessage.
+Result<std::string> evaluate_request(std::string_view request_text, const InterruptCheck& interrupted = {});
 
 // ---- The driver's own checks, in the order they run ---------------------------------
 

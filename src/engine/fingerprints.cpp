@@ -3,12 +3,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -54,10 +57,31 @@ bool kept_extension(std::string_view name) {
            extension == "py";
 }
 
-struct DirectoryId {
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+constexpr int kFileFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+constexpr std::size_t kListingBuffer = 1 << 15;
+
+// Folders this close to the project directory keep their descriptor while the walk is
+// below them. A deeper folder gives it up when the walk enters one of its subfolders
+// and opens itself again, relative to the nearest folder above that kept its own, when
+// the walk comes back; a folder whose path from that one would pass kReopenBytes keeps
+// its descriptor instead. So a tree of any depth is walked with a bounded number of
+// descriptors per path byte, and no path handed to the system is longer than about
+// kReopenBytes plus one name, far below the system's path limit.
+constexpr std::size_t kHeldDepth = 32;
+constexpr std::size_t kReopenBytes = 512;
+
+struct FolderId {
     dev_t device;
     ino_t inode;
-    friend bool operator==(const DirectoryId&, const DirectoryId&) = default;
+    friend bool operator==(const FolderId&, const FolderId&) = default;
+};
+
+struct FolderIdHash {
+    std::size_t operator()(const FolderId& id) const noexcept {
+        return std::hash<std::uint64_t>{}(static_cast<std::uint64_t>(id.inode) * 0x9e3779b97f4a7c15ull ^
+                                          static_cast<std::uint64_t>(id.device));
+    }
 };
 
 struct Entry {
@@ -65,60 +89,61 @@ struct Entry {
     unsigned char type;  // d_type: DT_UNKNOWN when the file system does not say
 };
 
-// One directory on the current path of the walk: its listing, read whole and closed
-// before anything below it is opened, so the walk holds one descriptor at a time
-// however deep the tree is.
+// One folder on the current path of the walk.
 struct Frame {
-    std::string relative;  // "" for the project directory itself
-    DirectoryId id;
-    std::vector<Entry> entries;
+    files::UniqueFd fd;  // open while the walk is in this folder; see kHeldDepth
+    FolderId id;
+    std::size_t path_length = 0;  // length of its relative path ("" for the project directory)
+    std::size_t keeper = 0;       // the nearest frame at or above it that keeps its descriptor
+    std::vector<Entry> entries;   // in name order
     std::size_t next = 0;
 };
 
-// Lists a directory (without "." and ".."). The identity is the opened directory's,
-// so a directory swapped in after the caller looked at it is still recognised.
-Result<Frame> list_directory(const std::filesystem::path& path, std::string relative) {
-    files::SystemResult<files::UniqueFd> opened = files::open_retrying(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (!opened.ok()) return directory_error(opened.error().text);
-    // fdopendir takes the descriptor over, and closedir closes it.
-    const int fd = opened->release();
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int code = errno;
-        ::close(fd);
-        return directory_error(files::errno_text(code));
-    }
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        const int code = errno;
-        ::close(fd);
-        return directory_error(files::errno_text(code));
-    }
-    Frame frame{std::move(relative), DirectoryId{st.st_dev, st.st_ino}, {}, 0};
+// Lists an opened folder without "." and "..", its entries in name order (bytewise).
+Status list_folder(int fd, std::vector<Entry>& entries, std::vector<char>& buffer) {
     for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (entry == nullptr) {
-            const int code = errno;
-            if (code == 0) break;
-            ::closedir(dir);
-            return entry_error(code);
+        const ssize_t n = ::getdents64(fd, buffer.data(), buffer.size());
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return entry_error(errno);
         }
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        frame.entries.push_back(Entry{std::string(name), entry->d_type});
+        for (ssize_t pos = 0; pos < n;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + pos);
+            pos += entry->d_reclen;
+            const std::string_view name(entry->d_name);
+            if (name == "." || name == "..") continue;
+            entries.push_back(Entry{std::string(name), entry->d_type});
+        }
     }
-    ::closedir(dir);
-    return frame;
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return {};
 }
 
-std::string join_relative(std::string_view parent, std::string_view name) {
-    std::string out;
-    out.reserve(parent.size() + 1 + name.size());
-    out += parent;
-    if (!parent.empty()) out += '/';
-    out += name;
-    return out;
+// The kernel's file systems that describe the running system rather than hold files
+// (/proc, /sys and their kin). Their folders are webs of links back into the whole
+// machine, and some never stop changing, so the walk never enters one.
+bool on_system_file_system(int fd) {
+    struct statfs info {};
+    if (::fstatfs(fd, &info) != 0) return false;
+    switch (static_cast<std::uint32_t>(info.f_type)) {
+        case 0x00009fa0u:  // proc
+        case 0x62656572u:  // sysfs
+        case 0x64626720u:  // debugfs
+        case 0x74726163u:  // tracefs
+        case 0x0027e0ebu:  // cgroup
+        case 0x63677270u:  // cgroup2
+        case 0x73636673u:  // securityfs
+        case 0xcafe4a11u:  // bpf
+        case 0x6165676cu:  // pstore
+        case 0x62656570u:  // configfs
+        case 0x00001cd1u:  // devpts
+        case 0x42494e4du:  // binfmt_misc
+        case 0x65735546u:  // fusectl
+            return true;
+        default:
+            return false;
+    }
 }
 
 // Byte i of a relative path for ordering: the separator ranks below every byte a name
@@ -175,163 +200,219 @@ bool project_path_less(std::string_view a, std::string_view b) noexcept {
 
 namespace {
 
-// A file the walk keeps: its relative path, and whether the walk already knows it to
-// be a regular file (from the listing's entry type, or from following its link).
-struct KeptFile {
-    std::string relative;
-    bool known_regular = false;
+// A name the walk keeps that is not a folder, as the walk hands it on.
+struct KeptEntry {
+    enum class Known {
+        Regular,  // a regular file, from the listing or from following its link
+        Other,    // something else: a pipe, a socket, a device
+        Failed,   // its status could not be read (error): a link loop, say
+    };
+    int folder_fd;              // the folder that holds it
+    const char* name;           // its name there
+    std::string_view relative;  // its path relative to the project directory
+    Known known;
+    int error;
 };
 
-Result<std::vector<KeptFile>> walk_project_files(std::string_view project_dir) {
+// A link whose status cannot be read because its target does not exist (editors keep
+// such links while a file is open) names no project file.
+bool is_dangling_link(int folder_fd, const Entry& entry, int error) {
+    if (error != ENOENT && error != ENOTDIR) return false;
+    if (entry.type == DT_LNK) return true;
+    struct stat own {};
+    return ::fstatat(folder_fd, entry.name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
+}
+
+// The walk under project_dir, depth first, each folder's entries in name order, so the
+// kept names reach `visit` (Status(const KeptEntry&)) in project_path_less order.
+// Links are followed; each folder (known by device and inode) is entered at most once,
+// under the first of its paths in that order; folders named "target" and folders on
+// the system's own file systems are not entered; a link to nothing is passed over.
+template <class Visit>
+Status walk_project(std::string_view project_dir, const InterruptCheck& interrupted, Visit&& visit) {
     if (files::holds_nul(project_dir)) return directory_error(files::kNulPathCause);
-    const std::filesystem::path root{std::string(project_dir)};
+    const std::string root(project_dir);
+    std::vector<char> listing(kListingBuffer);
+    std::unordered_set<FolderId, FolderIdHash> entered;
+    std::vector<Frame> stack;
+    std::string path;  // the top folder's relative path
 
-    std::vector<KeptFile> kept;
-    // The directories on the current path. Links to directories are followed, so a
-    // link back to one of them would loop; such a link is not entered again. A
-    // directory reached by two different paths that do not loop is walked once per
-    // path, like any file reached that way.
-    std::vector<Frame> path;
     {
-        VESK_TRY_ASSIGN(Frame top, list_directory(root, std::string()));
-        path.push_back(std::move(top));
+        if (interrupt_requested(interrupted)) return Error{std::string(kInterruptedMessage)};
+        files::SystemResult<files::UniqueFd> opened = files::open_retrying(root.c_str(), kFolderFlags);
+        if (!opened.ok()) return directory_error(opened.error().text);
+        struct stat st {};
+        if (::fstat(opened->get(), &st) != 0) return directory_error(files::errno_text(errno));
+        Frame top;
+        top.fd = std::move(opened).value();
+        top.id = FolderId{st.st_dev, st.st_ino};
+        entered.insert(top.id);
+        VESK_TRY_STATUS(list_folder(top.fd.get(), top.entries, listing));
+        stack.push_back(std::move(top));
     }
-    auto on_path = [&path](const DirectoryId& id) {
-        return std::any_of(path.begin(), path.end(), [&](const Frame& frame) { return frame.id == id; });
-    };
 
-    while (!path.empty()) {
-        Frame& frame = path.back();
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
         if (frame.next == frame.entries.size()) {
-            path.pop_back();
+            stack.pop_back();
+            if (stack.empty()) break;
+            Frame& parent = stack.back();
+            path.resize(parent.path_length);
+            if (!parent.fd) {
+                // Opened again below the folder that kept its descriptor, and checked to
+                // be the folder the walk left.
+                const Frame& keeper = stack[parent.keeper];
+                const std::size_t from = keeper.path_length == 0 ? 0 : keeper.path_length + 1;
+                const std::string below = path.substr(from);
+                files::SystemResult<files::UniqueFd> opened =
+                    files::openat_retrying(keeper.fd.get(), below.c_str(), kFolderFlags);
+                if (!opened.ok()) return directory_error(opened.error().text);
+                struct stat st {};
+                if (::fstat(opened->get(), &st) != 0) return directory_error(files::errno_text(errno));
+                if (!(FolderId{st.st_dev, st.st_ino} == parent.id))
+                    return directory_error("a folder was moved while the project was walked");
+                parent.fd = std::move(opened).value();
+            }
             continue;
         }
-        Entry& entry = frame.entries[frame.next++];
-        if (entry.name == kSkippedDirectory) continue;  // a directory skipped, or a file without extension
-        std::string relative = join_relative(frame.relative, entry.name);
+        const Entry& entry = frame.entries[frame.next++];
+        if (entry.name == kSkippedDirectory) continue;  // a folder skipped, or a file without extension
+        const int folder_fd = frame.fd.get();
+        const bool kept = kept_extension(entry.name);
 
-        bool is_directory = false;
-        bool is_regular = entry.type == DT_REG;
-        DirectoryId id{};
-        if (entry.type == DT_DIR || entry.type == DT_LNK || entry.type == DT_UNKNOWN) {
-            // What the entry names decides, links followed; an entry whose status
-            // cannot be read counts as no directory and is judged by its name.
+        // What the entry names, links followed: the listing's type, or one status call
+        // for a link or a file system that does not say.
+        unsigned char type = entry.type;
+        if (type == DT_LNK || type == DT_UNKNOWN) {
             struct stat st {};
-            const std::filesystem::path full = root / relative;
-            if (::stat(full.c_str(), &st) == 0) {
-                is_regular = S_ISREG(st.st_mode);
-                if (S_ISDIR(st.st_mode)) {
-                    is_directory = true;
-                    id = DirectoryId{st.st_dev, st.st_ino};
-                }
+            if (::fstatat(folder_fd, entry.name.c_str(), &st, 0) == 0) {
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
+            } else {
+                const int error = errno;
+                if (!kept || is_dangling_link(folder_fd, entry, error)) continue;
+                const std::size_t length = path.size();
+                if (!path.empty()) path += '/';
+                path += entry.name;
+                Status visited = visit(KeptEntry{folder_fd, entry.name.c_str(), path, KeptEntry::Known::Failed, error});
+                path.resize(length);
+                VESK_TRY_STATUS(std::move(visited));
+                continue;
             }
         }
-        if (!is_directory) {
-            if (kept_extension(entry.name)) kept.push_back(KeptFile{std::move(relative), is_regular});
+
+        if (type != DT_DIR) {
+            if (!kept) continue;
+            const std::size_t length = path.size();
+            if (!path.empty()) path += '/';
+            path += entry.name;
+            Status visited = visit(KeptEntry{folder_fd, entry.name.c_str(), path,
+                                             type == DT_REG ? KeptEntry::Known::Regular : KeptEntry::Known::Other, 0});
+            path.resize(length);
+            VESK_TRY_STATUS(std::move(visited));
             continue;
         }
-        if (on_path(id)) continue;
-        const std::filesystem::path full = root / relative;
-        VESK_TRY_ASSIGN(Frame child, list_directory(full, std::move(relative)));
-        if (on_path(child.id)) continue;
-        path.push_back(std::move(child));  // invalidates `frame` and `entry`
-    }
-    return kept;
-}
 
-// Sorts the files in project_path_less order. A name holds neither "/" nor NUL, so
-// with every "/" turned into NUL (the one byte below all others) a plain bytewise
-// comparison of the whole texts is the component-wise one.
-void sort_project_files(std::vector<KeptFile>& files) {
-    for (KeptFile& file : files) std::replace(file.relative.begin(), file.relative.end(), '/', '\0');
-    std::sort(files.begin(), files.end(), [](const KeptFile& a, const KeptFile& b) { return a.relative < b.relative; });
-    for (KeptFile& file : files) std::replace(file.relative.begin(), file.relative.end(), '\0', '/');
-}
+        if (interrupt_requested(interrupted)) return Error{std::string(kInterruptedMessage)};
+        files::SystemResult<files::UniqueFd> opened = files::openat_retrying(folder_fd, entry.name.c_str(), kFolderFlags);
+        if (!opened.ok()) return directory_error(opened.error().text);
+        struct stat st {};
+        if (::fstat(opened->get(), &st) != 0) return directory_error(files::errno_text(errno));
+        const FolderId id{st.st_dev, st.st_ino};
+        if (!entered.insert(id).second) continue;
+        if (id.device != frame.id.device && on_system_file_system(opened->get())) continue;
 
-// Opens the folders of the kept files one after the other (the sorted files come
-// folder by folder), so that each file is opened by its name in its folder rather
-// than through its whole path.
-class FolderCursor {
-public:
-    explicit FolderCursor(const std::filesystem::path& root) : root_(root) {}
-
-    // The opened folder of `relative_folder` ("" for the project directory), or -1
-    // when it cannot be opened (the file is then reached through its whole path).
-    int open(std::string_view relative_folder) {
-        if (!fd_ || relative_folder != folder_) {
-            folder_.assign(relative_folder);
-            const std::filesystem::path path = folder_.empty() ? root_ : root_ / folder_;
-            files::SystemResult<files::UniqueFd> opened =
-                files::open_retrying(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-            fd_ = opened.ok() ? std::move(opened).value() : files::UniqueFd();
+        Frame child;
+        child.fd = std::move(opened).value();
+        child.id = id;
+        child.path_length = path.size() + (path.empty() ? 0 : 1) + entry.name.size();
+        const std::size_t index = stack.size();
+        if (index < kHeldDepth) {
+            child.keeper = index;
+        } else {
+            const Frame& keeper = stack[frame.keeper];
+            const std::size_t from = keeper.path_length == 0 ? 0 : keeper.path_length + 1;
+            child.keeper = child.path_length - from > kReopenBytes ? index : frame.keeper;
         }
-        return fd_.get();
+        VESK_TRY_STATUS(list_folder(child.fd.get(), child.entries, listing));
+        if (frame.keeper != index - 1) frame.fd.reset();
+        if (!path.empty()) path += '/';
+        path += entry.name;
+        stack.push_back(std::move(child));  // invalidates `frame` and `entry`
     }
+    return {};
+}
+
+// Hashes each kept file as the walk reaches it: its relative path, then its bytes.
+class FileDigest {
+public:
+    explicit FileDigest(std::string_view project_dir) : root_(std::string(project_dir)), buffer_(kReadChunk) {}
+
+    Status operator()(const KeptEntry& entry) {
+        // Only regular files are read: a pipe, socket or device named like a project
+        // file would block the walk or never end, so it is left out like any other
+        // file the walk does not keep.
+        if (entry.known == KeptEntry::Known::Other) return {};
+        if (entry.known == KeptEntry::Known::Failed) return failure(entry, files::errno_text(entry.error));
+        files::SystemResult<files::UniqueFd> opened = files::openat_retrying(entry.folder_fd, entry.name, kFileFlags);
+        if (!opened.ok()) return failure(entry, opened.error().text);
+        const int fd = opened->get();
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return failure(entry, files::errno_text(errno));
+        if (!S_ISREG(st.st_mode)) return {};  // replaced since it was listed
+
+        if (unicode::is_valid_utf8(entry.relative)) hasher_.update(entry.relative);
+        else hasher_.update(utf8_lossy(entry.relative));
+        // The first read asks for one byte more than the file's size, so a short answer
+        // once that size is reached is its end and a small file takes one read. A file
+        // that grew, or whose size says nothing (as on /proc), is read on to its end.
+        const auto size = static_cast<std::uint64_t>(st.st_size);
+        std::size_t want = size < buffer_.size() ? static_cast<std::size_t>(size) + 1 : buffer_.size();
+        std::uint64_t total = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer_.data(), want);
+            if (n > 0) {
+                hasher_.update(buffer_.data(), static_cast<std::size_t>(n));
+                total += static_cast<std::uint64_t>(n);
+                if (static_cast<std::size_t>(n) < want && total >= size) break;
+                want = buffer_.size();
+            } else if (n == 0) {
+                break;
+            } else if (errno != EINTR) {
+                return failure(entry, files::errno_text(errno));
+            }
+        }
+        return {};
+    }
+
+    digest::Sha256Bytes finish() { return hasher_.finish(); }
 
 private:
-    const std::filesystem::path& root_;
-    std::string folder_;
-    files::UniqueFd fd_;
+    Error failure(const KeptEntry& entry, std::string_view cause) const {
+        return file_error(root_ / std::string(entry.relative), cause);
+    }
+
+    std::filesystem::path root_;
+    digest::Sha256 hasher_;
+    std::vector<char> buffer_;
 };
 
 }  // namespace
 
-Result<std::vector<std::string>> collect_project_files(std::string_view project_dir) {
-    VESK_TRY_ASSIGN(std::vector<KeptFile> kept, walk_project_files(project_dir));
+Result<std::vector<std::string>> collect_project_files(std::string_view project_dir,
+                                                       const InterruptCheck& interrupted) {
     std::vector<std::string> out;
-    out.reserve(kept.size());
-    for (KeptFile& file : kept) out.push_back(std::move(file.relative));
+    VESK_TRY_STATUS(walk_project(project_dir, interrupted, [&out](const KeptEntry& entry) -> Status {
+        out.emplace_back(entry.relative);
+        return {};
+    }));
     return out;
 }
 
-Result<std::string> fingerprint_project_files(std::string_view project_dir, const facts::EvaluateRequest& request) {
-    VESK_TRY_ASSIGN(std::vector<KeptFile> files, walk_project_files(project_dir));
-    sort_project_files(files);
-
-    const std::filesystem::path root{std::string(project_dir)};
-    FolderCursor folders(root);
-    digest::Sha256 hasher;
-    std::vector<char> buffer(kReadChunk);
-    for (const KeptFile& file : files) {
-        const std::string& relative = file.relative;
-        const std::size_t slash = relative.rfind('/');
-        const std::string_view folder = slash == std::string::npos ? std::string_view() : std::string_view(relative).substr(0, slash);
-        const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
-        const int folder_fd = folders.open(folder);
-        auto full = [&] { return root / relative; };
-
-        // Only regular files are read: a pipe, socket or device named like a project
-        // file would block the walk or never end, so it is left out like any other
-        // file the walk does not keep.
-        struct stat st {};
-        if (!file.known_regular) {
-            const int looked = folder_fd >= 0 ? ::fstatat(folder_fd, name.c_str(), &st, 0) : ::stat(full().c_str(), &st);
-            if (looked != 0) return file_error(full(), files::errno_text(errno));
-            if (!S_ISREG(st.st_mode)) continue;
-        }
-        constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-        files::SystemResult<files::UniqueFd> opened = folder_fd >= 0
-                                                          ? files::openat_retrying(folder_fd, name.c_str(), kFlags)
-                                                          : files::open_retrying(full().c_str(), kFlags);
-        if (!opened.ok()) return file_error(full(), opened.error().text);
-        const int fd = opened->get();
-        if (::fstat(fd, &st) != 0) return file_error(full(), files::errno_text(errno));
-        if (!S_ISREG(st.st_mode)) continue;  // replaced since it was looked at
-
-        if (unicode::is_valid_utf8(relative)) hasher.update(relative);
-        else hasher.update(utf8_lossy(relative));
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-            if (n > 0) {
-                hasher.update(buffer.data(), static_cast<std::size_t>(n));
-            } else if (n == 0) {
-                break;
-            } else if (errno != EINTR) {
-                return file_error(full(), files::errno_text(errno));
-            }
-        }
-    }
-    const digest::Sha256Bytes seed = hasher.finish();
+Result<std::string> fingerprint_project_files(std::string_view project_dir, const facts::EvaluateRequest& request,
+                                              const InterruptCheck& interrupted) {
+    FileDigest files(project_dir);
+    VESK_TRY_STATUS(walk_project(project_dir, interrupted, files));
+    const digest::Sha256Bytes seed = files.finish();
     return finish_project_fingerprint(
         std::string_view(reinterpret_cast<const char*>(seed.data()), seed.size()), request);
 }

@@ -92,7 +92,8 @@ PolicyResult<CustomHostReply> invoke_custom_host(const facts::CustomHostRequest&
 }
 
 Result<std::vector<facts::Fault>> run_custom_rules(const facts::EvaluateRequest& request,
-                                                   const SelectedRuleMap& selected) {
+                                                   const SelectedRuleMap& selected,
+                                                   const InterruptCheck& interrupted) {
     if (!any_custom(selected)) return std::vector<facts::Fault>();
     if (!request.custom_host) return Error{"selected custom vesk rules require a custom host"};
     const facts::CustomHostSpec& host = *request.custom_host;
@@ -112,6 +113,7 @@ Result<std::vector<facts::Fault>> run_custom_rules(const facts::EvaluateRequest&
     invocation.timeout = policy::HostDuration::from_millis(host.timeout_millis);
     invocation.stdout_limit = policy::kCustomHostStdoutLimit;
     invocation.stderr_limit = policy::kCustomHostStderrLimit;
+    invocation.interrupted = interrupted;
 
     PolicyResult<CustomHostReply> reply = invoke_custom_host(host_request, std::move(invocation));
     if (!reply.ok()) return Error{"invalid vesk lifecycle: " + reply.error().message()};

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/interrupt.hpp"
 #include "platform/base/result.hpp"
 #include "platform/json/value.hpp"
 #include "policy/errors.hpp"
@@ -17,8 +18,10 @@
 namespace vesk::engine {
 
 // The host's faults (empty, and nothing started, when no custom rule is selected).
+// `interrupted` is handed to the runner (see CustomHostInvocation).
 Result<std::vector<facts::Fault>> run_custom_rules(const facts::EvaluateRequest& request,
-                                                   const SelectedRuleMap& selected);
+                                                   const SelectedRuleMap& selected,
+                                                   const InterruptCheck& interrupted = {});
 
 // ---- The pieces ---------------------------------------------------------------------
 // Messages of run_custom_rules: "selected custom vesk rules require a custom host",

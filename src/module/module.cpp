@@ -154,9 +154,27 @@ PyObject* one_text_call(const Signature& sig, PyObject* const* args, Py_ssize_t 
     });
 }
 
+// The evaluation asks this check while the custom host runs and as the project walk
+// enters each folder. It runs the interpreter's pending signal handlers (the lock is
+// held throughout the call, so it may); when one raises (KeyboardInterrupt on Ctrl-C),
+// the evaluation ends the host's group, reaps it and returns, and the handler's
+// exception is the call's answer.
 PyObject* evaluate_json(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     static constexpr Signature sig{"evaluate_json", kRequestParameter, 1};
-    return one_text_call<&engine::evaluate_request>(sig, args, nargs, kwnames);
+    return guarded([&]() -> PyObject* {
+        PyObject* bound[kMaxParameters];
+        if (!bind_arguments(sig, args, nargs, kwnames, bound)) return nullptr;
+        const auto text = text_argument(sig, 0, bound[0]);
+        if (!text) return nullptr;
+        bool interrupted = false;
+        const vesk::InterruptCheck check = [&interrupted] {
+            if (!interrupted && PyErr_CheckSignals() != 0) interrupted = true;
+            return interrupted;
+        };
+        vesk::Result<std::string> result = engine::evaluate_request(*text, check);
+        if (interrupted) return nullptr;
+        return answer(std::move(result));
+    });
 }
 
 PyObject* load_config_json(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -238,10 +240,9 @@ TEST(FingerprintsWalk, FilesOfInterleavedFolders) {
     FingerprintProject project;
     const std::vector<std::pair<std::string, std::string>> in_order{
         {"a/b/y.sql", "1"}, {"a/x.sql", "2"}, {"a/y/z/deep.yml", "3"}, {"a/y/z.sql", "4"}, {"a/zz.sql", "5"},
-        {"b.sql", "6"}, {"c/d.py", "7"}, {"link/d.py", "7"}, {"top.toml", "8"}};
-    for (const auto& [name, bytes] : in_order)
-        if (!name.starts_with("link/")) project.file(name, bytes);
-    project.link("link", "c");
+        {"b.sql", "6"}, {"c/d.py", "7"}, {"top.toml", "8"}};
+    for (const auto& [name, bytes] : in_order) project.file(name, bytes);
+    project.link("link", "c");  // c was walked already: the link adds nothing
     project.fifo("a/y/pipe.sql");
     EXPECT_EQ(project_fingerprint(project.root()), expected_fingerprint(in_order));
     EXPECT_EQ(project_fingerprint(project.root() + "/."), expected_fingerprint(in_order));
@@ -261,7 +262,7 @@ TEST(FingerprintsWalk, FollowsLinksWithoutLooping) {
     project.link("sub/self", ".");           // the folder itself
     project.link("sub/up", "..");            // its parent, the project
     project.link("sub/inner/loop", "../..");  // two levels up
-    project.link("alias", "sub");            // a second path to sub: walked again
+    project.link("alias", "sub");            // the first path to sub in path order
     project.link("file.sql", "sub/x.sql");   // a link to a file is kept and read
     project.link("target.link", "sub");      // only a name exactly "target" is skipped
 
@@ -273,11 +274,105 @@ TEST(FingerprintsWalk, FollowsLinksWithoutLooping) {
     outside.link("two/one", outside.at("one"));
     project.link("ext", outside.at("one"));
 
-    // A link to a folder on the current path (sub/self, sub/up, sub/inner/loop, and
-    // ext/two/one) is not entered; a second path to a folder off the current path is.
-    EXPECT_EQ(sorted_walk(project.root()), (std::vector<std::string>{"alias/x.sql", "ext/o.sql", "file.sql",
-                                                                     "sub/x.sql", "target.link/x.sql"}));
+    // Each folder is entered once, under its first path in path order: sub as alias,
+    // so sub itself and target.link add nothing, and no link back up is entered.
+    EXPECT_EQ(sorted_walk(project.root()), (std::vector<std::string>{"alias/x.sql", "ext/o.sql", "file.sql"}));
     EXPECT_EQ(project_fingerprint(project.root()).size(), 64u);
+}
+
+// Two links to the next folder at every level: a walk that took each path would do
+// 2^40 folders' work; entering each folder once does 41.
+TEST(FingerprintsWalk, LinkWebsAreWalkedOncePerFolder) {
+    FingerprintProject project;
+    constexpr int kLevels = 40;
+    for (int level = 0; level < kLevels; ++level) {
+        const std::string folder = "d" + std::to_string(level);
+        const std::string next = "../d" + std::to_string(level + 1);
+        project.link(folder + "/a", next);
+        project.link(folder + "/b", next);
+    }
+    project.file("d" + std::to_string(kLevels) + "/end.sql", "e");
+    project.link("d0/c", "..");
+
+    std::string first_path = "d0";
+    for (int level = 0; level < kLevels; ++level) first_path += "/a";
+    first_path += "/end.sql";
+    EXPECT_EQ(sorted_walk(project.root()), (std::vector<std::string>{first_path}));
+    EXPECT_EQ(project_fingerprint(project.root()), expected_fingerprint({{first_path, "e"}}));
+}
+
+// The kernel's own file systems describe the machine, not the project: a link into
+// /proc (whose entries link back to / for every process) or /sys is not entered.
+TEST(FingerprintsWalk, SystemFileSystemsAreNotEntered) {
+    FingerprintProject project;
+    project.file("m.sql", "1");
+    project.link("proc", "/proc");
+    project.link("self", "/proc/self");
+    project.link("sys", "/sys");
+    EXPECT_EQ(sorted_walk(project.root()), (std::vector<std::string>{"m.sql"}));
+    EXPECT_EQ(project_fingerprint(project.root()), expected_fingerprint({{"m.sql", "1"}}));
+}
+
+// A tree whose paths pass the system's path limit is walked whole: a change at its
+// bottom changes the fingerprint. It is built and removed relative to opened folders,
+// since its paths cannot be handed to the system whole.
+TEST(FingerprintsWalk, FoldersDeeperThanThePathLimit) {
+    FingerprintProject project;
+    const std::string name(40, 'n');
+    constexpr int kLevels = 200;  // about 8,200 bytes of path
+    std::vector<int> fds{::open(project.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    ASSERT_GE(fds.back(), 0);
+    for (int level = 0; level < kLevels; ++level) {
+        ASSERT_EQ(::mkdirat(fds.back(), name.c_str(), 0755), 0);
+        fds.push_back(::openat(fds.back(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_GE(fds.back(), 0);
+    }
+    auto write_bottom = [&](std::string_view bytes) {
+        const int fd = ::openat(fds.back(), "deep.sql", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(fd);
+    };
+    write_bottom("before");
+    project.file("top.sql", "t");
+
+    std::string relative;
+    for (int level = 0; level < kLevels; ++level) relative += name + "/";
+    relative += "deep.sql";
+    ASSERT_GT(relative.size(), static_cast<std::size_t>(PATH_MAX));
+    EXPECT_EQ(sorted_walk(project.root()), (std::vector<std::string>{relative, "top.sql"}));
+    const std::string before = project_fingerprint(project.root());
+    EXPECT_EQ(before, expected_fingerprint({{relative, "before"}, {"top.sql", "t"}}));
+    write_bottom("after");
+    EXPECT_NE(project_fingerprint(project.root()), before);
+
+    ::unlinkat(fds.back(), "deep.sql", 0);
+    for (int level = kLevels; level > 0; --level) {
+        ::close(fds[level]);
+        ::unlinkat(fds[level - 1], name.c_str(), AT_REMOVEDIR);
+    }
+    ::close(fds[0]);
+}
+
+// The check is asked as the walk enters each folder; the first true answer ends it.
+TEST(FingerprintsWalk, InterruptCheck) {
+    FingerprintProject project;
+    project.file("a/x.sql", "1");
+    project.file("b/y.sql", "2");
+    const facts::EvaluateRequest request = facts::make_default_evaluate_request();
+    const std::string plain = project_fingerprint(project.root());
+
+    int asked = 0;
+    auto never = fingerprint_project_files(project.root(), request, [&asked] { return ++asked, false; });
+    ASSERT_TRUE(never.ok());
+    EXPECT_EQ(never.value(), plain);
+    EXPECT_EQ(asked, 3);  // the project directory, a and b
+
+    asked = 0;
+    auto second = fingerprint_project_files(project.root(), request, [&asked] { return ++asked == 2; });
+    ASSERT_FALSE(second.ok());
+    EXPECT_EQ(second.error(), kInterruptedMessage);
+    EXPECT_EQ(asked, 2);
 }
 
 TEST(FingerprintsWalk, ReadsOnlyRegularFiles) {
@@ -322,12 +417,21 @@ TEST(FingerprintsWalk, Failures) {
     ASSERT_FALSE(nul.ok());
     EXPECT_EQ(nul.error(), "could not read vesk project directory: path holds a NUL byte");
 
-    project.file("a.sql");
+    // A link to nothing (an editor's lock link beside an open file, say) is no project
+    // file; a link that loops fails, naming it.
+    project.file("a.sql", "1");
+    project.link(".#a.sql", "root@host.1234:1700000000");
     project.link("dangling.sql", "nowhere.sql");
-    auto dangling = fingerprint_project_files(project.root(), request);
-    ASSERT_FALSE(dangling.ok());
-    EXPECT_EQ(dangling.error(), "could not fingerprint vesk project file " + project.at("dangling.sql") +
-                                    ": No such file or directory (os error 2)");
+    project.link("through/file.sql", project.at("a.sql") + "/below");
+    project.link("dangling", "nowhere");
+    EXPECT_EQ(project_fingerprint(project.root()), expected_fingerprint({{"a.sql", "1"}}));
+    EXPECT_EQ(sorted_walk(project.root()), (std::vector<std::string>{"a.sql"}));
+
+    project.link("loop.sql", "loop.sql");
+    auto loop = fingerprint_project_files(project.root(), request);
+    ASSERT_FALSE(loop.ok());
+    EXPECT_EQ(loop.error(), "could not fingerprint vesk project file " + project.at("loop.sql") +
+                                ": Too many levels of symbolic links (os error 40)");
 }
 
 TEST(FingerprintsWalk, PermissionFailuresUnlessSuperuser) {

@@ -267,6 +267,11 @@ PolicyResult<CustomHostOutput> run(const CustomHostInvocation& invocation) {
                                     static_cast<std::int32_t>(*code)};
         }
 
+        // The caller wants the call back (its user pressed Ctrl-C, say): the host's
+        // group is ended and reaped like a timed-out one's.
+        if (interrupt_requested(invocation.interrupted))
+            return abandon_run(receivers, std::move(group), flags, message_error(std::string(kInterruptedMessage)));
+
         if (Clock::now() < deadline) {
             std::this_thread::sleep_for(kPollStep);
             continue;
