@@ -2,13 +2,18 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/files/file_io.hpp"
@@ -22,17 +27,46 @@ namespace {
 // The kernel's values, spelled out because older headers lack them.
 constexpr idtype_t kPidfdIdType = static_cast<idtype_t>(3);        // P_PIDFD, Linux 5.4
 constexpr unsigned kPidfdSignalProcessGroup = 1u << 2;            // PIDFD_SIGNAL_PROCESS_GROUP, Linux 6.9
+constexpr int kClonePidfd = 0x00001000;                            // CLONE_PIDFD, Linux 5.2
+
+// PIDFD_GET_INFO (Linux 6.13) and its exit record (PIDFD_INFO_EXIT, Linux 6.15): the
+// kernel keeps a child's wait status for its pidfd after the child was reaped,
+// whoever reaped it. The record's first version, which is all we read.
+struct PidfdInfo {
+    std::uint64_t mask;
+    std::uint64_t cgroupid;
+    std::uint32_t pid, tgid, ppid, ruid, rgid, euid, egid, suid, sgid, fsuid, fsgid;
+    std::int32_t exit_code;
+};
+static_assert(sizeof(PidfdInfo) == 64, "the first version of the kernel's record");
+constexpr unsigned long kPidfdGetInfo = _IOWR(0xFF, 11, PidfdInfo);
+constexpr std::uint64_t kPidfdInfoExit = 1u << 3;
 
 // Cleared the first time the kernel refuses the feature, so later calls go straight to
 // the fallback.
 std::atomic<bool> g_waitid_pidfd{true};
 std::atomic<bool> g_signal_group_by_pidfd{true};
+std::atomic<bool> g_clone_pidfd{true};
+
+// The exit code the kernel kept for a host that something else reaped (the kernel
+// itself when SIGCHLD is ignored, or a waitpid(-1) elsewhere in the process); none
+// where the kernel keeps no such record.
+std::optional<std::uint32_t> exit_code_kept_for(int pidfd) noexcept {
+    if (pidfd < 0) return std::nullopt;
+    PidfdInfo info{};
+    info.mask = kPidfdInfoExit;
+    if (::ioctl(pidfd, kPidfdGetInfo, &info) != 0 || (info.mask & kPidfdInfoExit) == 0) return std::nullopt;
+    const int status = info.exit_code;
+    if (WIFEXITED(status)) return static_cast<std::uint32_t>(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return 128u + static_cast<std::uint32_t>(WTERMSIG(status));
+    return std::nullopt;
+}
 
 SystemError last_error() { return SystemError::from_errno(errno); }
 
-// A pipe end that lands on descriptor 0, 1 or 2 (this process may have closed its own
-// standard streams) would be overwritten while the child's streams are set up, so every
-// end is moved above them.
+// A descriptor that lands on 0, 1 or 2 (this process may have closed its own standard
+// streams) would be overwritten while the child's streams are set up, so every end is
+// moved above them.
 SystemStatus lift_above_standard_streams(UniqueFd& fd) {
     if (fd.get() > 2) return {};
     int moved = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 3);
@@ -50,77 +84,169 @@ SystemStatus make_pipe(UniqueFd& read_end, UniqueFd& write_end) {
     return lift_above_standard_streams(write_end);
 }
 
-class SpawnFileActions {
-public:
-    SpawnFileActions() { error_ = ::posix_spawn_file_actions_init(&actions_); }
-    ~SpawnFileActions() {
-        if (error_ == 0) ::posix_spawn_file_actions_destroy(&actions_);
-    }
-    SpawnFileActions(const SpawnFileActions&) = delete;
-    SpawnFileActions& operator=(const SpawnFileActions&) = delete;
-    int init_error() const noexcept { return error_; }
-    posix_spawn_file_actions_t* get() noexcept { return &actions_; }
-
-private:
-    posix_spawn_file_actions_t actions_;
-    int error_;
-};
-
-class SpawnAttributes {
-public:
-    SpawnAttributes() { error_ = ::posix_spawnattr_init(&attributes_); }
-    ~SpawnAttributes() {
-        if (error_ == 0) ::posix_spawnattr_destroy(&attributes_);
-    }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-    int init_error() const noexcept { return error_; }
-    posix_spawnattr_t* get() noexcept { return &attributes_; }
-
-private:
-    posix_spawnattr_t attributes_;
-    int error_;
-};
-
-// The child's pipe ends (dup'ed onto its descriptors 0, 1, 2) and ours.
+// The child's end of one standard stream (put on its descriptor 0, 1 or 2) and ours.
 struct StreamEnds {
     UniqueFd child;
     UniqueFd ours;
 };
 
-SystemStatus set_up_stream(int target, Stdio mode, posix_spawn_file_actions_t* actions, StreamEnds& ends) {
-    int rc = 0;
+SystemStatus set_up_stream(int target, Stdio mode, StreamEnds& ends) {
     switch (mode) {
-        case Stdio::Null:
-            rc = ::posix_spawn_file_actions_addopen(actions, target, "/dev/null",
-                                                    target == 0 ? O_RDONLY : O_WRONLY, 0);
-            break;
-        case Stdio::Piped: {
-            // For standard input the child reads and we write; for the others the reverse.
-            VESK_TRY_STATUS(target == 0 ? make_pipe(ends.child, ends.ours) : make_pipe(ends.ours, ends.child));
-            rc = ::posix_spawn_file_actions_adddup2(actions, ends.child.get(), target);
-            break;
+        case Stdio::Null: {
+            SystemResult<UniqueFd> opened =
+                files::open_retrying("/dev/null", (target == 0 ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
+            if (!opened.ok()) return opened.error();
+            ends.child = std::move(opened).value();
+            return lift_above_standard_streams(ends.child);
         }
+        case Stdio::Piped:
+            // For standard input the child reads and we write; for the others the reverse.
+            return target == 0 ? make_pipe(ends.child, ends.ours) : make_pipe(ends.ours, ends.child);
     }
-    if (rc != 0) return SystemError::from_errno(rc);
     return {};
 }
 
-// Every signal number, the C library's own two included. sigfillset leaves out the
-// signals glibc keeps for itself (32 and 33), and its posix_spawn then sets those to
-// SIG_IGN in the child, where the ignored state would survive exec; naming them in the
-// set of signals to reset keeps the host's dispositions all at their defaults. No other
-// process can target those signals at the child before exec, so the reset is safe.
-void fill_every_signal(sigset_t& set) noexcept {
-    sigfillset(&set);
-#ifdef __GLIBC__
-    constexpr std::size_t kBitsPerWord = 8 * sizeof(set.__val[0]);
-    for (int signal = 1; signal < SIGRTMIN; ++signal) {
-        auto bit = static_cast<std::size_t>(signal - 1);
-        set.__val[bit / kBitsPerWord] |= 1ul << (bit % kBitsPerWord);
+// Where the program may be: the name itself when it holds "/", otherwise the name in
+// each folder of PATH in turn (an empty entry is the working directory), as execvp
+// looks. Worked out before the child starts, since the child may not allocate.
+std::vector<std::string> program_candidates(const std::string& program) {
+    if (program.find('/') != std::string::npos) return {program};
+    if (program.empty()) return {};
+    const char* path = std::getenv("PATH");
+    const std::string_view folders = path != nullptr ? path : "/bin:/usr/bin";
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t colon = folders.find(':', start);
+        const std::string_view folder = folders.substr(start, colon == std::string_view::npos ? colon : colon - start);
+        std::string candidate(folder);
+        if (!candidate.empty() && candidate.back() != '/') candidate += '/';
+        candidate += program;
+        out.push_back(std::move(candidate));
+        if (colon == std::string_view::npos) break;
+        start = colon + 1;
     }
-#endif
+    return out;
 }
+
+// Everything the child needs, prepared by the parent. The child shares the parent's
+// memory until it execs (CLONE_VM | CLONE_VFORK) and writes only `error`.
+struct ChildPlan {
+    const char* const* candidates;
+    std::size_t candidate_count;
+    char* const* argv;
+    char* const* envp;
+    int streams[3];
+    pid_t parent;
+    int highest_fd;
+    int error = 0;
+};
+
+[[noreturn]] void child_fails(ChildPlan& plan, int error) noexcept {
+    plan.error = error != 0 ? error : EINVAL;
+    ::_exit(127);
+}
+
+// The child, from clone to exec. It starts with every signal blocked (the parent
+// blocked them around the clone) and calls only what is safe between fork and exec.
+int child_main(void* raw) noexcept {
+    ChildPlan& plan = *static_cast<ChildPlan*>(raw);
+
+    // No inherited handler may run here, and no ignored signal may stay ignored: every
+    // disposition goes back to its default. The C library's own two signals refuse the
+    // call; they are caught, never ignored, and exec resets caught signals.
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (signal == SIGKILL || signal == SIGSTOP) continue;
+        ::sigaction(signal, &default_action, nullptr);
+    }
+
+    // The new group, named after the child's pid, before any of the host's code runs.
+    if (::setpgid(0, 0) != 0) child_fails(plan, errno);
+
+    // The host dies with the thread that started it. A caller that died before this
+    // line is no longer our parent, and then the host never starts.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0) child_fails(plan, errno);
+    if (::getppid() != plan.parent) child_fails(plan, ESRCH);
+
+    for (int target = 0; target < 3; ++target) {
+        if (::dup2(plan.streams[target], target) < 0) child_fails(plan, errno);
+    }
+    // Every descriptor of ours is close-on-exec already; this also closes those that
+    // other code in the process opened without the flag.
+    bool closed = false;
+#ifdef SYS_close_range
+    closed = ::syscall(SYS_close_range, 3u, ~0u, 0u) == 0;
+#endif
+    if (!closed) {
+        for (int fd = 3; fd <= plan.highest_fd; ++fd) ::close(fd);
+    }
+
+    sigset_t none;
+    sigemptyset(&none);
+    if (::sigprocmask(SIG_SETMASK, &none, nullptr) != 0) child_fails(plan, errno);
+
+    // As execvp: a candidate that is missing or not searchable is passed over; the
+    // first other failure is the answer; EACCES wins over ENOENT at the end.
+    bool denied = false;
+    for (std::size_t i = 0; i < plan.candidate_count; ++i) {
+        ::execve(plan.candidates[i], plan.argv, plan.envp);
+        switch (errno) {
+            case EACCES:
+                denied = true;
+                break;
+            case ENOENT:
+            case ENOTDIR:
+            case ESTALE:
+            case ENODEV:
+            case ETIMEDOUT:
+                break;
+            default:
+                child_fails(plan, errno);
+        }
+    }
+    child_fails(plan, denied ? EACCES : ENOENT);
+}
+
+// Every signal blocked on the calling thread while it lives, and the old mask back
+// afterwards. pthread_sigmask leaves the C library's own two signals alone; nothing
+// sends those to a child that is not yet running the host.
+class AllSignalsBlocked {
+public:
+    AllSignalsBlocked() noexcept {
+        sigset_t all;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, &saved_);
+    }
+    ~AllSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+    AllSignalsBlocked(const AllSignalsBlocked&) = delete;
+    AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
+
+private:
+    sigset_t saved_;
+};
+
+// A stack for the child while it runs before exec, released once clone returns (the
+// parent resumes only after the child has exec'd or exited).
+class ChildStack {
+public:
+    static constexpr std::size_t kSize = 256 * 1024;
+    ChildStack() noexcept {
+        void* mapped = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+        base_ = mapped == MAP_FAILED ? nullptr : static_cast<char*>(mapped);
+    }
+    ~ChildStack() {
+        if (base_ != nullptr) ::munmap(base_, kSize);
+    }
+    ChildStack(const ChildStack&) = delete;
+    ChildStack& operator=(const ChildStack&) = delete;
+    char* top() const noexcept { return base_ == nullptr ? nullptr : base_ + kSize; }
+
+private:
+    char* base_ = nullptr;
+};
 
 // Exit status, or 128 plus the signal number for a host that a signal ended.
 std::uint32_t exit_code_of(const siginfo_t& info) noexcept {
@@ -129,10 +255,10 @@ std::uint32_t exit_code_of(const siginfo_t& info) noexcept {
     return 128u + status;
 }
 
-// Kills and reaps a child that never became a group the caller could own.
-void discard_child(pid_t pid) noexcept {
-    ::kill(-pid, SIGKILL);
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+// Reaps a child that ended before it became a group the caller could own.
+void reap_failed_child(pid_t pid) noexcept {
+    siginfo_t info;
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED) < 0 && errno == EINTR) {
     }
 }
 
@@ -151,48 +277,52 @@ SystemStatus validate_command(const ProcessCommand& command) {
 SystemResult<ProcessGroup> spawn_in_process_group(const ProcessCommand& command, bool kill_on_close) {
     VESK_TRY_STATUS(validate_command(command));
 
-    // posix_spawn takes non-const pointers but writes through none of them.
+    // exec takes non-const pointers but writes through none of them.
     std::vector<char*> argv;
     argv.reserve(command.arguments.size() + 2);
     argv.push_back(const_cast<char*>(command.program.c_str()));
     for (const std::string& argument : command.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    const std::vector<std::string> candidates = program_candidates(command.program);
+    std::vector<const char*> candidate_names;
+    candidate_names.reserve(candidates.size());
+    for (const std::string& candidate : candidates) candidate_names.push_back(candidate.c_str());
 
-    SpawnFileActions actions;
-    if (actions.init_error() != 0) return SystemError::from_errno(actions.init_error());
     StreamEnds streams[3];
     const Stdio modes[3] = {command.stdin_mode, command.stdout_mode, command.stderr_mode};
-    for (int target = 0; target < 3; ++target) {
-        VESK_TRY_STATUS(set_up_stream(target, modes[target], actions.get(), streams[target]));
-    }
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-    // Every descriptor of ours is close-on-exec already; this also closes those that
-    // other code in the process opened without the flag.
-    if (int rc = ::posix_spawn_file_actions_addclosefrom_np(actions.get(), 3); rc != 0)
-        return SystemError::from_errno(rc);
-#endif
+    for (int target = 0; target < 3; ++target) VESK_TRY_STATUS(set_up_stream(target, modes[target], streams[target]));
 
-    SpawnAttributes attributes;
-    if (attributes.init_error() != 0) return SystemError::from_errno(attributes.init_error());
-    sigset_t empty_mask;
-    sigset_t all_signals;
-    sigemptyset(&empty_mask);
-    fill_every_signal(all_signals);
-    // The child joins its new group (pgroup 0: the group named after its own pid) before
-    // exec, and starts with no blocked signal and no inherited handler or ignored signal.
-    int rc = ::posix_spawnattr_setflags(attributes.get(),
-                                        POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    if (rc == 0) rc = ::posix_spawnattr_setpgroup(attributes.get(), 0);
-    if (rc == 0) rc = ::posix_spawnattr_setsigmask(attributes.get(), &empty_mask);
-    if (rc == 0) rc = ::posix_spawnattr_setsigdefault(attributes.get(), &all_signals);
-    if (rc != 0) return SystemError::from_errno(rc);
+    ChildStack stack;
+    if (stack.top() == nullptr) return last_error();
+    ChildPlan plan{candidate_names.data(), candidate_names.size(), argv.data(), environ,
+                   {streams[0].child.get(), streams[1].child.get(), streams[2].child.get()},
+                   ::getpid(), 0, 0};
+    const long open_max = ::sysconf(_SC_OPEN_MAX);
+    plan.highest_fd = open_max > 0 && open_max < 65536 ? static_cast<int>(open_max) - 1 : 65535;
 
+    // The child shares our memory and this thread stays suspended until it has exec'd
+    // or failed, as posix_spawn starts its children; the kernel hands us a pidfd for it
+    // together with its pid, so no other process can ever be mistaken for it.
+    int pidfd = -1;
     pid_t pid = -1;
-    // glibc reports a failed exec (missing program, no permission) here, and reaps the
-    // child that failed.
-    rc = ::posix_spawnp(&pid, command.program.c_str(), actions.get(), attributes.get(), argv.data(), environ);
+    {
+        AllSignalsBlocked blocked;
+        const int flags = CLONE_VM | CLONE_VFORK | SIGCHLD;
+        if (g_clone_pidfd.load(std::memory_order_relaxed)) {
+            pid = ::clone(&child_main, stack.top(), flags | kClonePidfd, &plan, &pidfd);
+            if (pid < 0 && errno == EINVAL) g_clone_pidfd.store(false, std::memory_order_relaxed);
+        }
+        if (pid < 0 && !g_clone_pidfd.load(std::memory_order_relaxed))
+            pid = ::clone(&child_main, stack.top(), flags, &plan);
+    }
+    if (pid < 0) return last_error();
     for (StreamEnds& ends : streams) ends.child.reset();
-    if (rc != 0) return SystemError::from_errno(rc);
+    UniqueFd owned_pidfd(pidfd);
+    if (plan.error != 0) {
+        // The child ended without starting the host (a missing program, say).
+        reap_failed_child(pid);
+        return SystemError::from_errno(plan.error);
+    }
 
     ProcessGroup group;
     group.pid_ = pid;
@@ -200,17 +330,13 @@ SystemResult<ProcessGroup> spawn_in_process_group(const ProcessCommand& command,
     group.stdin_ = std::move(streams[0].ours);
     group.stdout_ = std::move(streams[1].ours);
     group.stderr_ = std::move(streams[2].ours);
+    group.pidfd_ = std::move(owned_pidfd);
 #ifdef SYS_pidfd_open
-    // The child cannot have been reaped yet (only this group reaps it), so the pidfd
-    // names our child and no other process.
-    long pidfd = ::syscall(SYS_pidfd_open, pid, 0);
-    if (pidfd >= 0) {
-        group.pidfd_.reset(static_cast<int>(pidfd));
-    } else if (errno != ENOSYS) {
-        SystemError error = last_error();
-        group.pid_ = -1;
-        discard_child(pid);
-        return error;
+    if (!group.pidfd_) {
+        // A kernel without CLONE_PIDFD: the child cannot have been reaped yet (only this
+        // group reaps it), so the pidfd names our child and no other process.
+        long opened = ::syscall(SYS_pidfd_open, pid, 0);
+        if (opened >= 0) group.pidfd_.reset(static_cast<int>(opened));
     }
 #endif
     return group;
@@ -311,7 +437,13 @@ SystemResult<std::uint32_t> wait_process_group(ProcessGroup& group) {
         }
     }
     siginfo_t info;
-    if (int error = group.waitid_host(info, WEXITED)) return SystemError::from_errno(error);
+    if (int error = group.waitid_host(info, WEXITED)) {
+        const std::optional<std::uint32_t> kept = error == ECHILD ? exit_code_kept_for(group.pidfd_.get()) : std::nullopt;
+        if (!kept) return SystemError::from_errno(error);
+        group.reaped_ = true;
+        group.exit_code_ = *kept;
+        return *kept;
+    }
     group.reaped_ = true;
     group.exit_code_ = exit_code_of(info);
     return *group.exit_code_;
@@ -322,7 +454,11 @@ SystemResult<std::optional<std::uint32_t>> check_host_exit(ProcessGroup& group) 
     if (group.pid_ < 0) return SystemError::from_errno(ECHILD);
     siginfo_t info;
     // WNOWAIT leaves the host a zombie: its pid, and so the group id, stays reserved.
-    if (int error = group.waitid_host(info, WEXITED | WNOHANG | WNOWAIT)) return SystemError::from_errno(error);
+    if (int error = group.waitid_host(info, WEXITED | WNOHANG | WNOWAIT)) {
+        const std::optional<std::uint32_t> kept = error == ECHILD ? exit_code_kept_for(group.pidfd_.get()) : std::nullopt;
+        if (!kept) return SystemError::from_errno(error);
+        return std::optional<std::uint32_t>{*kept};
+    }
     if (info.si_pid == 0) return std::optional<std::uint32_t>{};
     return std::optional<std::uint32_t>{exit_code_of(info)};
 }

@@ -3,10 +3,9 @@
 // starts can be ended together.
 //
 // What the group gives on Linux, without privileges:
-//  1. The host is started with posix_spawn in a new process group whose id is its own
-//     pid; every process it starts joins that group unless it leaves on purpose
-//     (setsid or setpgid). A process other than the host that leaves escapes
-//     termination.
+//  1. The host is started in a new process group whose id is its own pid; every
+//     process it starts joins that group unless it leaves on purpose (setsid or
+//     setpgid). A process other than the host that leaves escapes termination.
 //  2. The child joins the group before exec, so the host runs none of its own code
 //     outside it. The child starts with an empty signal mask, every signal at its
 //     default disposition, and no descriptor of ours other than its three streams.
@@ -16,17 +15,30 @@
 //     reaps the host, so no zombie stays behind in this process.
 //  5. wait returns only after the host has ended, and reaps it.
 //
+// The host is started with clone (memory shared and the caller suspended until exec,
+// as posix_spawn does), which hands over a pidfd for it together with its pid. When
+// something else takes the host's exit status (the kernel reaps children at once in a
+// process that ignores SIGCHLD, and a waitpid(-1) elsewhere reaps any child), the wait
+// and the exit check read the status the kernel keeps for the pidfd (Linux 6.15 and
+// later). On older kernels they then fail with ECHILD, as they always did: a child's
+// exit signal goes back to SIGCHLD when it execs, so no way of starting the host keeps
+// its status from the rest of the process there.
+//
+// The host carries a parent-death signal (SIGKILL), set before exec: when the thread
+// that started it dies (a killed caller, say), so does the host. A caller that died
+// before the signal was set is caught by checking the parent afterwards, and the host
+// then never starts. What still escapes a killed caller: the host's own children,
+// which are not this process's children and do not inherit the signal (they stay in
+// the group, and only a terminate or close ends them), and a host whose program is
+// set-user-ID or carries file capabilities, whose exec clears the signal.
+//
 // The host is reaped only by wait or close, never by the exit check, so the group id
 // (the host's pid) stays reserved for as long as it may be signalled by number. Where
 // the kernel can signal a group through a pidfd (Linux 6.9 and later), it is signalled
-// that way, which stays safe even if something else in this process reaped the host.
+// that way.
 //
 // An exit code is the host's exit status, or 128 plus the signal number when a signal
 // ended it.
-//
-// Something else in the process that reaps children it did not start (waitpid(-1), or
-// SIGCHLD set to SIG_IGN) takes the host's exit status away: the exit check and wait
-// then fail with ECHILD rather than report a code.
 
 #include <signal.h>
 #include <sys/types.h>

@@ -43,15 +43,21 @@ def custom_rule(code, enabled=True, project_wide=False, test_case_count=1):
 #   stdout: the exact text to answer (else a reply built from the keys below)
 #   faults: the reply's payload; error: the reply's error; runtime_version: override
 #   stderr: text for standard error; sleep: seconds to wait first; exit: exit code
+#   pid: a file to write the host's pid to before its sleep; finished: a file to create after it
 HOST_SOURCE = textwrap.dedent('''
-    import json, sys, time
+    import json, os, sys, time
     line = sys.stdin.readline()
     request = json.loads(line)
     payload = request["payload"]
     if "record" in payload:
         with open(payload["record"], "w", encoding="utf-8", newline="") as f:
             f.write(line)
+    if "pid" in payload:
+        with open(payload["pid"], "w", encoding="utf-8") as f:
+            f.write(str(os.getpid()))
     time.sleep(payload.get("sleep", 0))
+    if "finished" in payload:
+        open(payload["finished"], "w").close()
     if "stderr" in payload:
         sys.stderr.write(payload["stderr"])
     if "stdout" in payload:

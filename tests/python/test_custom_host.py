@@ -1,5 +1,8 @@
 """The custom host as a real child process, and the lifecycle of its faults."""
 import json
+import os
+import platform
+import signal
 import time
 
 import pytest
@@ -95,6 +98,60 @@ def test_timeout_ends_the_host(host):
     message = evaluate_error(request_with(host(timeout_millis=300, sleep=30)))
     assert message == "invalid vesk lifecycle: custom host exceeded its 300ms execution timeout"
     assert time.monotonic() - started < 10
+
+
+@pytest.fixture
+def sigchld_ignored():
+    previous = signal.signal(signal.SIGCHLD, signal.SIG_IGN)
+    yield
+    signal.signal(signal.SIGCHLD, previous)
+
+
+@pytest.mark.skipif(tuple(int(part) for part in platform.release().split(".")[:2]) < (6, 15),
+                    reason="the kernel keeps no exit status for a reaped child's pidfd")
+def test_hosts_run_in_a_caller_that_ignores_sigchld(host, sigchld_ignored):
+    faults = [fault("XQVRTA001", "models/a.sql")]
+    assert evaluate(request_with(host(faults=faults, sleep=0.05)))["faults"] == faults
+    assert evaluate_error(request_with(host(exit=3))) == (
+        "invalid vesk lifecycle: custom host failed: process exited with exit code: 3")
+    assert evaluate_error(request_with(host(timeout_millis=300, sleep=30))) == (
+        "invalid vesk lifecycle: custom host exceeded its 300ms execution timeout")
+
+
+class TestInterruption:
+    """Pending Python signals are handled while the host runs; a handler that raises ends
+    the host and the call with its exception."""
+
+    def run_with_alarm(self, handler, request):
+        previous = signal.signal(signal.SIGALRM, handler)
+        signal.setitimer(signal.ITIMER_REAL, 0.2, 0.2)
+        try:
+            return evaluate(request)
+        finally:
+            signal.setitimer(signal.ITIMER_REAL, 0)
+            signal.signal(signal.SIGALRM, previous)
+
+    def test_a_raising_handler_ends_the_host(self, host, tmp_path):
+        pid_file, finished = tmp_path / "pid", tmp_path / "finished"
+
+        def interrupt(signum, frame):
+            if pid_file.exists() and pid_file.read_text():
+                raise KeyboardInterrupt
+
+        with pytest.raises(KeyboardInterrupt):
+            self.run_with_alarm(interrupt, request_with(
+                host(timeout_millis=120000, sleep=20, pid=str(pid_file), finished=str(finished))))
+        assert not finished.exists()
+        with pytest.raises(ProcessLookupError):  # ended and reaped
+            os.kill(int(pid_file.read_text()), 0)
+
+    def test_a_quiet_handler_changes_nothing(self, host):
+        calls = []
+        faults = [fault("XQVRTA001", "models/a.sql")]
+        result = self.run_with_alarm(lambda signum, frame: calls.append(signum),
+                                     request_with(host(faults=faults, sleep=0.7)))
+        assert result["faults"] == faults
+        assert calls
 
 
 def test_host_runs_before_any_model_is_read(host):

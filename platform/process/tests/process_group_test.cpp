@@ -2,7 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -64,7 +69,7 @@ std::uint32_t wait_ok(ProcessGroup& group) {
 
 std::optional<std::uint32_t> check_ok(ProcessGroup& group) {
     auto result = check_host_exit(group);
-    EXPECT_TRUE(result.ok());
+    EXPECT_TRUE(result.ok()) << result.error().text;
     return result.ok() ? result.value() : std::nullopt;
 }
 
@@ -287,6 +292,63 @@ TEST_F(ProcessGroupTest, RefusesWhatCannotBeStarted) {
     EXPECT_TRUE(validate_command(ProcessCommand{"/bin/sh", {"-c", "exit 0"}}).ok());
     ::unlink(not_executable.c_str());
     ::rmdir(dir_template);
+}
+
+// Daemons often ignore SIGCHLD, which has the kernel reap their children at once, and
+// other code in a process may reap any child with waitpid(-1). Neither takes the host's
+// exit status from its group.
+TEST_F(ProcessGroupTest, ExitStatusSurvivesIgnoredSigchldAndForeignReaping) {
+    struct sigaction ignore {};
+    struct sigaction saved {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &saved), 0);
+
+    ProcessGroup exits = spawn_ok(shell("exit 3"));
+    EXPECT_TRUE(eventually([&] { return check_ok(exits).has_value(); }));
+    EXPECT_EQ(check_ok(exits), std::optional<std::uint32_t>(3u));
+    EXPECT_EQ(wait_ok(exits), 3u);
+
+    ProcessGroup hangs = spawn_ok(shell("exec sleep 30"));
+    EXPECT_TRUE(terminate_process_group(hangs).ok());
+    EXPECT_EQ(wait_ok(hangs), 128u + SIGKILL);
+    ::sigaction(SIGCHLD, &saved, nullptr);
+
+    // Another part of the process reaps the host before the group looks.
+    ProcessGroup reaped = spawn_ok(shell("exit 4"));
+    int status = 0;
+    EXPECT_EQ(::waitpid(-1, &status, 0), reaped.host_pid());
+    EXPECT_EQ(check_ok(reaped), std::optional<std::uint32_t>(4u));
+    EXPECT_EQ(wait_ok(reaped), 4u);
+}
+
+// A caller killed while its host runs takes the host with it.
+TEST_F(ProcessGroupTest, HostDiesWithAKilledCaller) {
+    int report[2];
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    const pid_t caller = ::fork();
+    ASSERT_GE(caller, 0);
+    if (caller == 0) {
+        // The caller starts a host, tells its pid, and waits to be killed.
+        auto spawned = spawn_in_process_group(shell("exec sleep 60"), true);
+        if (!spawned.ok()) ::_exit(1);
+        const std::string line = std::to_string(spawned->host_pid()) + "\n";
+        if (::write(report[1], line.data(), line.size()) < 0) ::_exit(1);
+        for (;;) ::pause();
+    }
+    ::close(report[1]);
+    const std::string line = read_line(report[0]);
+    ::close(report[0]);
+    ASSERT_FALSE(line.empty());
+    const pid_t host = std::stoi(line);
+    const int host_fd = static_cast<int>(::syscall(SYS_pidfd_open, host, 0));
+    ASSERT_GE(host_fd, 0);
+    ::kill(caller, SIGKILL);
+    ::waitpid(caller, nullptr, 0);
+    pollfd ended{host_fd, POLLIN, 0};
+    const bool died = ::poll(&ended, 1, 30000) == 1;
+    EXPECT_TRUE(died) << "the host outlived its caller";
+    if (!died) ::kill(host, SIGKILL);
+    ::close(host_fd);
 }
 
 TEST_F(ProcessGroupTest, ErrorKindsUsedByCleanup) {

@@ -5,8 +5,10 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/utsname.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -329,24 +331,44 @@ TEST_F(RunnerTest, AWorkerThatThrowsIsReportedNotFatal) {
     }
 }
 
-// An embedding process that ignores SIGCHLD has its children reaped by the kernel, and
-// the host's exit status with them. The run cannot report an exit code then, but it
-// must fail cleanly: no hang, nothing left behind.
-TEST_F(RunnerTest, IgnoredSigchldFailsCleanly) {
+// An embedding process that ignores SIGCHLD has its children reaped by the kernel at
+// once. The host's exit status is then read from what the kernel keeps for its pidfd
+// (Linux 6.15 and later), so the run goes on as in any other process.
+TEST_F(RunnerTest, IgnoredSigchldKeepsTheExitCode) {
+    struct utsname system {};
+    ASSERT_EQ(::uname(&system), 0);
+    int major = 0;
+    int minor = 0;
+    std::sscanf(system.release, "%d.%d", &major, &minor);
+    if (major < 6 || (major == 6 && minor < 15)) GTEST_SKIP() << "the kernel keeps no exit status for a pidfd";
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     struct sigaction previous {};
     ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &previous), 0);
     const std::string quick = show(run_custom_host(shell("cat", "x")));
-    const std::string slow = show(run_custom_host(shell("cat; sleep 0.05", "x")));
+    const std::string slow = show(run_custom_host(shell("cat; sleep 0.05; exit 3", "x")));
+    const std::string hanging = show(run_custom_host(with_timeout(shell("sleep 30", "x"), HostDuration::from_millis(100))));
     ::sigaction(SIGCHLD, &previous, nullptr);
-    // Which call notices first depends on timing: the exit check (ECHILD), the group's
-    // termination (ESRCH, the group being empty) or the reaper's wait (ECHILD).
-    for (const std::string& got : {quick, slow}) {
-        EXPECT_EQ(got.rfind("error: ", 0), 0u) << got;
-        EXPECT_TRUE(got.find("(os error 10)") != std::string::npos || got.find("(os error 3)") != std::string::npos)
-            << got;
-    }
+    EXPECT_EQ(quick, "exit 0, stdout \"x\n\", stderr \"\"");
+    EXPECT_EQ(slow, "exit 3, stdout \"x\n\", stderr \"\"");
+    EXPECT_EQ(hanging, "error: custom host exceeded its 100ms execution timeout");
+}
+
+// The caller's interruption check is asked at every polling step: a true answer ends
+// the host's group and reaps it like a timeout does, and the run answers "interrupted".
+// A check that never answers true changes nothing.
+TEST_F(RunnerTest, InterruptCheckEndsTheRun) {
+    int asked = 0;
+    CustomHostInvocation interrupted = shell("echo started; sleep 30", "x");
+    interrupted.interrupted = [&asked] { return ++asked == 3; };
+    EXPECT_EQ(show(run_custom_host(interrupted)), failed("interrupted"));
+    EXPECT_EQ(asked, 3);
+
+    int patient = 0;
+    CustomHostInvocation quiet = shell("cat; sleep 0.05", "x");
+    quiet.interrupted = [&patient] { return ++patient < 0; };
+    EXPECT_EQ(show(run_custom_host(quiet)), "exit 0, stdout \"x\n\", stderr \"\"");
+    EXPECT_GT(patient, 0);
 }
 
 // The embedding process may catch signals without SA_RESTART (a SIGCHLD handler, a
