@@ -55,37 +55,8 @@ out="$root/build/fuzz"
 seeds="$root/fuzz/corpus/sql"
 mkdir -p "$out"
 
-# A clang++ that links libFuzzer: try the compiler on an empty target.
-probe_clang() {
-  local cxx
-  for cxx in clang++ clang++-19 clang++-18 clang++-17 clang++-16 clang++-15 clang++-14; do
-    command -v "$cxx" >/dev/null 2>&1 || continue
-    printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }\n' > "$out/probe.cpp"
-    if "$cxx" -fsanitize=fuzzer,address,undefined "$out/probe.cpp" -o "$out/probe" >/dev/null 2>&1; then
-      echo "$cxx"
-      return 0
-    fi
-  done
-  return 1
-}
-
-cxx="$(probe_clang || true)"
-if [ -z "$cxx" ]; then
-  if [ "$install" -eq 0 ]; then
-    echo "fuzz_sql: clang with libFuzzer is not installed; skipped"
-    exit 0
-  fi
-  echo "fuzz_sql: installing clang and libFuzzer"
-  sudo_cmd=""
-  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo_cmd apt-get update -qq
-  $sudo_cmd apt-get install -y -qq --no-install-recommends clang >/dev/null
-  major="$(clang++ --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -1)"
-  $sudo_cmd apt-get install -y -qq --no-install-recommends "libclang-rt-$major-dev" >/dev/null
-  cxx="$(probe_clang || true)"
-  [ -n "$cxx" ] || { echo "fuzz_sql: clang cannot link libFuzzer" >&2; exit 1; }
-fi
+name=fuzz_sql
+source "$root/scripts/fuzz_clang.sh"
 
 # The target: the parser's sources and the fuzz entry, rebuilt when any changed.
 binary="$out/sql_fuzz"

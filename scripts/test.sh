@@ -19,6 +19,10 @@ ctest --test-dir build/dev --output-on-failure -j "$jobs" --timeout 300
 # send it down new paths; the full run, `bash scripts/fuzz_sql.sh` (600 seconds),
 # takes a new seed each time.
 bash scripts/fuzz_sql.sh 20 --quiet --random-seed 1
+# The same for the engine's three targets (request reader and evaluation, configuration
+# loader, skill marker), ten seconds each; `bash scripts/fuzz_engine.sh TARGET` is the
+# full run.
+bash scripts/fuzz_engine.sh all 10 --quiet --random-seed 1
 
 # The package exactly as users install it, then the Python tests against it. The
 # wheel is built in the test build's own folder with the same options, so it reuses
