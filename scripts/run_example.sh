@@ -8,7 +8,12 @@ cd "$root"
 bash scripts/setup.sh
 venv="${VESK_VENV:-$root/.venv}"
 export PATH="$venv/bin:$PATH"
-if ! python -c 'import _vesk_native' >/dev/null 2>&1 || [ "${VESK_REBUILD:-0}" = 1 ]; then
+# Build when the module is missing or older than any of its sources, so a checkout that
+# moved on never evaluates with a stale engine.
+module="$(python -c 'import _vesk_native; print(_vesk_native.__file__)' 2>/dev/null || true)"
+if [ -z "$module" ] || [ "${VESK_REBUILD:-0}" = 1 ] || [ -n "$(find CMakeLists.txt pyproject.toml cmake platform policy sql src \
+    -newer "$module" -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.inc' -o -name '*.txt' -o -name '*.cmake' -o -name '*.toml' -o -name '*.pyi' \) \
+    -print -quit 2>/dev/null)" ]; then
   bash scripts/install_module.sh
 fi
 project="examples/shop"
