@@ -129,6 +129,10 @@ private:
                 ++i_;
             } else if (is_space(c)) {
                 ++i_;
+            } else if (i_ == 0 && c == 0xEF && n_ >= 3 && s_[1] == '\xBB' && s_[2] == '\xBF') {
+                // A byte-order mark that an editor left at the start of a file is
+                // white space, not the first letter of a name.
+                i_ += 3;
             } else if ((c == '-' && i_ + 1 < n_ && s_[i_ + 1] == '-') || (c == '#' && hash_comment()) ||
                        (c == '/' && i_ + 1 < n_ && s_[i_ + 1] == '/' && slash_comment())) {
                 if (failed_) return;

@@ -49,6 +49,16 @@ TEST(SqlLexer, EndTokenPositionIsTheEndOfText) {
     EXPECT_EQ(tokens.tokens[2].column, 6u);
 }
 
+TEST(SqlLexer, LeadingByteOrderMarkIsWhiteSpace) {
+    // Editors leave a byte-order mark at the start of a file; it is one character wide.
+    std::vector<Seen> expected = {{Tok::Word, "select", 1, 2}, {Tok::Number, "1", 1, 9}};
+    EXPECT_EQ(lex("\xEF\xBB\xBFselect 1"), expected);
+    // Anywhere else it stays part of the text around it.
+    EXPECT_EQ(lex("select \xEF\xBB\xBF1").size(), 2u);
+    EXPECT_EQ(lex("select \xEF\xBB\xBF1")[1].text, "\xEF\xBB\xBF1");
+    EXPECT_EQ(lex("\xEF\xBB").size(), 1u);
+}
+
 TEST(SqlLexer, StringForms) {
     struct Case {
         const char* text;
