@@ -18,6 +18,7 @@ std::string_view node_kind_name(NodeKind kind) noexcept {
         case NodeKind::NamedWindow: return "NamedWindow";
         case NodeKind::WindowSpec: return "WindowSpec";
         case NodeKind::LateralView: return "LateralView";
+        case NodeKind::PipeOperator: return "Pipe";
         case NodeKind::TableRelation: return "Table";
         case NodeKind::DerivedRelation: return "Derived";
         case NodeKind::NestedJoinRelation: return "NestedJoin";
@@ -73,6 +74,31 @@ std::string_view node_kind_name(NodeKind kind) noexcept {
         case NodeKind::InlineFunction: return "InlineFunction";
     }
     return "?";
+}
+
+std::string_view pipe_op_text(PipeOp op) noexcept {
+    switch (op) {
+        case PipeOp::Select: return "SELECT";
+        case PipeOp::Extend: return "EXTEND";
+        case PipeOp::Set: return "SET";
+        case PipeOp::Drop: return "DROP";
+        case PipeOp::Rename: return "RENAME";
+        case PipeOp::As: return "AS";
+        case PipeOp::Where: return "WHERE";
+        case PipeOp::Limit: return "LIMIT";
+        case PipeOp::Aggregate: return "AGGREGATE";
+        case PipeOp::OrderBy: return "ORDER BY";
+        case PipeOp::SetOperation: return "SET OPERATION";
+        case PipeOp::Join: return "JOIN";
+        case PipeOp::Call: return "CALL";
+        case PipeOp::Window: return "WINDOW";
+        case PipeOp::TableSample: return "TABLESAMPLE";
+        case PipeOp::Pivot: return "PIVOT";
+        case PipeOp::Unpivot: return "UNPIVOT";
+        case PipeOp::MatchRecognize: return "MATCH_RECOGNIZE";
+        case PipeOp::Distinct: return "DISTINCT";
+    }
+    return "";
 }
 
 std::string_view join_operator_text(JoinOperator op) noexcept {

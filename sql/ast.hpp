@@ -81,6 +81,7 @@ enum class NodeKind : std::uint8_t {
     NamedWindow,
     WindowSpec,
     LateralView,
+    PipeOperator,
     // Relations.
     TableRelation,
     DerivedRelation,
@@ -177,6 +178,7 @@ struct SelectItem;
 struct Join;
 struct NamedWindow;
 struct LateralView;
+struct PipeOperator;
 
 // ---------------------------------------------------------------------------
 // Statements and queries
@@ -247,6 +249,8 @@ struct Query : NodeOf<NodeKind::Query, Node> {
     const TableSample* sample = nullptr;  // DuckDB: USING SAMPLE, after the whole query's FROM
     bool sample_after_limit = false;  // USING SAMPLE written after LIMIT / OFFSET / FETCH
     const LimitClause* limit = nullptr;
+    // BigQuery's pipe syntax: each "|> operator" applied in turn to everything before it.
+    NodeList<const PipeOperator*> pipes;
     bool has_order_by() const noexcept { return order_by_all || !order_by.empty(); }
 };
 
@@ -653,6 +657,77 @@ struct MatchRecognizeRelation : NodeOf<NodeKind::MatchRecognizeRelation, Relatio
     NodeList<SubsetDefinition> subsets;
     NodeList<SymbolDefinition> definitions;
     const TableAlias* alias = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Pipe operators
+
+// BigQuery's pipe syntax: "query |> WHERE x |> AGGREGATE ...". Each operator takes
+// the table made by everything before it.
+enum class PipeOp : std::uint8_t {
+    Select,          // |> SELECT [ALL | DISTINCT] [AS STRUCT | AS VALUE] items
+    Extend,          // |> EXTEND items
+    Set,             // |> SET column = value, ...
+    Drop,            // |> DROP column, ...
+    Rename,          // |> RENAME old AS new, ...
+    As,              // |> AS alias
+    Where,           // |> WHERE condition
+    Limit,           // |> LIMIT count [OFFSET skip]
+    Aggregate,       // |> AGGREGATE items [GROUP [AND ORDER] BY groups]
+    OrderBy,         // |> ORDER BY items
+    SetOperation,    // |> UNION ALL (query), (query) ...
+    Join,            // |> [LEFT | ...] JOIN relation [ON ... | USING (...)]
+    Call,            // |> CALL table_function(...) [AS alias]
+    Window,          // |> WINDOW items
+    TableSample,     // |> TABLESAMPLE SYSTEM (n PERCENT)
+    Pivot,           // |> PIVOT (...) [AS alias]
+    Unpivot,         // |> UNPIVOT (...) [AS alias]
+    MatchRecognize,  // |> MATCH_RECOGNIZE (...)
+    Distinct,        // |> DISTINCT
+};
+
+// The text of a pipe operator's first words as the renderer writes them ("AGGREGATE").
+std::string_view pipe_op_text(PipeOp op) noexcept;
+
+// SET column = value.
+struct PipeAssignment {
+    ObjectName column;
+    const Expr* value = nullptr;
+};
+
+// An item of AGGREGATE or of its GROUP BY: an expression with an optional alias, and
+// an ordering after GROUP AND ORDER BY (or on an aggregate item).
+struct PipeItem {
+    const SelectItem* item = nullptr;
+    SortOrder order = SortOrder::None;
+    NullsOrder nulls = NullsOrder::None;
+};
+
+// pos: the "|>".
+struct PipeOperator : NodeOf<NodeKind::PipeOperator, Node> {
+    PipeOp op = PipeOp::Where;
+    DistinctKind distinct = DistinctKind::None;  // Select: ALL or DISTINCT
+    SelectAs select_as = SelectAs::None;         // Select
+    NodeList<const SelectItem*> items;           // Select, Extend, Window
+    NodeList<PipeAssignment> assignments;        // Set
+    NodeList<ObjectName> columns;                // Drop
+    NodeList<RenameItem> renames;                // Rename
+    const TableAlias* alias = nullptr;           // As, and Call's alias
+    const Expr* condition = nullptr;             // Where
+    const Expr* limit = nullptr;                 // Limit
+    const Expr* offset = nullptr;                // Limit
+    NodeList<PipeItem> aggregates;               // Aggregate
+    bool group_by = false;                       // Aggregate: GROUP BY written
+    bool group_and_order = false;                // Aggregate: GROUP AND ORDER BY
+    NodeList<PipeItem> groups;                   // Aggregate
+    NodeList<const OrderByItem*> order_by;       // OrderBy
+    SetOperator set_op = SetOperator::Union;     // SetOperation
+    SetQuantifier quantifier = SetQuantifier::None;
+    NodeList<const Query*> queries;              // SetOperation: each parenthesised
+    const Join* join = nullptr;                  // Join
+    const Expr* call = nullptr;                  // Call: the table function's call
+    const TableSample* sample = nullptr;         // TableSample
+    const Relation* relation = nullptr;          // Pivot, Unpivot, MatchRecognize: no source
 };
 
 // ---------------------------------------------------------------------------

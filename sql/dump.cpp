@@ -200,6 +200,62 @@ public:
                 if (s.quantifier != SetQuantifier::None) word(kQ[static_cast<int>(s.quantifier)]);
                 return;
             }
+            case NodeKind::PipeOperator: {
+                const auto& p = static_cast<const PipeOperator&>(node);
+                std::string op(pipe_op_text(p.op));
+                for (char& c : op)
+                    if (c == ' ') c = '_';
+                word(op);
+                if (p.distinct == DistinctKind::All) word("all");
+                if (p.distinct == DistinctKind::Distinct) word("distinct");
+                if (p.select_as == SelectAs::Struct) word("as_struct");
+                if (p.select_as == SelectAs::Value) word("as_value");
+                count("items", p.items.size());
+                if (!p.assignments.empty()) {
+                    out_ += " set=";
+                    for (std::size_t i = 0; i < p.assignments.size(); ++i) {
+                        if (i > 0) out_ += ',';
+                        out_ += render_name(p.assignments[i].column);
+                    }
+                }
+                names("drop", p.columns);
+                if (!p.renames.empty()) {
+                    out_ += " rename=";
+                    for (std::size_t i = 0; i < p.renames.size(); ++i) {
+                        if (i > 0) out_ += ',';
+                        render_ident_to(p.renames[i].from, out_);
+                        out_ += ':';
+                        render_ident_to(p.renames[i].to, out_);
+                    }
+                }
+                alias(p.alias);
+                present(p.offset, "offset");
+                auto ordered = [&](std::string_view key, NodeList<PipeItem> items) {
+                    if (items.empty()) return;
+                    out_ += ' ';
+                    out_ += key;
+                    out_ += '=';
+                    for (std::size_t i = 0; i < items.size(); ++i) {
+                        if (i > 0) out_ += ',';
+                        static constexpr std::string_view kOrder[] = {"-", "asc", "desc"};
+                        static constexpr std::string_view kNulls[] = {"", "/nulls_first", "/nulls_last"};
+                        out_ += kOrder[static_cast<int>(items[i].order)];
+                        out_ += kNulls[static_cast<int>(items[i].nulls)];
+                    }
+                };
+                ordered("aggregates", p.aggregates);
+                if (p.group_by) word(p.group_and_order ? "group_and_order_by" : "group_by");
+                ordered("groups", p.groups);
+                if (p.op == PipeOp::SetOperation) {
+                    static constexpr std::string_view kOps[] = {"UNION", "INTERSECT", "EXCEPT", "MINUS"};
+                    static constexpr std::string_view kQ[] = {"", "ALL", "DISTINCT", "BY_NAME", "ALL_BY_NAME",
+                                                              "DISTINCT_BY_NAME"};
+                    word(kOps[static_cast<int>(p.set_op)]);
+                    if (p.quantifier != SetQuantifier::None) word(kQ[static_cast<int>(p.quantifier)]);
+                }
+                sample(p.sample);
+                return;
+            }
             case NodeKind::Values: {
                 const auto& v = static_cast<const Values&>(node);
                 flag(v.row_keyword, "row");

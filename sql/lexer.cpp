@@ -600,6 +600,7 @@ private:
             case '%': return punct(Tok::Percent, 1);
             case '|':
                 if (c1 == '|') return punct(Tok::Concat, 2);
+                if (c1 == '>') return punct(Tok::PipeArrow, 2);
                 return punct(Tok::Pipe, 1);
             case '=':
                 if (c1 == '>') return punct(Tok::FatArrow, 2);
@@ -791,6 +792,7 @@ std::string_view punctuation_text(Tok kind) noexcept {
         case Tok::Ampersand: return "&";
         case Tok::DoubleAmpersand: return "&&";
         case Tok::Pipe: return "|";
+        case Tok::PipeArrow: return "|>";
         case Tok::Caret: return "^";
         case Tok::Hash: return "#";
         case Tok::Tilde: return "~";

@@ -69,6 +69,7 @@ enum class Tok : std::uint8_t {
     Ampersand,     // &
     DoubleAmpersand,  // &&
     Pipe,          // |
+    PipeArrow,     // |> (BigQuery's pipe syntax)
     Caret,         // ^
     Hash,          // #
     Tilde,         // ~

@@ -543,6 +543,10 @@ private:
     const OrderByItem* parse_order_by_item();
     void parse_sort_suffix(SortOrder& order, NullsOrder& nulls);
     void parse_limit_clause(Query* query);
+    const PipeOperator* parse_pipe_operator();
+    bool at_pipe_list_end() const noexcept;
+    NodeList<const SelectItem*> parse_pipe_items();
+    NodeList<PipeItem> parse_pipe_ordered_items(bool before_group);
 
     // ---------------------------------------------------------------------------
     // SELECT

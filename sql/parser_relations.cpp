@@ -608,7 +608,7 @@ Parser::ParenFrom Parser::parse_paren_from_body() {
 }
 
 const Relation* Parser::parse_pivot(const Relation* source) {
-    PivotRelation* pivot = make<PivotRelation>(source->pos);
+    PivotRelation* pivot = make<PivotRelation>(source ? source->pos : peek().pos());
     pivot->source = source;
     expect_kw(Kw::PIVOT);
     expect(Tok::LParen);
@@ -654,7 +654,7 @@ const Relation* Parser::parse_pivot(const Relation* source) {
 }
 
 const Relation* Parser::parse_unpivot(const Relation* source) {
-    UnpivotRelation* unpivot = make<UnpivotRelation>(source->pos);
+    UnpivotRelation* unpivot = make<UnpivotRelation>(source ? source->pos : peek().pos());
     unpivot->source = source;
     expect_kw(Kw::UNPIVOT);
     if (at_kw(Kw::INCLUDE) || at_kw(Kw::EXCLUDE)) {
@@ -696,7 +696,7 @@ NodeList<PivotValue> Parser::parse_pivot_values() {
 // MATCH_RECOGNIZE
 
 const Relation* Parser::parse_match_recognize(const Relation* source) {
-    MatchRecognizeRelation* match = make<MatchRecognizeRelation>(source->pos);
+    MatchRecognizeRelation* match = make<MatchRecognizeRelation>(source ? source->pos : peek().pos());
     match->source = source;
     expect_kw(Kw::MATCH_RECOGNIZE);
     expect(Tok::LParen);

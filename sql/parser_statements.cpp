@@ -282,6 +282,209 @@ void Parser::parse_order_and_limit(Query* query) {
         query->sample = parse_using_sample();
         query->sample_after_limit = true;
     }
+    if (at(Tok::PipeArrow)) {
+        std::size_t mark = begin_list();
+        do {
+            push_item(parse_pipe_operator());
+        } while (at(Tok::PipeArrow));
+        query->pipes = end_list<const PipeOperator*>(mark);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Pipe operators
+
+// Where a list inside a pipe operator may end after a trailing comma.
+bool Parser::at_pipe_list_end() const noexcept {
+    switch (peek().kind) {
+        case Tok::PipeArrow:
+        case Tok::RParen:
+        case Tok::Semicolon:
+        case Tok::End:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// SELECT, EXTEND and WINDOW items; a trailing comma is allowed.
+NodeList<const SelectItem*> Parser::parse_pipe_items() {
+    std::size_t mark = begin_list();
+    do {
+        push_item(parse_select_item());
+    } while (accept(Tok::Comma) && !at_pipe_list_end());
+    return end_list<const SelectItem*>(mark);
+}
+
+// AGGREGATE items and GROUP BY items: an expression, an optional alias and an
+// optional ordering; a trailing comma is allowed.
+NodeList<PipeItem> Parser::parse_pipe_ordered_items(bool before_group) {
+    std::size_t mark = begin_list();
+    do {
+        PipeItem item;
+        item.item = parse_select_item();
+        parse_sort_suffix(item.order, item.nulls);
+        push_item(item);
+    } while (accept(Tok::Comma) && !at_pipe_list_end() && !(before_group && at_kw(Kw::GROUP)));
+    return end_list<PipeItem>(mark);
+}
+
+const PipeOperator* Parser::parse_pipe_operator() {
+    PipeOperator* pipe = make<PipeOperator>(peek().pos());
+    expect(Tok::PipeArrow);
+    const Token& t = peek();
+    if (t.kind != Tok::Word) fail_expected("a pipe operator");
+    auto named = [&](std::string_view word) { return ascii_iequals(text(t), word); };
+    switch (t.kw) {
+        case Kw::SELECT:
+            advance();
+            pipe->op = PipeOp::Select;
+            if (accept_kw(Kw::ALL)) {
+                pipe->distinct = DistinctKind::All;
+            } else if (accept_kw(Kw::DISTINCT)) {
+                pipe->distinct = DistinctKind::Distinct;
+            }
+            if (at_kw(Kw::AS) &&
+                (at_kw(1, Kw::STRUCT) || (peek(1).kind == Tok::Word && ascii_iequals(text(peek(1)), "VALUE")))) {
+                pipe->select_as = at_kw(1, Kw::STRUCT) ? SelectAs::Struct : SelectAs::Value;
+                advance();
+                advance();
+            }
+            pipe->items = parse_pipe_items();
+            return pipe;
+        case Kw::WHERE:
+            advance();
+            pipe->op = PipeOp::Where;
+            pipe->condition = parse_expr(0);
+            return pipe;
+        case Kw::LIMIT:
+            advance();
+            pipe->op = PipeOp::Limit;
+            pipe->limit = parse_expr(0);
+            if (accept_kw(Kw::OFFSET)) pipe->offset = parse_expr(0);
+            return pipe;
+        case Kw::ORDER:
+            advance();
+            expect_kw(Kw::BY);
+            pipe->op = PipeOp::OrderBy;
+            pipe->order_by = parse_order_by_list();
+            return pipe;
+        case Kw::SET:
+            advance();
+            pipe->op = PipeOp::Set;
+            pipe->assignments = parse_comma_list<PipeAssignment>([&] {
+                PipeAssignment assignment;
+                assignment.column = parse_object_name();
+                expect(Tok::Eq);
+                assignment.value = parse_expr(0);
+                return assignment;
+            });
+            return pipe;
+        case Kw::DROP:
+            advance();
+            pipe->op = PipeOp::Drop;
+            pipe->columns = parse_comma_list<ObjectName>([&] { return parse_object_name(); });
+            return pipe;
+        case Kw::RENAME:
+            advance();
+            pipe->op = PipeOp::Rename;
+            pipe->renames = parse_comma_list<RenameItem>([&] {
+                RenameItem rename;
+                rename.from = parse_ident("a column name");
+                accept_kw(Kw::AS);
+                rename.to = parse_ident("a column name");
+                return rename;
+            });
+            return pipe;
+        case Kw::AS: {
+            advance();
+            pipe->op = PipeOp::As;
+            TableAlias* alias = arena_.make<TableAlias>();
+            alias->name = parse_ident("an alias");
+            pipe->alias = alias;
+            return pipe;
+        }
+        case Kw::DISTINCT:
+            advance();
+            pipe->op = PipeOp::Distinct;
+            return pipe;
+        case Kw::UNION:
+        case Kw::INTERSECT:
+        case Kw::EXCEPT:
+            pipe->op = PipeOp::SetOperation;
+            pipe->set_op = t.kw == Kw::UNION       ? SetOperator::Union
+                           : t.kw == Kw::INTERSECT ? SetOperator::Intersect
+                                                   : SetOperator::Except;
+            advance();
+            pipe->quantifier = parse_set_quantifier();
+            pipe->queries = parse_comma_list<const Query*>([&] {
+                expect(Tok::LParen);
+                return parse_nested_query_and_close();
+            });
+            return pipe;
+        case Kw::WINDOW:
+            advance();
+            pipe->op = PipeOp::Window;
+            pipe->items = parse_pipe_items();
+            return pipe;
+        case Kw::TABLESAMPLE:
+            pipe->op = PipeOp::TableSample;
+            pipe->sample = parse_sample();
+            return pipe;
+        case Kw::PIVOT:
+            pipe->op = PipeOp::Pivot;
+            pipe->relation = parse_pivot(nullptr);
+            return pipe;
+        case Kw::UNPIVOT:
+            pipe->op = PipeOp::Unpivot;
+            pipe->relation = parse_unpivot(nullptr);
+            return pipe;
+        case Kw::MATCH_RECOGNIZE:
+            pipe->op = PipeOp::MatchRecognize;
+            pipe->relation = parse_match_recognize(nullptr);
+            return pipe;
+        case Kw::CALL: {
+            advance();
+            pipe->op = PipeOp::Call;
+            Pos pos = peek().pos();
+            NodeList<Ident> name = parse_object_name();
+            if (!at(Tok::LParen)) fail_expected("'('");
+            pipe->call = parse_function_call(name, pos);
+            pipe->alias = parse_table_alias_opt();
+            return pipe;
+        }
+        default:
+            break;
+    }
+    if (named("EXTEND")) {
+        advance();
+        pipe->op = PipeOp::Extend;
+        pipe->items = parse_pipe_items();
+        return pipe;
+    }
+    if (named("AGGREGATE")) {
+        advance();
+        pipe->op = PipeOp::Aggregate;
+        if (!at_kw(Kw::GROUP) && !at_pipe_list_end()) pipe->aggregates = parse_pipe_ordered_items(true);
+        if (at_kw(Kw::GROUP)) {
+            advance();
+            pipe->group_by = true;
+            if (at_kw(Kw::AND) && at_kw(1, Kw::ORDER)) {
+                advance();
+                advance();
+                pipe->group_and_order = true;
+            }
+            expect_kw(Kw::BY);
+            pipe->groups = parse_pipe_ordered_items(false);
+        }
+        return pipe;
+    }
+    if (const Join* join = parse_join()) {
+        pipe->op = PipeOp::Join;
+        pipe->join = join;
+        return pipe;
+    }
+    fail_expected("a pipe operator");
 }
 
 NodeList<const OrderByItem*> Parser::parse_order_by_list() {

@@ -247,6 +247,17 @@ private:
         }
     }
 
+    void set_quantifier(SetQuantifier quantifier) {
+        switch (quantifier) {
+            case SetQuantifier::None: break;
+            case SetQuantifier::All: t(" ALL"); break;
+            case SetQuantifier::Distinct: t(" DISTINCT"); break;
+            case SetQuantifier::ByName: t(" BY NAME"); break;
+            case SetQuantifier::AllByName: t(" ALL BY NAME"); break;
+            case SetQuantifier::DistinctByName: t(" DISTINCT BY NAME"); break;
+        }
+    }
+
     void sort_suffix(SortOrder order, NullsOrder nulls) {
         if (order == SortOrder::Asc) t(" ASC");
         if (order == SortOrder::Desc) t(" DESC");
@@ -429,6 +440,123 @@ private:
                     }
                 }
                 if (q.sample_after_limit) sample(q.sample);
+                for (const PipeOperator* pipe : q.pipes) {
+                    t(" ");
+                    n(pipe);
+                }
+                return;
+            }
+            case NodeKind::PipeOperator: {
+                const auto& p = static_cast<const PipeOperator&>(node);
+                t("|>");
+                auto ordered = [&](NodeList<PipeItem> items) {
+                    for (std::size_t i = 0; i < items.size(); ++i) {
+                        t(i > 0 ? ", " : " ");
+                        n(items[i].item);
+                        sort_suffix(items[i].order, items[i].nulls);
+                    }
+                };
+                switch (p.op) {
+                    case PipeOp::Select:
+                        t(" SELECT");
+                        if (p.distinct == DistinctKind::All) t(" ALL");
+                        if (p.distinct == DistinctKind::Distinct) t(" DISTINCT");
+                        if (p.select_as == SelectAs::Struct) t(" AS STRUCT");
+                        if (p.select_as == SelectAs::Value) t(" AS VALUE");
+                        t(" ");
+                        list(p.items);
+                        return;
+                    case PipeOp::Extend:
+                    case PipeOp::Window:
+                        t(p.op == PipeOp::Extend ? " EXTEND " : " WINDOW ");
+                        list(p.items);
+                        return;
+                    case PipeOp::Set:
+                        t(" SET ");
+                        for (std::size_t i = 0; i < p.assignments.size(); ++i) {
+                            if (i > 0) t(", ");
+                            name(p.assignments[i].column);
+                            t(" = ");
+                            n(p.assignments[i].value);
+                        }
+                        return;
+                    case PipeOp::Drop:
+                        t(" DROP ");
+                        names(p.columns);
+                        return;
+                    case PipeOp::Rename:
+                        t(" RENAME ");
+                        for (std::size_t i = 0; i < p.renames.size(); ++i) {
+                            if (i > 0) t(", ");
+                            id(p.renames[i].from);
+                            t(" AS ");
+                            id(p.renames[i].to);
+                        }
+                        return;
+                    case PipeOp::As:
+                        t(" AS ");
+                        id(p.alias->name);
+                        return;
+                    case PipeOp::Where:
+                        t(" WHERE ");
+                        n(p.condition);
+                        return;
+                    case PipeOp::Limit:
+                        t(" LIMIT ");
+                        n(p.limit);
+                        if (p.offset) {
+                            t(" OFFSET ");
+                            n(p.offset);
+                        }
+                        return;
+                    case PipeOp::Aggregate:
+                        t(" AGGREGATE");
+                        ordered(p.aggregates);
+                        if (p.group_by) {
+                            t(p.group_and_order ? " GROUP AND ORDER BY" : " GROUP BY");
+                            ordered(p.groups);
+                        }
+                        return;
+                    case PipeOp::OrderBy:
+                        t(" ");
+                        order_by(p.order_by);
+                        return;
+                    case PipeOp::SetOperation:
+                        switch (p.set_op) {
+                            case SetOperator::Union: t(" UNION"); break;
+                            case SetOperator::Intersect: t(" INTERSECT"); break;
+                            case SetOperator::Except: t(" EXCEPT"); break;
+                            case SetOperator::Minus: t(" MINUS"); break;
+                        }
+                        set_quantifier(p.quantifier);
+                        for (std::size_t i = 0; i < p.queries.size(); ++i) {
+                            t(i > 0 ? ", (" : " (");
+                            n(p.queries[i]);
+                            t(")");
+                        }
+                        return;
+                    case PipeOp::Join:
+                        t(" ");
+                        n(p.join);
+                        return;
+                    case PipeOp::Call:
+                        t(" CALL ");
+                        n(p.call);
+                        alias(p.alias);
+                        return;
+                    case PipeOp::TableSample:
+                        sample(p.sample);
+                        return;
+                    case PipeOp::Pivot:
+                    case PipeOp::Unpivot:
+                    case PipeOp::MatchRecognize:
+                        t(" ");
+                        n(p.relation);
+                        return;
+                    case PipeOp::Distinct:
+                        t(" DISTINCT");
+                        return;
+                }
                 return;
             }
             case NodeKind::InlineFunction: {
@@ -540,14 +668,7 @@ private:
                     case SetOperator::Except: t(" EXCEPT"); break;
                     case SetOperator::Minus: t(" MINUS"); break;
                 }
-                switch (s.quantifier) {
-                    case SetQuantifier::None: break;
-                    case SetQuantifier::All: t(" ALL"); break;
-                    case SetQuantifier::Distinct: t(" DISTINCT"); break;
-                    case SetQuantifier::ByName: t(" BY NAME"); break;
-                    case SetQuantifier::AllByName: t(" ALL BY NAME"); break;
-                    case SetQuantifier::DistinctByName: t(" DISTINCT BY NAME"); break;
-                }
+                set_quantifier(s.quantifier);
                 t(" ");
                 n(s.right);
                 return;
@@ -841,8 +962,11 @@ private:
             }
             case NodeKind::PivotRelation: {
                 const auto& p = static_cast<const PivotRelation&>(node);
-                n(p.source);
-                t(" PIVOT (");
+                if (p.source) {
+                    n(p.source);
+                    t(" ");
+                }
+                t("PIVOT (");
                 pivot_values(p.aggregates);
                 t(" FOR ");
                 if (p.for_parens) t("(");
@@ -872,8 +996,11 @@ private:
             }
             case NodeKind::UnpivotRelation: {
                 const auto& u = static_cast<const UnpivotRelation&>(node);
-                n(u.source);
-                t(" UNPIVOT ");
+                if (u.source) {
+                    n(u.source);
+                    t(" ");
+                }
+                t("UNPIVOT ");
                 if (!u.nulls.empty()) {
                     t(u.nulls);
                     t(" ");
@@ -894,8 +1021,11 @@ private:
             }
             case NodeKind::MatchRecognizeRelation: {
                 const auto& m = static_cast<const MatchRecognizeRelation&>(node);
-                n(m.source);
-                t(" MATCH_RECOGNIZE (");
+                if (m.source) {
+                    n(m.source);
+                    t(" ");
+                }
+                t("MATCH_RECOGNIZE (");
                 if (!m.partition_by.empty()) {
                     t("PARTITION BY ");
                     list(m.partition_by);

@@ -59,6 +59,24 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
             if (!q.sample_after_limit) sample_children(q.sample, add);
             if (q.limit) limit_children(*q.limit, add);
             if (q.sample_after_limit) sample_children(q.sample, add);
+            add.all(q.pipes);
+            return;
+        }
+        case NodeKind::PipeOperator: {
+            const auto& p = static_cast<const PipeOperator&>(node);
+            add.all(p.items);
+            for (const PipeAssignment& a : p.assignments) add(a.value);
+            add(p.condition);
+            add(p.limit);
+            add(p.offset);
+            for (const PipeItem& item : p.aggregates) add(item.item);
+            for (const PipeItem& item : p.groups) add(item.item);
+            add.all(p.order_by);
+            add.all(p.queries);
+            add(p.join);
+            add(p.call);
+            sample_children(p.sample, add);
+            add(p.relation);
             return;
         }
         case NodeKind::Cte:

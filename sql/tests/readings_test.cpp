@@ -258,5 +258,72 @@ TEST(SqlReadings, FetchWithoutFirstOrNext) {
               "sql parser error: expected FIRST, NEXT or a count, found rows at line 1 column 23");
 }
 
+// BigQuery's pipe syntax: each "|>" operator applies to the whole query before it,
+// after its ORDER BY and LIMIT, and every operator renders back to what it read.
+TEST(SqlReadings, PipeOperators) {
+    struct Case {
+        const char* sql;
+        const char* rendered;
+    } cases[] = {
+        {"FROM t |> WHERE a > 1 |> SELECT a, b, |> ORDER BY a DESC |> LIMIT 10 OFFSET 5",
+         "FROM t |> WHERE a > 1 |> SELECT a, b |> ORDER BY a DESC |> LIMIT 10 OFFSET 5"},
+        {"from sales |> aggregate sum(amount) as total desc, count(*) group and order by region, day desc nulls last",
+         "FROM sales |> AGGREGATE sum(amount) AS total DESC, count(*) GROUP AND ORDER BY region, day DESC NULLS LAST"},
+        {"from sales |> aggregate group by region", "FROM sales |> AGGREGATE GROUP BY region"},
+        {"from sales |> aggregate count(*) as n, group by region",
+         "FROM sales |> AGGREGATE count(*) AS n GROUP BY region"},
+        {"select * from t |> extend a * 2 as b |> set a = a + 1, t.c = 0 |> drop d, t.e |> rename f as g, h i",
+         "SELECT * FROM t |> EXTEND a * 2 AS b |> SET a = a + 1, t.c = 0 |> DROP d, t.e |> RENAME f AS g, h AS i"},
+        {"from t |> as x |> left join u on x.id = u.id |> select distinct x.id",
+         "FROM t |> AS x |> LEFT JOIN u ON x.id = u.id |> SELECT DISTINCT x.id"},
+        {"from t |> union all by name (select 1 as a), (from u |> select a)",
+         "FROM t |> UNION ALL BY NAME (SELECT 1 AS a), (FROM u |> SELECT a)"},
+        {"from t |> pivot (sum(v) for k in ('a', 'b')) as p |> unpivot (v for k in (a, b))",
+         "FROM t |> PIVOT (sum(v) FOR k IN ('a', 'b')) AS p |> UNPIVOT (v FOR k IN (a, b))"},
+        {"from t |> tablesample system (1 percent) |> call ml.predict(model m) as pr |> distinct",
+         "FROM t |> TABLESAMPLE system (1 PERCENT) |> CALL ml.predict(model m) AS pr |> DISTINCT"},
+        {"select 1 as a union all select 2 order by a limit 1 |> where a > 0",
+         "SELECT 1 AS a UNION ALL SELECT 2 ORDER BY a LIMIT 1 |> WHERE a > 0"},
+        {"with c as (from t |> where ok) select * from c |> select count(*) as n",
+         "WITH c AS (FROM t |> WHERE ok) SELECT * FROM c |> SELECT count(*) AS n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fuzz::check_sql(c.sql), "") << c.sql;
+        testing::Parsed tree = must_parse(c.sql);
+        ASSERT_EQ(tree.statements().size(), 1u) << c.sql;
+        EXPECT_EQ(render(*tree.statements()[0]), c.rendered) << c.sql;
+    }
+
+    // The pipes belong to the query, not to its last SELECT: ORDER BY and LIMIT come first.
+    testing::Parsed tree = must_parse("select a from t union all select b from u order by 1 limit 3 |> where a > 0");
+    const Query* query = only_query(tree);
+    ASSERT_NE(query, nullptr);
+    EXPECT_TRUE(query->body->is<SetOperation>());
+    EXPECT_EQ(query->order_by.size(), 1u);
+    ASSERT_NE(query->limit, nullptr);
+    ASSERT_EQ(query->pipes.size(), 1u);
+    EXPECT_EQ(query->pipes[0]->op, PipeOp::Where);
+    EXPECT_EQ(query->pipes[0]->pos, (Pos{1, 62}));
+
+    // The walk reaches the operators' expressions after the query's own, in source order.
+    std::string order;
+    testing::Parsed walked = must_parse("from t |> where b |> aggregate f(c) group by d |> order by e |> limit 4");
+    walk_expressions(*walked.statements()[0], [&](const Expr& e) {
+        if (const Identifier* id = e.as<Identifier>()) order += id->ident.value;
+        if (const Literal* l = e.as<Literal>()) order += l->text;
+        return true;
+    });
+    EXPECT_EQ(order, "bcde4");
+
+    // "|" followed by ">" is the pipe, never a bitwise OR of a comparison.
+    EXPECT_EQ(testing::parse_error("select a |> b"), "sql parser error: expected a pipe operator, found b at line 1 column 13");
+    EXPECT_EQ(testing::parse_error("select a | > b"), "sql parser error: expected an expression, found '>' at line 1 column 12");
+    EXPECT_EQ(testing::parse_error("from t |>"), "sql parser error: expected a pipe operator, found end of input at line 1 column 10");
+    EXPECT_EQ(testing::parse_error("from t |> frobnicate x"),
+              "sql parser error: expected a pipe operator, found frobnicate at line 1 column 11");
+    EXPECT_EQ(testing::parse_error("from t |> union all select 1"),
+              "sql parser error: expected '(', found select at line 1 column 21");
+}
+
 }  // namespace
 }  // namespace vesk::sql

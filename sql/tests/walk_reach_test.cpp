@@ -33,6 +33,7 @@ const KindCase kCases[] = {
     {NodeKind::Statement, {"select x1"}},
     {NodeKind::Query, {
         "with c as (select x1) select x2 from c order by x3 cluster by x4 distribute by x5 sort by x6 limit x7 offset x8",
+        "select x1 from t limit x2 |> where x3 |> select x4",
         "select x1 offset x2 rows fetch next x3 rows only",
         "select x1 offset x2 limit x3",
         "select x1 limit x2, x3",
@@ -67,6 +68,14 @@ const KindCase kCases[] = {
         "select f(x1) over (order by x2 rows x3 preceding) from t",
     }},
     {NodeKind::LateralView, {"select x1 from t lateral view outer explode(x2) lv as c"}},
+    {NodeKind::PipeOperator, {
+        "from t |> select distinct x1, x2 as a |> extend x3 as b |> window sum(x4) over () as w |> set c = x5, t.d = x6",
+        "select x1 |> where x2 |> limit x3 offset x4 |> order by x5 desc",
+        "from t |> aggregate sum(x1) as s desc, x2 group and order by x3 as g, x4 desc",
+        "from t |> union all (select x1), (select x2) |> left join u on x3 |> call tvf(x4) as r",
+        "from t |> tablesample system (x1 percent) |> pivot (sum(x2) for k in (x3)) |> unpivot (v for n in (x4, x5))",
+        "from t |> match_recognize (order by x1 pattern (p) define p as x2) |> drop a |> rename a as b |> as q |> where x3",
+    }},
     {NodeKind::TableRelation, {
         "select x1 from f(x2) for system_time as of x3 tablesample bernoulli (x4) repeatable (x5) as a with (x6)",
         "select x1 from t as a tablesample system (x2)",

@@ -98,6 +98,8 @@ bool is_passthrough_model(const facts::Model& model, const sql::Query& query,
                           const std::vector<std::string>& macro_references, const std::vector<CteSummary>& ctes) {
     if (model.references.size() != 1 || macro_references.size() != 1) return false;
     if (ctes.size() != 1 || !ctes[0].passthrough) return false;
+    // Pipe operators after the body filter, aggregate or join: logic of the model's own.
+    if (!query.pipes.empty()) return false;
     const auto* select = query.body->as<sql::Select>();
     if (select == nullptr || select->from.size() != 1 || !select->from[0]->joins.empty()) return false;
     const auto* table = select->from[0]->relation->as<sql::TableRelation>();

@@ -117,8 +117,9 @@ bool is_passthrough_select(const sql::Query& query) {
     if (select == nullptr) return false;
     const sql::TableRelation* table = single_from_table(*select);
     if (table == nullptr || !macro_function_name(*table)) return false;
-    // LIMIT, OFFSET and FETCH all live in the limit clause.
-    if (query.with != nullptr || query.has_order_by() || query.limit != nullptr) return false;
+    // LIMIT, OFFSET and FETCH all live in the limit clause. Pipe operators (|> WHERE,
+    // |> AGGREGATE, ...) reshape the rows after the SELECT.
+    if (query.with != nullptr || query.has_order_by() || query.limit != nullptr || !query.pipes.empty()) return false;
     return is_simple_select(*select);
 }
 

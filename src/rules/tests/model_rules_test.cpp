@@ -184,6 +184,10 @@ TEST(PassthroughModel, OneDependencyPassedThroughItsOneCte) {
         {"with s as (select * from __ref('a')) select a, s.b as c from s", 1, true},
         {"with s as (select * from __ref('a')) select a, 1 as b from s", 1, false},
         {"with s as (select * from __ref('a')) select * from s group by all", 1, false},
+        // Pipe operators reshape the rows, after the body or inside the CTE.
+        {"with s as (select * from __ref('a')) select * from s |> where x = 1", 1, false},
+        {"with s as (select * from __ref('a') |> where x = 1) select * from s", 1, false},
+        {"with s as (from __ref('a') |> select *) select * from s", 1, false},
         // The body's relation is a plain table, not a call.
         {"with s as (select * from __ref('a')) select * from s()", 1, false},
         // The macro references are counted in the text as written: a call written with a

@@ -74,6 +74,8 @@ TEST(SingleTerminalSelect, ReadsTheFinalCteAndAddsNothing) {
         {"with a as (" + kImport + ") select id, a.name as n from a", {}},
         {"with a as (" + kImport + ") select * from a where x", logic},
         {"with a as (" + kImport + ") select count(*) from a", logic},
+        {"with a as (" + kImport + ") select * from a |> where x", logic},
+        {"with a as (" + kImport + ") select * from a |> select id", logic},
         // The name must render exactly as the CTE is named: no quotes, no qualifier,
         // same case.
         {"with a as (" + kImport + ") select * from \"a\"", reads},
