@@ -72,6 +72,7 @@ std::string_view node_kind_name(NodeKind kind) noexcept {
         case NodeKind::ListComprehension: return "ListComprehension";
         case NodeKind::ObjectReference: return "ObjectReference";
         case NodeKind::InlineFunction: return "InlineFunction";
+        case NodeKind::JsonKeyValue: return "JsonKeyValue";
     }
     return "?";
 }

@@ -137,6 +137,7 @@ enum class NodeKind : std::uint8_t {
     ListComprehension,
     ObjectReference,
     InlineFunction,
+    JsonKeyValue,
 };
 
 constexpr bool is_expr_kind(NodeKind kind) noexcept { return kind >= NodeKind::Identifier; }
@@ -966,6 +967,53 @@ enum class FromEnd : std::uint8_t { None, First, Last };
 enum class Overflow : std::uint8_t { None, Error, Truncate };
 enum class OverflowCount : std::uint8_t { None, With, Without };
 
+// The SQL/JSON clauses of JSON_QUERY, JSON_VALUE, JSON_EXISTS, JSON_OBJECT, JSON_ARRAY,
+// JSON_OBJECTAGG and JSON_ARRAYAGG, after the arguments inside the parentheses.
+enum class JsonWrapper : std::uint8_t { None, Without, With, WithConditional, WithUnconditional };
+enum class JsonQuotes : std::uint8_t { None, Keep, Omit };
+enum class JsonOnNull : std::uint8_t { None, Null, Absent };
+enum class JsonUnique : std::uint8_t { None, With, Without };
+enum class JsonBehaviorKind : std::uint8_t {
+    None, Null, Error, Empty, EmptyArray, EmptyObject, True, False, Unknown, Default
+};
+
+// What to give ON EMPTY or ON ERROR: NULL, ERROR, EMPTY [ARRAY | OBJECT], TRUE, FALSE,
+// UNKNOWN, or DEFAULT expr.
+struct JsonBehavior {
+    JsonBehaviorKind kind = JsonBehaviorKind::None;
+    const Expr* default_value = nullptr;  // Default
+};
+
+// PASSING value AS name
+struct JsonPassing {
+    const Expr* value = nullptr;
+    Ident name;
+};
+
+// FORMAT JSON [ENCODING name] after the argument at `arg` (the context item, or a value).
+struct JsonArgFormat {
+    std::uint32_t arg = 0;
+    Ident encoding;
+};
+
+struct JsonClauses {
+    NodeList<JsonArgFormat> formats;
+    NodeList<JsonPassing> passing;
+    JsonOnNull on_null = JsonOnNull::None;  // NULL ON NULL / ABSENT ON NULL
+    JsonUnique unique = JsonUnique::None;  // WITH / WITHOUT UNIQUE [KEYS]
+    bool unique_keys = false;
+    const DataType* returning = nullptr;
+    bool returning_format = false;  // RETURNING type FORMAT JSON [ENCODING name]
+    Ident returning_encoding;
+    JsonWrapper wrapper = JsonWrapper::None;  // WITH [CONDITIONAL | UNCONDITIONAL] [ARRAY] WRAPPER, WITHOUT [ARRAY] WRAPPER
+    bool wrapper_array = false;
+    JsonQuotes quotes = JsonQuotes::None;  // KEEP / OMIT QUOTES [ON SCALAR STRING]
+    bool quotes_on_scalar = false;
+    JsonBehavior on_empty;
+    JsonBehavior on_error;
+    bool error_first = false;  // ON ERROR written before ON EMPTY (Oracle)
+};
+
 struct Function : NodeOf<NodeKind::Function, Expr> {
     bool approximate = false;  // Redshift's APPROXIMATE COUNT(DISTINCT x); pos is then the APPROXIMATE keyword
     ObjectName name;
@@ -987,6 +1035,7 @@ struct Function : NodeOf<NodeKind::Function, Expr> {
     const Expr* filter = nullptr;
     const WindowSpec* over = nullptr;  // OVER (...)
     Ident over_name;  // OVER w
+    const JsonClauses* json = nullptr;  // the SQL/JSON clauses, inside the parentheses
 };
 
 enum class CastKind : std::uint8_t { Cast, TryCast, SafeCast, DoubleColon };
@@ -1148,6 +1197,14 @@ struct InlineFunction : NodeOf<NodeKind::InlineFunction, Node> {
     NodeList<const TypeField*> params;
     const DataType* returns = nullptr;
     const Expr* body = nullptr;
+};
+
+// [KEY] key VALUE value: one member of JSON_OBJECT / JSON_OBJECTAGG. The colon form
+// with a string key ('k': v) is a NamedArgument.
+struct JsonKeyValue : NodeOf<NodeKind::JsonKeyValue, Expr> {
+    bool key_keyword = false;  // KEY written
+    const Expr* key = nullptr;
+    const Expr* value = nullptr;
 };
 
 // A call argument naming an object after a keyword: BigQuery's ML.PREDICT(MODEL m,

@@ -73,6 +73,32 @@ public:
         if (!s->unit.empty()) word(s->unit);
         if (s->seed) word(s->seed_word.empty() ? std::string_view("seed") : s->seed_word);
     }
+    void json(const JsonClauses& c) {
+        for (const JsonArgFormat& f : c.formats) {
+            word("format_json=" + std::to_string(f.arg));
+            ident("encoding", f.encoding);
+        }
+        for (const JsonPassing& p : c.passing) ident("passing", p.name);
+        if (c.on_null != JsonOnNull::None) word(c.on_null == JsonOnNull::Null ? "null_on_null" : "absent_on_null");
+        if (c.unique != JsonUnique::None) word(c.unique == JsonUnique::With ? "with_unique" : "without_unique");
+        flag(c.unique_keys, "keys");
+        type("returning", c.returning);
+        flag(c.returning_format, "returning_format_json");
+        ident("returning_encoding", c.returning_encoding);
+        static constexpr std::string_view kWrappers[] = {"", "without_wrapper", "with_wrapper",
+                                                         "with_conditional_wrapper", "with_unconditional_wrapper"};
+        if (c.wrapper != JsonWrapper::None) word(kWrappers[static_cast<int>(c.wrapper)]);
+        flag(c.wrapper_array, "array");
+        if (c.quotes != JsonQuotes::None) word(c.quotes == JsonQuotes::Keep ? "keep_quotes" : "omit_quotes");
+        flag(c.quotes_on_scalar, "on_scalar_string");
+        static constexpr std::string_view kBehaviors[] = {"",      "null",         "error", "empty",   "empty_array",
+                                                          "empty_object", "true", "false", "unknown", "default"};
+        if (c.on_empty.kind != JsonBehaviorKind::None)
+            word(std::string(kBehaviors[static_cast<int>(c.on_empty.kind)]) + "_on_empty");
+        if (c.on_error.kind != JsonBehaviorKind::None)
+            word(std::string(kBehaviors[static_cast<int>(c.on_error.kind)]) + "_on_error");
+        flag(c.error_first, "error_first");
+    }
     void type(std::string_view key, const DataType* t) {
         if (!t) return;
         out_ += ' ';
@@ -537,6 +563,7 @@ public:
                 present(f.filter, "filter");
                 present(f.over, "over");
                 ident("over", f.over_name);
+                if (f.json) json(*f.json);
                 return;
             }
             case NodeKind::Cast: {
@@ -547,6 +574,9 @@ public:
                 present(c.format, "format");
                 return;
             }
+            case NodeKind::JsonKeyValue:
+                flag(static_cast<const JsonKeyValue&>(node).key_keyword, "key");
+                return;
             case NodeKind::Tuple:
                 word("items=" + std::to_string(static_cast<const Tuple&>(node).items.size()));
                 return;

@@ -985,7 +985,10 @@ const Expr* Parser::parse_function_call(NodeList<Ident> name, Pos pos) {
                 advance();
                 function->quantifier = ArgQuantifier::All;
             }
-            function->args = parse_call_args();
+            JsonClauses json;
+            const bool sql_json = sql_json_function(name);
+            function->args = sql_json ? parse_json_call_args(json) : parse_call_args();
+            if (sql_json) parse_json_clauses(json);
             if (function->args.size() == 1 && peek().kind == Tok::Word && ascii_iequals(text(peek()), "PLACING")) {
                 // OVERLAY(s PLACING r FROM start [FOR length])
                 function->placing = true;
@@ -1000,11 +1003,216 @@ const Expr* Parser::parse_function_call(NodeList<Ident> name, Pos pos) {
             }
             parse_overflow(function);
             parse_call_tail(function);
+            if (sql_json) {
+                // JSON_ARRAYAGG(x ORDER BY y ABSENT ON NULL RETURNING t): after ORDER BY.
+                parse_json_clauses(json);
+                if (!json.formats.empty() || !json.passing.empty() || json.on_null != JsonOnNull::None ||
+                    json.unique != JsonUnique::None || json.returning || json.wrapper != JsonWrapper::None ||
+                    json.quotes != JsonQuotes::None || json.on_empty.kind != JsonBehaviorKind::None ||
+                    json.on_error.kind != JsonBehaviorKind::None) {
+                    JsonClauses* kept = arena_.make<JsonClauses>();
+                    *kept = json;
+                    function->json = kept;
+                }
+            }
         }
         expect(Tok::RParen);
     }
     parse_function_suffix(function);
     return function;
+}
+
+// The arguments of a SQL/JSON function: each may be [KEY] key VALUE value and may be
+// followed by FORMAT JSON [ENCODING name].
+NodeList<const Expr*> Parser::parse_json_call_args(JsonClauses& clauses) {
+    std::vector<JsonArgFormat> formats;
+    std::size_t mark = begin_list();
+    std::uint32_t count = 0;
+    do {
+        if (at(Tok::RParen) && count != 0) break;
+        const Token& t = peek();
+        const Expr* arg = nullptr;
+        const Token& n = peek(1);
+        if (t.kind == Tok::Word && t.kw == Kw::None && ascii_iequals(text(t), "KEY") && starts_operand(n) &&
+            n.kind != Tok::Minus && n.kind != Tok::Plus && !(n.kind == Tok::Word && ascii_iequals(text(n), "VALUE"))) {
+            // KEY key VALUE value (a column named key is followed by an operator, a
+            // comma or VALUE instead)
+            JsonKeyValue* member = make<JsonKeyValue>(t.pos());
+            member->key_keyword = true;
+            advance();
+            member->key = parse_expr(0);
+            if (!at_word(0, "VALUE")) fail_expected("VALUE");
+            advance();
+            member->value = parse_expr(0);
+            arg = member;
+        } else {
+            arg = parse_call_arg();
+            if (at_word(0, "VALUE")) {
+                JsonKeyValue* member = make<JsonKeyValue>(arg->pos);
+                advance();
+                member->key = arg;
+                member->value = parse_expr(0);
+                arg = member;
+            }
+        }
+        push_item(arg);
+        if (at_kw(Kw::FORMAT) && at_kw(1, Kw::JSON)) {
+            JsonArgFormat format;
+            format.arg = count;
+            parse_json_format(format.encoding);
+            formats.push_back(format);
+        }
+        ++count;
+    } while (accept(Tok::Comma));
+    NodeList<const Expr*> args = end_list<const Expr*>(mark);
+    if (!formats.empty()) {
+        std::size_t format_mark = begin_list();
+        for (const JsonArgFormat& format : formats) push_item(format);
+        clauses.formats = end_list<JsonArgFormat>(format_mark);
+    }
+    return args;
+}
+
+// FORMAT JSON [ENCODING name], at FORMAT.
+void Parser::parse_json_format(Ident& encoding) {
+    advance();
+    advance();
+    if (at_word(0, "ENCODING")) {
+        advance();
+        encoding = parse_ident("an encoding");
+    }
+}
+
+// The clauses after a SQL/JSON function's arguments, each at most once and in any
+// order: PASSING, NULL|ABSENT ON NULL, WITH|WITHOUT UNIQUE [KEYS], RETURNING, the
+// wrapper, the quotes, and what to give ON EMPTY and ON ERROR.
+void Parser::parse_json_clauses(JsonClauses& c) {
+    for (;;) {
+        const Token& t = peek();
+        if (t.kind != Tok::Word) return;
+        if (c.passing.empty() && t.kw == Kw::None && ascii_iequals(text(t), "PASSING")) {
+            advance();
+            c.passing = parse_comma_list<JsonPassing>([&] {
+                JsonPassing item;
+                item.value = parse_expr(0);
+                expect_kw(Kw::AS);
+                item.name = parse_ident();
+                return item;
+            });
+            continue;
+        }
+        if (!c.returning && t.kw == Kw::RETURNING) {
+            advance();
+            c.returning = parse_data_type();
+            if (at_kw(Kw::FORMAT) && at_kw(1, Kw::JSON)) {
+                c.returning_format = true;
+                parse_json_format(c.returning_encoding);
+            }
+            continue;
+        }
+        if (t.kw == Kw::WITH || t.kw == Kw::WITHOUT) {
+            const bool with = t.kw == Kw::WITH;
+            if (c.unique == JsonUnique::None && at_word(1, "UNIQUE")) {
+                c.unique = with ? JsonUnique::With : JsonUnique::Without;
+                advance();
+                advance();
+                if (at_word(0, "KEYS")) {
+                    advance();
+                    c.unique_keys = true;
+                }
+                continue;
+            }
+            JsonWrapper wrapper = with ? JsonWrapper::With : JsonWrapper::Without;
+            std::size_t k = 1;
+            if (with && at_word(1, "CONDITIONAL")) {
+                wrapper = JsonWrapper::WithConditional;
+                k = 2;
+            } else if (with && at_word(1, "UNCONDITIONAL")) {
+                wrapper = JsonWrapper::WithUnconditional;
+                k = 2;
+            }
+            const bool array = at_kw(k, Kw::ARRAY);
+            if (array) ++k;
+            if (c.wrapper != JsonWrapper::None || !at_word(k, "WRAPPER")) return;
+            for (std::size_t i = 0; i <= k; ++i) advance();
+            c.wrapper = wrapper;
+            c.wrapper_array = array;
+            continue;
+        }
+        if (c.quotes == JsonQuotes::None && (t.kw == Kw::OMIT || (t.kw == Kw::None && ascii_iequals(text(t), "KEEP"))) &&
+            at_word(1, "QUOTES")) {
+            c.quotes = t.kw == Kw::OMIT ? JsonQuotes::Omit : JsonQuotes::Keep;
+            advance();
+            advance();
+            if (at_kw(Kw::ON) && at_word(1, "SCALAR") && at_word(2, "STRING")) {
+                advance();
+                advance();
+                advance();
+                c.quotes_on_scalar = true;
+            }
+            continue;
+        }
+        if (c.on_null == JsonOnNull::None && at_kw(1, Kw::ON) && at_kw(2, Kw::NULL_) &&
+            (t.kw == Kw::NULL_ || (t.kw == Kw::None && ascii_iequals(text(t), "ABSENT")))) {
+            c.on_null = t.kw == Kw::NULL_ ? JsonOnNull::Null : JsonOnNull::Absent;
+            advance();
+            advance();
+            advance();
+            continue;
+        }
+        if (!parse_json_behavior(c)) return;
+    }
+}
+
+// NULL | ERROR | EMPTY [ARRAY | OBJECT] | TRUE | FALSE | UNKNOWN | DEFAULT expr,
+// then ON EMPTY or ON ERROR. False, with nothing taken, when none begins here.
+bool Parser::parse_json_behavior(JsonClauses& c) {
+    const Token& t = peek();
+    JsonBehavior behavior;
+    std::size_t k = 1;
+    switch (t.kw) {
+        case Kw::NULL_: behavior.kind = JsonBehaviorKind::Null; break;
+        case Kw::TRUE: behavior.kind = JsonBehaviorKind::True; break;
+        case Kw::FALSE: behavior.kind = JsonBehaviorKind::False; break;
+        case Kw::UNKNOWN: behavior.kind = JsonBehaviorKind::Unknown; break;
+        case Kw::DEFAULT: behavior.kind = JsonBehaviorKind::Default; break;
+        case Kw::EMPTY:
+            behavior.kind = JsonBehaviorKind::Empty;
+            if (at_kw(1, Kw::ARRAY)) {
+                behavior.kind = JsonBehaviorKind::EmptyArray;
+                k = 2;
+            } else if (at_word(1, "OBJECT")) {
+                behavior.kind = JsonBehaviorKind::EmptyObject;
+                k = 2;
+            }
+            break;
+        case Kw::None:
+            if (!ascii_iequals(text(t), "ERROR")) return false;
+            behavior.kind = JsonBehaviorKind::Error;
+            break;
+        default:
+            return false;
+    }
+    if (behavior.kind == JsonBehaviorKind::Default) {
+        advance();
+        behavior.default_value = parse_expr(0);
+        expect_kw(Kw::ON);
+    } else {
+        if (!at_kw(k, Kw::ON) || !(at_kw(k + 1, Kw::EMPTY) || at_word(k + 1, "ERROR"))) return false;
+        for (std::size_t i = 0; i <= k; ++i) advance();
+    }
+    if (at_kw(Kw::EMPTY) && c.on_empty.kind == JsonBehaviorKind::None) {
+        advance();
+        c.on_empty = behavior;
+        c.error_first = c.on_error.kind != JsonBehaviorKind::None;
+        return true;
+    }
+    if (at_word(0, "ERROR") && c.on_error.kind == JsonBehaviorKind::None) {
+        advance();
+        c.on_error = behavior;
+        return true;
+    }
+    fail_expected(c.on_empty.kind == JsonBehaviorKind::None ? "EMPTY" : "ERROR");
 }
 
 // LISTAGG's ON OVERFLOW ERROR | TRUNCATE ['filler'] {WITH | WITHOUT} COUNT

@@ -320,6 +320,19 @@ inline bool ascii_iequals(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The SQL/JSON functions, whose arguments take FORMAT JSON, KEY ... VALUE and
+// trailing clauses (RETURNING, PASSING, ON EMPTY, ...). Other calls never look for them.
+inline bool sql_json_function(NodeList<Ident> name) noexcept {
+    if (name.size() != 1) return false;
+    std::string_view v = name[0].value;
+    if (v.size() < 10 || v.size() > 14 || (v[0] != 'j' && v[0] != 'J')) return false;
+    static constexpr std::string_view kNames[] = {"JSON_QUERY",  "JSON_VALUE", "JSON_EXISTS",   "JSON_OBJECT",
+                                                  "JSON_ARRAY", "JSON_ARRAYAGG", "JSON_OBJECTAGG"};
+    for (std::string_view n : kNames)
+        if (ascii_iequals(v, n)) return true;
+    return false;
+}
+
 class Parser {
 public:
     Parser(std::string_view source, const Tokens& tokens, Arena& arena)
@@ -673,6 +686,13 @@ private:
     NodeList<const Expr*> parse_call_args();
     const Expr* parse_call_arg();
     const Expr* parse_function_call(NodeList<Ident> name, Pos pos);
+    bool at_word(std::size_t ahead, std::string_view word) const noexcept {
+        return peek(ahead).kind == Tok::Word && ascii_iequals(text(peek(ahead)), word);
+    }
+    NodeList<const Expr*> parse_json_call_args(JsonClauses& clauses);
+    void parse_json_format(Ident& encoding);
+    void parse_json_clauses(JsonClauses& clauses);
+    bool parse_json_behavior(JsonClauses& clauses);
     void parse_call_tail(Function* function);
     void parse_overflow(Function* function);
     NullTreatment parse_null_treatment();

@@ -258,6 +258,66 @@ private:
         }
     }
 
+    void json_format(const Ident& encoding) {
+        t(" FORMAT JSON");
+        if (!encoding.empty()) {
+            t(" ENCODING ");
+            id(encoding);
+        }
+    }
+
+    void json_behavior(const JsonBehavior& b, std::string_view on) {
+        static constexpr std::string_view kWords[] = {"",     " NULL",  " ERROR",   " EMPTY",   " EMPTY ARRAY",
+                                                      " EMPTY OBJECT", " TRUE", " FALSE", " UNKNOWN", " DEFAULT "};
+        if (b.kind == JsonBehaviorKind::None) return;
+        t(kWords[static_cast<int>(b.kind)]);
+        if (b.default_value) n(b.default_value);
+        t(on);
+    }
+
+    // In one order every function accepts: PASSING, ON NULL, UNIQUE, RETURNING, the
+    // wrapper, the quotes, then ON EMPTY and ON ERROR as written.
+    void json_clauses(const JsonClauses& c) {
+        if (!c.passing.empty()) {
+            t(" PASSING ");
+            for (std::size_t i = 0; i < c.passing.size(); ++i) {
+                if (i > 0) t(", ");
+                n(c.passing[i].value);
+                t(" AS ");
+                id(c.passing[i].name);
+            }
+        }
+        if (c.on_null == JsonOnNull::Null) t(" NULL ON NULL");
+        if (c.on_null == JsonOnNull::Absent) t(" ABSENT ON NULL");
+        if (c.unique != JsonUnique::None) {
+            t(c.unique == JsonUnique::With ? " WITH UNIQUE" : " WITHOUT UNIQUE");
+            if (c.unique_keys) t(" KEYS");
+        }
+        if (c.returning) {
+            t(" RETURNING ");
+            type(c.returning);
+            if (c.returning_format) json_format(c.returning_encoding);
+        }
+        if (c.wrapper != JsonWrapper::None) {
+            static constexpr std::string_view kWrappers[] = {"", " WITHOUT", " WITH", " WITH CONDITIONAL",
+                                                             " WITH UNCONDITIONAL"};
+            t(kWrappers[static_cast<int>(c.wrapper)]);
+            if (c.wrapper_array) t(" ARRAY");
+            t(" WRAPPER");
+        }
+        if (c.quotes != JsonQuotes::None) {
+            t(c.quotes == JsonQuotes::Keep ? " KEEP QUOTES" : " OMIT QUOTES");
+            if (c.quotes_on_scalar) t(" ON SCALAR STRING");
+        }
+        if (c.error_first) {
+            json_behavior(c.on_error, " ON ERROR");
+            json_behavior(c.on_empty, " ON EMPTY");
+        } else {
+            json_behavior(c.on_empty, " ON EMPTY");
+            json_behavior(c.on_error, " ON ERROR");
+        }
+    }
+
     void sort_suffix(SortOrder order, NullsOrder nulls) {
         if (order == SortOrder::Asc) t(" ASC");
         if (order == SortOrder::Desc) t(" DESC");
@@ -1275,6 +1335,17 @@ private:
                             t(kWords[i]);
                             n(f.args[i]);
                         }
+                    } else if (f.json && !f.json->formats.empty()) {
+                        std::size_t next_format = 0;
+                        for (std::size_t i = 0; i < f.args.size(); ++i) {
+                            if (i > 0) t(", ");
+                            n(f.args[i]);
+                            const NodeList<JsonArgFormat>& formats = f.json->formats;
+                            if (next_format < formats.size() && formats[next_format].arg == i) {
+                                json_format(formats[next_format].encoding);
+                                ++next_format;
+                            }
+                        }
                     } else {
                         list(f.args);
                     }
@@ -1298,6 +1369,7 @@ private:
                         n(f.limit);
                     }
                     if (!f.inner_nulls_first) null_treatment(f.inner_nulls);
+                    if (f.json) json_clauses(*f.json);
                     t(")");
                 }
                 if (f.from_end == FromEnd::First) t(" FROM FIRST");
@@ -1339,6 +1411,14 @@ private:
                     n(c.format);
                 }
                 t(")");
+                return;
+            }
+            case NodeKind::JsonKeyValue: {
+                const auto& m = static_cast<const JsonKeyValue&>(node);
+                if (m.key_keyword) t("KEY ");
+                n(m.key);
+                t(" VALUE ");
+                n(m.value);
                 return;
             }
             case NodeKind::Tuple:

@@ -299,6 +299,13 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
             add(f.overflow_filler);
             add.all(f.order_by);
             add(f.limit);
+            if (f.json) {
+                for (const JsonPassing& item : f.json->passing) add(item.value);
+                const JsonBehavior* first = f.json->error_first ? &f.json->on_error : &f.json->on_empty;
+                const JsonBehavior* second = f.json->error_first ? &f.json->on_empty : &f.json->on_error;
+                add(first->default_value);
+                add(second->default_value);
+            }
             add.all(f.within_group);
             add(f.filter);
             add(f.over);
@@ -316,6 +323,12 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
         case NodeKind::NamedArgument:
             add(static_cast<const NamedArgument&>(node).value);
             return;
+        case NodeKind::JsonKeyValue: {
+            const auto& m = static_cast<const JsonKeyValue&>(node);
+            add(m.key);
+            add(m.value);
+            return;
+        }
         case NodeKind::Interval:
             add(static_cast<const Interval&>(node).value);
             return;

@@ -122,6 +122,24 @@ const testing::BodyGolden kGoldens[] = {
     {"select json_object('k': v, 'n': 1)",
      "(Select items=1 (SelectItem expr (Function json_object args=2 (NamedArgument name='k' : (Identifier v)) "
      "(NamedArgument name='n' : (Literal Number 1)))))"},
+    // SQL/JSON members: KEY starts one only before its key; a column named key is
+    // followed by VALUE, a comma or an operator.
+    {"select json_object(key value v), json_object(key 'k' value v), json_object(key, value) from t",
+     "(Select items=3 from=1 (SelectItem expr (Function json_object args=1 (JsonKeyValue (Identifier key) (Identifier "
+     "v)))) (SelectItem expr (Function json_object args=1 (JsonKeyValue key (Literal String 'k') (Identifier v)))) "
+     "(SelectItem expr (Function json_object args=2 (Identifier key) (Identifier value))) (FromItem (Table name=t)))"},
+    // The SQL/JSON clauses belong to the call: ON ERROR before ON EMPTY (Oracle) keeps
+    // its order; PASSING values are expressions.
+    {"select json_value(x, '$.a' returning number error on error null on empty), "
+     "json_query(x format json, 'lax $.a' passing y as v with array wrapper) from t",
+     "(Select items=2 from=1 (SelectItem expr (Function json_value args=2 returning=<number> null_on_empty "
+     "error_on_error error_first (Identifier x) (Literal String '$.a'))) (SelectItem expr (Function json_query args=2 "
+     "format_json=0 passing=v with_wrapper array (Identifier x) (Literal String 'lax $.a') (Identifier y))) (FromItem "
+     "(Table name=t)))"},
+    {"select json_arrayagg(x order by y absent on null), json_objectagg(k value v) from t",
+     "(Select items=2 from=1 (SelectItem expr (Function json_arrayagg args=1 order_by=1 absent_on_null (Identifier x) "
+     "(OrderByItem (Identifier y)))) (SelectItem expr (Function json_objectagg args=1 (JsonKeyValue (Identifier k) "
+     "(Identifier v)))) (FromItem (Table name=t)))"},
     // BigQuery ML's object arguments; Postgres's OVERLAY.
     {"select * from ml.predict(model `p.ds.m`, table ds.t), ml.evaluate(model m, (select 1 as x))",
      "(Select items=1 from=2 (SelectItem wildcard) (FromItem (Table name=ml.predict args=2 (ObjectReference "
@@ -323,6 +341,49 @@ TEST(SqlReadings, PipeOperators) {
               "sql parser error: expected a pipe operator, found frobnicate at line 1 column 11");
     EXPECT_EQ(testing::parse_error("from t |> union all select 1"),
               "sql parser error: expected '(', found select at line 1 column 21");
+}
+
+// The SQL/JSON clauses are read only inside the SQL/JSON functions, in any order, and
+// rendered in one order every one of them accepts (ON EMPTY and ON ERROR as written).
+TEST(SqlReadings, SqlJsonClauses) {
+    struct Case {
+        const char* sql;
+        const char* rendered;
+    } cases[] = {
+        {"select json_object('a' value 1 returning varchar absent on null)",
+         "SELECT json_object('a' VALUE 1 ABSENT ON NULL RETURNING varchar)"},
+        {"select json_query(x, 'lax $' null on error with wrapper returning varchar)",
+         "SELECT json_query(x, 'lax $' RETURNING varchar WITH WRAPPER NULL ON ERROR)"},
+        {"select json_value(x, 'lax $' default 1 on error default 2 on empty)",
+         "SELECT json_value(x, 'lax $' DEFAULT 1 ON ERROR DEFAULT 2 ON EMPTY)"},
+        {"select JSON_QUERY(x, 'lax $' EMPTY ON EMPTY), json_value('{}', '$.a')",
+         "SELECT JSON_QUERY(x, 'lax $' EMPTY ON EMPTY), json_value('{}', '$.a')"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fuzz::check_sql(c.sql), "") << c.sql;
+        testing::Parsed tree = must_parse(c.sql);
+        EXPECT_EQ(render(*tree.statements()[0]), c.rendered) << c.sql;
+    }
+    testing::Parsed tree = must_parse("select json_value(x, 'lax $.a' passing p as v returning int default d on empty)");
+    const Function* call = only_query(tree)->body->as<Select>()->projection[0]->expr->as<Function>();
+    ASSERT_NE(call, nullptr);
+    ASSERT_NE(call->json, nullptr);
+    ASSERT_EQ(call->json->passing.size(), 1u);
+    EXPECT_EQ(call->json->passing[0].name.value, "v");
+    EXPECT_EQ(call->json->on_empty.kind, JsonBehaviorKind::Default);
+    EXPECT_TRUE(call->json->on_empty.default_value->is<Identifier>());
+    EXPECT_EQ(call->json->on_error.kind, JsonBehaviorKind::None);
+    // Ordinary calls take none of these words; each clause comes at most once.
+    EXPECT_EQ(testing::parse_error("select f(x null on null)"),
+              "sql parser error: expected ')', found null at line 1 column 12");
+    EXPECT_EQ(testing::parse_error("select json_value(x, 'p' null on empty null on empty)"),
+              "sql parser error: expected ERROR, found empty at line 1 column 48");
+    EXPECT_EQ(testing::parse_error("select json_query(x, 'p' with wrapper without wrapper)"),
+              "sql parser error: expected ')', found without at line 1 column 39");
+    EXPECT_EQ(testing::parse_error("select json_objectagg(key k)"),
+              "sql parser error: expected VALUE, found ')' at line 1 column 28");
+    EXPECT_EQ(testing::parse_error("select json_value(x, 'p' default 1)"),
+              "sql parser error: expected ON, found ')' at line 1 column 35");
 }
 
 }  // namespace

@@ -120,12 +120,17 @@ const KindCase kCases[] = {
         "select f(x1) within group (order by x2) filter (where x3) over (order by x4)",
         "select listagg(x1, 'x2' on overflow truncate 'x3' with count) within group (order by x4)",
         "select overlay(x1 placing x2 from x3 for x4)",
+        "select json_value(x1 format json, 'x2' passing x3 as a, x4 as b returning int default x5 on empty "
+        "default x6 on error)",
+        "select json_value(x1, '$.p' default x2 on error default x3 on empty)",
+        "select json_arrayagg(x1 format json order by x2 absent on null returning varchar)",
     }},
     {NodeKind::Cast, {"select cast(x1 as varchar format x2), x3::int"}},
     {NodeKind::Tuple, {"select (x1, x2)"}},
     {NodeKind::Wildcard, {"select count(*), x1"}},
     {NodeKind::QualifiedWildcard, {"select f(t.*, x1)"}},
     {NodeKind::NamedArgument, {"select f(a => x1, b := x2)"}},
+    {NodeKind::JsonKeyValue, {"select json_object(key x1 value x2, x3 value x4 format json absent on null)"}},
     {NodeKind::Interval, {"select interval x1 day"}},
     // The literal of a typed string belongs to it and is not walked on its own.
     {NodeKind::TypedString, {"select date '2024-01-01', x1"}},
@@ -202,7 +207,7 @@ TEST(SqlWalkReach, EveryNodeKindHasACase) {
         for (const KindCase& c : kCases) found = found || static_cast<int>(c.kind) == k;
         EXPECT_TRUE(found) << "no statement for node kind " << name;
     }
-    EXPECT_EQ(kinds, static_cast<int>(NodeKind::InlineFunction) + 1);
+    EXPECT_EQ(kinds, static_cast<int>(NodeKind::JsonKeyValue) + 1);
 }
 
 TEST(SqlWalkReach, WalkRenderAndDumpReachEveryChildInSourceOrder) {

@@ -67,3 +67,13 @@ group by cube (ts::date, width_bucket(response_ms, 0, 2000, 20));
 select product_id, price, price::money as price_money, round(price * 1.2, 2)::numeric(10, 2) as price_with_vat
 from __ref('dim_products')
 order by price desc nulls last, product_id;
+
+select
+    id,
+    json_value(attributes, '$.plan' returning text default 'free' on empty) as plan,
+    json_query(attributes, '$.features' returning jsonb with wrapper error on empty error on error) as features,
+    json_exists(attributes, '$.trial ? (@ == true)') as on_trial,
+    json_object(key 'id' value id, 'email' value email format json without unique returning jsonb) as user_doc,
+    json_objectagg(k value v null on null with unique keys) as attrs
+from __ref('stg_app__users')
+group by id, attributes, email;
