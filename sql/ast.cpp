@@ -11,6 +11,8 @@ std::string_view node_kind_name(NodeKind kind) noexcept {
         case NodeKind::ParenQuery: return "ParenQuery";
         case NodeKind::SetOperation: return "SetOperation";
         case NodeKind::Values: return "Values";
+        case NodeKind::PivotStatement: return "PivotStatement";
+        case NodeKind::UnpivotStatement: return "UnpivotStatement";
         case NodeKind::SelectItem: return "SelectItem";
         case NodeKind::FromItem: return "FromItem";
         case NodeKind::Join: return "Join";

@@ -73,6 +73,8 @@ enum class NodeKind : std::uint8_t {
     ParenQuery,
     SetOperation,
     Values,
+    PivotStatement,
+    UnpivotStatement,
     // Parts of a SELECT.
     SelectItem,
     FromItem,
@@ -278,6 +280,32 @@ struct Values : NodeOf<NodeKind::Values, QueryBody> {
     bool row_keyword = false;  // VALUES ROW(...), ROW(...)
     bool parenthesized = true;  // VALUES (1), (2) (else VALUES 1, 2)
     NodeList<NodeList<const Expr*>> rows;
+};
+
+struct PivotValue;
+struct PivotOn;
+
+// DuckDB's PIVOT statement, a query of its own: PIVOT source [ON columns] [USING
+// aggregates] [GROUP BY rows]; ORDER BY and LIMIT after it belong to the Query. The
+// rows it gives are aggregates, never the source's rows passed through.
+struct PivotStatement : NodeOf<NodeKind::PivotStatement, QueryBody> {
+    bool wider = false;  // written PIVOT_WIDER
+    const Relation* source = nullptr;
+    NodeList<PivotOn> on;
+    NodeList<PivotValue> using_values;  // USING aggregate [AS alias], ...
+    NodeList<const Expr*> group_by;
+};
+
+// DuckDB's UNPIVOT statement: UNPIVOT source ON columns [INTO NAME name VALUE value,
+// ...]. An ON entry is a column, a COLUMNS(...) expression or a parenthesised group
+// with an alias: (jan, feb) AS q1.
+struct UnpivotStatement : NodeOf<NodeKind::UnpivotStatement, QueryBody> {
+    bool longer = false;  // written PIVOT_LONGER
+    const Relation* source = nullptr;
+    NodeList<PivotValue> on;
+    bool into = false;  // INTO NAME ... VALUE ... written
+    Ident name_column;
+    NodeList<Ident> value_columns;
 };
 
 enum class DistinctKind : std::uint8_t { None, All, Distinct, DistinctOn };
@@ -570,6 +598,13 @@ struct ValuesRelation : NodeOf<NodeKind::ValuesRelation, Relation> {
 struct PivotValue {
     const Expr* expr = nullptr;
     Ident alias;
+};
+
+// One column of DuckDB's PIVOT statement: ON expr [IN (value [AS name], ...)].
+struct PivotOn {
+    const Expr* expr = nullptr;
+    bool in = false;  // IN (...) written
+    NodeList<PivotValue> values;
 };
 
 // source PIVOT (aggregates FOR column IN (values)) [alias]
@@ -1052,8 +1087,10 @@ struct Tuple : NodeOf<NodeKind::Tuple, Expr> {
     NodeList<const Expr*> items;
 };
 
-// * as a function argument: count(*).
-struct Wildcard : NodeOf<NodeKind::Wildcard, Expr> {};
+// * as a function argument: count(*), DuckDB's COLUMNS(* EXCLUDE (id)).
+struct Wildcard : NodeOf<NodeKind::Wildcard, Expr> {
+    const WildcardOptions* options = nullptr;
+};
 
 // t.* as a function argument.
 struct QualifiedWildcard : NodeOf<NodeKind::QualifiedWildcard, Expr> {

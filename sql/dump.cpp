@@ -73,6 +73,28 @@ public:
         if (!s->unit.empty()) word(s->unit);
         if (s->seed) word(s->seed_word.empty() ? std::string_view("seed") : s->seed_word);
     }
+    void wildcard_options(const WildcardOptions* o) {
+        if (!o) return;
+        present(o->ilike, o->pattern_words.empty() ? std::string_view("ilike") : o->pattern_words);
+        names(o->exclude_parens ? "exclude()" : "exclude", o->exclude);
+        names("except", o->except);
+        if (!o->replace.empty()) {
+            out_ += o->replace_parens ? " replace()=" : " replace=";
+            for (std::size_t i = 0; i < o->replace.size(); ++i) {
+                if (i > 0) out_ += ',';
+                render_ident_to(o->replace[i].name, out_);
+            }
+        }
+        if (!o->rename.empty()) {
+            out_ += o->rename_parens ? " rename()=" : " rename=";
+            for (std::size_t i = 0; i < o->rename.size(); ++i) {
+                if (i > 0) out_ += ',';
+                render_ident_to(o->rename[i].from, out_);
+                out_ += ':';
+                render_ident_to(o->rename[i].to, out_);
+            }
+        }
+    }
     void json(const JsonClauses& c) {
         for (const JsonArgFormat& f : c.formats) {
             word("format_json=" + std::to_string(f.arg));
@@ -293,6 +315,29 @@ public:
                 }
                 return;
             }
+            case NodeKind::PivotStatement: {
+                const auto& p = static_cast<const PivotStatement&>(node);
+                flag(p.wider, "wider");
+                for (const PivotOn& on : p.on) {
+                    word("on");
+                    if (on.in) word("in=" + std::to_string(on.values.size()));
+                    for (const PivotValue& v : on.values) ident("value_alias", v.alias);
+                }
+                count("using", p.using_values.size());
+                for (const PivotValue& v : p.using_values) ident("using_alias", v.alias);
+                count("group_by", p.group_by.size());
+                return;
+            }
+            case NodeKind::UnpivotStatement: {
+                const auto& u = static_cast<const UnpivotStatement&>(node);
+                flag(u.longer, "longer");
+                count("on", u.on.size());
+                for (const PivotValue& v : u.on) ident("on_alias", v.alias);
+                flag(u.into, "into");
+                ident("name", u.name_column);
+                idents("value", u.value_columns);
+                return;
+            }
             case NodeKind::SelectItem: {
                 const auto& item = static_cast<const SelectItem&>(node);
                 static constexpr std::string_view kKinds[] = {"wildcard", "qualified_wildcard", "expr", "aliased"};
@@ -300,27 +345,7 @@ public:
                 name("qualifier", item.qualifier);
                 ident("alias", item.alias);
                 idents("aliases", item.alias_columns);
-                if (const WildcardOptions* o = item.options) {
-                    present(o->ilike, o->pattern_words.empty() ? std::string_view("ilike") : o->pattern_words);
-                    names(o->exclude_parens ? "exclude()" : "exclude", o->exclude);
-                    names("except", o->except);
-                    if (!o->replace.empty()) {
-                        out_ += o->replace_parens ? " replace()=" : " replace=";
-                        for (std::size_t i = 0; i < o->replace.size(); ++i) {
-                            if (i > 0) out_ += ',';
-                            render_ident_to(o->replace[i].name, out_);
-                        }
-                    }
-                    if (!o->rename.empty()) {
-                        out_ += o->rename_parens ? " rename()=" : " rename=";
-                        for (std::size_t i = 0; i < o->rename.size(); ++i) {
-                            if (i > 0) out_ += ',';
-                            render_ident_to(o->rename[i].from, out_);
-                            out_ += ':';
-                            render_ident_to(o->rename[i].to, out_);
-                        }
-                    }
-                }
+                wildcard_options(item.options);
                 return;
             }
             case NodeKind::Join: {
@@ -712,10 +737,12 @@ public:
                 name("name", r.name);
                 return;
             }
+            case NodeKind::Wildcard:
+                wildcard_options(static_cast<const Wildcard&>(node).options);
+                return;
             case NodeKind::GroupingSets:
             case NodeKind::Rollup:
             case NodeKind::Cube:
-            case NodeKind::Wildcard:
             case NodeKind::Position:
             case NodeKind::Exists:
             case NodeKind::Subquery:

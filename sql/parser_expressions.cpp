@@ -456,7 +456,7 @@ const Expr* Parser::parse_json_path(const Expr* left) {
 
 Parser::ParenBody Parser::parse_paren_body(bool allow_empty) {
     ParenBody out;
-    if (starts_query_word(peek())) {
+    if (starts_query_word(0)) {
         out.query = parse_query();
         return out;
     }
@@ -616,7 +616,7 @@ const Expr* Parser::parse_word_prefix() {
             break;
         case Kw::EXISTS:
             // EXISTS (query); Spark's exists(array, x -> ...) is a call.
-            if (next == Tok::LParen && (starts_query_word(peek(2)) || peek(2).kind == Tok::LParen)) {
+            if (next == Tok::LParen && (starts_query_word(2) || peek(2).kind == Tok::LParen)) {
                 advance();
                 advance();
                 Exists* exists = make<Exists>(pos);
@@ -667,7 +667,7 @@ const Expr* Parser::parse_word_prefix() {
                 parse_array_elements(array);
                 return array;
             }
-            if (next == Tok::LParen && starts_query_word(peek(2))) {
+            if (next == Tok::LParen && starts_query_word(2)) {
                 advance();
                 advance();
                 Array* array = make<Array>(pos);
@@ -702,7 +702,7 @@ const Expr* Parser::parse_word_prefix() {
                 advance();
                 {
                     Nest nest(*this);
-                    if (starts_query_word(peek())) {
+                    if (starts_query_word(0)) {
                         quantified->query = parse_query();
                     } else {
                         quantified->expr = parse_expr(0);
@@ -911,6 +911,7 @@ const Expr* Parser::parse_call_arg() {
     if (t.kind == Tok::Star) {
         Wildcard* wildcard = make<Wildcard>(t.pos());
         advance();
+        wildcard->options = parse_wildcard_options();  // COLUMNS(* EXCLUDE (id))
         return wildcard;
     }
     if (is_name_token(t)) {

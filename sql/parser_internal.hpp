@@ -532,8 +532,12 @@ private:
 
     const Statement* parse_statement();
     std::string_view skip_other_statement();
-    bool starts_query(const Token& t) const noexcept;
-    bool starts_query_word(const Token& t) const noexcept;
+    bool starts_query(std::size_t ahead) const noexcept;
+    bool starts_query_word(std::size_t ahead) const noexcept;
+    enum class PivotWord : std::uint8_t { None, Pivot, Unpivot, Wider, Longer };
+    PivotWord pivot_statement_word(std::size_t ahead) const noexcept;
+    const QueryBody* parse_pivot_statement();
+    const QueryBody* parse_unpivot_statement();
 
     // ---------------------------------------------------------------------------
     // Queries

@@ -569,7 +569,7 @@ const Relation* Parser::parse_paren_relation() {
 // The inside of "(" ... ")" in FROM, after the "(".
 Parser::ParenFrom Parser::parse_paren_from_body() {
     ParenFrom out;
-    if (starts_query_word(peek())) {
+    if (starts_query_word(0)) {
         out.query = parse_query();
         return out;
     }
@@ -632,7 +632,7 @@ const Relation* Parser::parse_pivot(const Relation* source) {
                 advance();
                 pivot->any_values = true;
                 if (accept_kw_pair(Kw::ORDER, Kw::BY)) pivot->any_order_by = parse_order_by_list();
-            } else if (starts_query_word(peek())) {
+            } else if (starts_query_word(0)) {
                 pivot->values_query = parse_query();
             } else {
                 pivot->values = parse_pivot_values();

@@ -25,7 +25,7 @@ NodeList<const Statement*> Parser::parse_statements() {
 const Statement* Parser::parse_statement() {
     const Token& first = peek();
     Statement* statement = make<Statement>(first.pos());
-    if (starts_query(first)) {
+    if (starts_query(0)) {
         std::size_t start = pos_;
         if (first.kind == Tok::Word && first.kw == Kw::WITH) {
             // WITH ... INSERT / UPDATE / DELETE / MERGE is a data-changing statement.
@@ -66,15 +66,40 @@ std::string_view Parser::skip_other_statement() {
     return src_.substr(begin, end - begin);
 }
 
-bool Parser::starts_query(const Token& t) const noexcept {
-    if (t.kind == Tok::LParen) return true;
-    return starts_query_word(t);
+bool Parser::starts_query(std::size_t ahead) const noexcept {
+    if (peek(ahead).kind == Tok::LParen) return true;
+    return starts_query_word(ahead);
 }
 
 // A query right after an opening parenthesis (a parenthesis itself is ambiguous).
-bool Parser::starts_query_word(const Token& t) const noexcept {
-    return t.kind == Tok::Word &&
-           (t.kw == Kw::SELECT || t.kw == Kw::WITH || t.kw == Kw::VALUES || t.kw == Kw::FROM);
+bool Parser::starts_query_word(std::size_t ahead) const noexcept {
+    const Token& t = peek(ahead);
+    if (t.kind != Tok::Word) return false;
+    if (t.kw == Kw::SELECT || t.kw == Kw::WITH || t.kw == Kw::VALUES || t.kw == Kw::FROM) return true;
+    return pivot_statement_word(ahead) != PivotWord::None;
+}
+
+// DuckDB's PIVOT / UNPIVOT statement (also PIVOT_WIDER / PIVOT_LONGER) begins with its
+// word followed by its source: a name, a string or "(". Before anything else the word
+// is a column (select (pivot is null)).
+Parser::PivotWord Parser::pivot_statement_word(std::size_t ahead) const noexcept {
+    const Token& t = peek(ahead);
+    PivotWord word = PivotWord::None;
+    if (t.kw == Kw::PIVOT) {
+        word = PivotWord::Pivot;
+    } else if (t.kw == Kw::UNPIVOT) {
+        word = PivotWord::Unpivot;
+    } else if (t.kw == Kw::None && t.length == 11 && ascii_iequals(text(t), "PIVOT_WIDER")) {
+        word = PivotWord::Wider;
+    } else if (t.kw == Kw::None && t.length == 12 && ascii_iequals(text(t), "PIVOT_LONGER")) {
+        word = PivotWord::Longer;
+    } else {
+        return PivotWord::None;
+    }
+    const Token& n = peek(ahead + 1);
+    const bool source = n.kind == Tok::QuotedIdent || n.kind == Tok::LParen || n.kind == Tok::String ||
+                        (n.kind == Tok::Word && !reserved_for_column_alias(n.kw));
+    return source ? word : PivotWord::None;
 }
 
 // ---------------------------------------------------------------------------
@@ -241,7 +266,69 @@ const QueryBody* Parser::parse_set_primary() {
     }
     if (t.kind == Tok::Word && t.kw == Kw::VALUES) return parse_values();
     if (t.kind == Tok::Word && t.kw == Kw::FROM) return parse_from_first_select();
+    switch (pivot_statement_word(0)) {
+        case PivotWord::Pivot:
+        case PivotWord::Wider:
+            return parse_pivot_statement();
+        case PivotWord::Unpivot:
+        case PivotWord::Longer:
+            return parse_unpivot_statement();
+        case PivotWord::None:
+            break;
+    }
     fail_expected("SELECT, VALUES or '('");
+}
+
+// PIVOT source [ON expr [IN (values)], ...] [USING aggregate [AS alias], ...]
+//   [GROUP BY exprs]: at least one of the three clauses.
+const QueryBody* Parser::parse_pivot_statement() {
+    PivotStatement* pivot = make<PivotStatement>(peek().pos());
+    pivot->wider = !at_kw(Kw::PIVOT);
+    advance();
+    pivot->source = parse_relation();
+    if (accept_kw(Kw::ON)) {
+        pivot->on = parse_comma_list<PivotOn>([&] {
+            PivotOn on;
+            on.expr = parse_expr(kPrecCmp);
+            if (accept_kw(Kw::IN)) {
+                on.in = true;
+                expect(Tok::LParen);
+                Nest nest(*this);
+                on.values = parse_pivot_values();
+                expect(Tok::RParen);
+            }
+            return on;
+        });
+    }
+    if (at_kw(Kw::USING) && !at_kw(1, Kw::SAMPLE)) {
+        advance();
+        pivot->using_values = parse_pivot_values();
+    }
+    if (accept_kw_pair(Kw::GROUP, Kw::BY)) pivot->group_by = parse_expr_list();
+    if (pivot->on.empty() && pivot->using_values.empty() && pivot->group_by.empty()) {
+        fail_expected("ON, USING or GROUP BY");
+    }
+    return pivot;
+}
+
+// UNPIVOT source ON column [AS alias], ... [INTO NAME name VALUE value, ...]
+const QueryBody* Parser::parse_unpivot_statement() {
+    UnpivotStatement* unpivot = make<UnpivotStatement>(peek().pos());
+    unpivot->longer = !at_kw(Kw::UNPIVOT);
+    advance();
+    unpivot->source = parse_relation();
+    expect_kw(Kw::ON);
+    unpivot->on = parse_pivot_values();
+    if (accept_kw(Kw::INTO)) {
+        unpivot->into = true;
+        if (!(peek().kind == Tok::Word && ascii_iequals(text(peek()), "NAME"))) fail_expected("NAME");
+        advance();
+        unpivot->name_column = parse_ident();
+        if (!(peek().kind == Tok::Word && ascii_iequals(text(peek()), "VALUE"))) fail_expected("VALUE");
+        advance();
+        unpivot->value_columns = parse_comma_list<Ident>([&] { return parse_ident(); });
+    }
+    return unpivot;
 }
 
 const Values* Parser::parse_values() {
@@ -900,7 +987,7 @@ const WildcardOptions* Parser::parse_wildcard_options() {
         o->exclude = parse_wildcard_columns(o->exclude_parens);
     }
     // EXCEPT (cols); EXCEPT followed by a query is a set operation instead.
-    if (at_kw(Kw::EXCEPT) && peek(1).kind == Tok::LParen && !starts_query_word(peek(2)) &&
+    if (at_kw(Kw::EXCEPT) && peek(1).kind == Tok::LParen && !starts_query_word(2) &&
         peek(2).kind != Tok::LParen) {
         advance();
         bool parens = true;

@@ -357,6 +357,46 @@ private:
         }
     }
 
+    void wildcard_options(const WildcardOptions* o) {
+        if (!o) return;
+        if (o->ilike) {
+            t(" ");
+            t(o->pattern_words.empty() ? std::string_view("ILIKE") : o->pattern_words);
+            t(" ");
+            n(o->ilike);
+        }
+        if (!o->exclude.empty()) {
+            t(o->exclude_parens ? " EXCLUDE (" : " EXCLUDE ");
+            names(o->exclude);
+            if (o->exclude_parens) t(")");
+        }
+        if (!o->except.empty()) {
+            t(" EXCEPT (");
+            names(o->except);
+            t(")");
+        }
+        if (!o->replace.empty()) {
+            t(o->replace_parens ? " REPLACE (" : " REPLACE ");
+            for (std::size_t i = 0; i < o->replace.size(); ++i) {
+                if (i > 0) t(", ");
+                n(o->replace[i].expr);
+                t(" AS ");
+                id(o->replace[i].name);
+            }
+            if (o->replace_parens) t(")");
+        }
+        if (!o->rename.empty()) {
+            t(o->rename_parens ? " RENAME (" : " RENAME ");
+            for (std::size_t i = 0; i < o->rename.size(); ++i) {
+                if (i > 0) t(", ");
+                id(o->rename[i].from);
+                t(" AS ");
+                id(o->rename[i].to);
+            }
+            if (o->rename_parens) t(")");
+        }
+    }
+
     void null_treatment(NullTreatment nulls) {
         if (nulls == NullTreatment::IgnoreNulls) t(" IGNORE NULLS");
         if (nulls == NullTreatment::RespectNulls) t(" RESPECT NULLS");
@@ -748,6 +788,43 @@ private:
                 }
                 return;
             }
+            case NodeKind::PivotStatement: {
+                const auto& p = static_cast<const PivotStatement&>(node);
+                t(p.wider ? "PIVOT_WIDER " : "PIVOT ");
+                n(p.source);
+                for (std::size_t i = 0; i < p.on.size(); ++i) {
+                    t(i == 0 ? " ON " : ", ");
+                    n(p.on[i].expr);
+                    if (p.on[i].in) {
+                        t(" IN (");
+                        pivot_values(p.on[i].values);
+                        t(")");
+                    }
+                }
+                if (!p.using_values.empty()) {
+                    t(" USING ");
+                    pivot_values(p.using_values);
+                }
+                if (!p.group_by.empty()) {
+                    t(" GROUP BY ");
+                    list(p.group_by);
+                }
+                return;
+            }
+            case NodeKind::UnpivotStatement: {
+                const auto& u = static_cast<const UnpivotStatement&>(node);
+                t(u.longer ? "PIVOT_LONGER " : "UNPIVOT ");
+                n(u.source);
+                t(" ON ");
+                pivot_values(u.on);
+                if (u.into) {
+                    t(" INTO NAME ");
+                    id(u.name_column);
+                    t(" VALUE ");
+                    idents(u.value_columns);
+                }
+                return;
+            }
             case NodeKind::SelectItem: {
                 const auto& item = static_cast<const SelectItem&>(node);
                 switch (item.item_kind) {
@@ -773,44 +850,7 @@ private:
                         }
                         return;
                 }
-                if (const WildcardOptions* o = item.options) {
-                    if (o->ilike) {
-                        t(" ");
-                        t(o->pattern_words.empty() ? std::string_view("ILIKE") : o->pattern_words);
-                        t(" ");
-                        n(o->ilike);
-                    }
-                    if (!o->exclude.empty()) {
-                        t(o->exclude_parens ? " EXCLUDE (" : " EXCLUDE ");
-                        names(o->exclude);
-                        if (o->exclude_parens) t(")");
-                    }
-                    if (!o->except.empty()) {
-                        t(" EXCEPT (");
-                        names(o->except);
-                        t(")");
-                    }
-                    if (!o->replace.empty()) {
-                        t(o->replace_parens ? " REPLACE (" : " REPLACE ");
-                        for (std::size_t i = 0; i < o->replace.size(); ++i) {
-                            if (i > 0) t(", ");
-                            n(o->replace[i].expr);
-                            t(" AS ");
-                            id(o->replace[i].name);
-                        }
-                        if (o->replace_parens) t(")");
-                    }
-                    if (!o->rename.empty()) {
-                        t(o->rename_parens ? " RENAME (" : " RENAME ");
-                        for (std::size_t i = 0; i < o->rename.size(); ++i) {
-                            if (i > 0) t(", ");
-                            id(o->rename[i].from);
-                            t(" AS ");
-                            id(o->rename[i].to);
-                        }
-                        if (o->rename_parens) t(")");
-                    }
-                }
+                wildcard_options(item.options);
                 return;
             }
             case NodeKind::FromItem: {
@@ -1428,6 +1468,7 @@ private:
                 return;
             case NodeKind::Wildcard:
                 t("*");
+                wildcard_options(static_cast<const Wildcard&>(node).options);
                 return;
             case NodeKind::ObjectReference: {
                 const auto& r = static_cast<const ObjectReference&>(node);

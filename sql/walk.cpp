@@ -37,6 +37,12 @@ void connect_by_children(const ConnectBy& connect, const Out& add) {
     if (!connect.start_first) add(connect.start_with);
 }
 
+void wildcard_option_children(const WildcardOptions* options, const Out& add) {
+    if (!options) return;
+    add(options->ilike);
+    for (const ReplaceItem& r : options->replace) add(r.expr);
+}
+
 }  // namespace
 
 void append_children(const Node& node, std::vector<const Node*>& out) {
@@ -121,13 +127,27 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
         case NodeKind::Values:
             for (const auto& row : static_cast<const Values&>(node).rows) add.all(row);
             return;
+        case NodeKind::PivotStatement: {
+            const auto& p = static_cast<const PivotStatement&>(node);
+            add(p.source);
+            for (const PivotOn& on : p.on) {
+                add(on.expr);
+                for (const PivotValue& v : on.values) add(v.expr);
+            }
+            for (const PivotValue& v : p.using_values) add(v.expr);
+            add.all(p.group_by);
+            return;
+        }
+        case NodeKind::UnpivotStatement: {
+            const auto& u = static_cast<const UnpivotStatement&>(node);
+            add(u.source);
+            for (const PivotValue& v : u.on) add(v.expr);
+            return;
+        }
         case NodeKind::SelectItem: {
             const auto& item = static_cast<const SelectItem&>(node);
             add(item.expr);
-            if (item.options) {
-                add(item.options->ilike);
-                for (const ReplaceItem& r : item.options->replace) add(r.expr);
-            }
+            wildcard_option_children(item.options, add);
             return;
         }
         case NodeKind::FromItem: {
@@ -219,7 +239,6 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
         case NodeKind::Identifier:
         case NodeKind::CompoundIdentifier:
         case NodeKind::Literal:
-        case NodeKind::Wildcard:
         case NodeKind::ObjectReference:
         case NodeKind::QualifiedWildcard:
         case NodeKind::TypedString:
@@ -317,6 +336,9 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
             add(c.format);
             return;
         }
+        case NodeKind::Wildcard:
+            wildcard_option_children(static_cast<const Wildcard&>(node).options, add);
+            return;
         case NodeKind::Tuple:
             add.all(static_cast<const Tuple&>(node).items);
             return;

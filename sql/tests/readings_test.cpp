@@ -140,6 +140,15 @@ const testing::BodyGolden kGoldens[] = {
      "(Select items=2 from=1 (SelectItem expr (Function json_arrayagg args=1 order_by=1 absent_on_null (Identifier x) "
      "(OrderByItem (Identifier y)))) (SelectItem expr (Function json_objectagg args=1 (JsonKeyValue (Identifier k) "
      "(Identifier v)))) (FromItem (Table name=t)))"},
+    // DuckDB's PIVOT statement where a query may stand; PIVOT before anything but a
+    // source stays a column.
+    {"select * from (pivot t on a in ('x' as x_total, 'y') using sum(b))",
+     "(Select items=1 from=1 (SelectItem wildcard) (FromItem (Derived (Query (PivotStatement on in=2 "
+     "value_alias=x_total using=1 (Table name=t) (Identifier a) (Literal String 'x') (Literal String 'y') (Function "
+     "sum args=1 (Identifier b)))))))"},
+    {"select (pivot is null), (pivot), pivot from t",
+     "(Select items=3 from=1 (SelectItem expr (Nested (IsCheck NULL (Identifier pivot)))) (SelectItem expr (Nested "
+     "(Identifier pivot))) (SelectItem expr (Identifier pivot)) (FromItem (Table name=t)))"},
     // BigQuery ML's object arguments; Postgres's OVERLAY.
     {"select * from ml.predict(model `p.ds.m`, table ds.t), ml.evaluate(model m, (select 1 as x))",
      "(Select items=1 from=2 (SelectItem wildcard) (FromItem (Table name=ml.predict args=2 (ObjectReference "
@@ -384,6 +393,48 @@ TEST(SqlReadings, SqlJsonClauses) {
               "sql parser error: expected VALUE, found ')' at line 1 column 28");
     EXPECT_EQ(testing::parse_error("select json_value(x, 'p' default 1)"),
               "sql parser error: expected ON, found ')' at line 1 column 35");
+}
+
+// DuckDB's PIVOT and UNPIVOT statements are query bodies of their own: ORDER BY and
+// LIMIT after them belong to the query, and a source's PIVOT (...) after FROM stays
+// the relation form.
+TEST(SqlReadings, PivotStatements) {
+    struct Case {
+        const char* sql;
+        NodeKind body;
+        const char* rendered;
+    } cases[] = {
+        {"pivot sales on year using sum(amount) order by region limit 5", NodeKind::PivotStatement,
+         "PIVOT sales ON year USING sum(amount) ORDER BY region LIMIT 5"},
+        {"PIVOT_WIDER sales ON year IN (2020, 2021), region GROUP BY product", NodeKind::PivotStatement,
+         "PIVOT_WIDER sales ON year IN (2020, 2021), region GROUP BY product"},
+        {"with p as (pivot t on a using sum(b)) pivot p on c using max(d)", NodeKind::PivotStatement,
+         "WITH p AS (PIVOT t ON a USING sum(b)) PIVOT p ON c USING max(d)"},
+        {"unpivot monthly on jan, feb into name month value amount", NodeKind::UnpivotStatement,
+         "UNPIVOT monthly ON jan, feb INTO NAME month VALUE amount"},
+        {"pivot_longer t on columns(* exclude (id))", NodeKind::UnpivotStatement,
+         "PIVOT_LONGER t ON columns(* EXCLUDE (id))"},
+        {"from t pivot (sum(b) for a in (1, 2))", NodeKind::Select, "FROM t PIVOT (sum(b) FOR a IN (1, 2))"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fuzz::check_sql(c.sql), "") << c.sql;
+        testing::Parsed tree = must_parse(c.sql);
+        const Query* query = only_query(tree);
+        ASSERT_NE(query, nullptr) << c.sql;
+        EXPECT_EQ(query->body->kind, c.body) << c.sql;
+        EXPECT_EQ(render(*query), c.rendered) << c.sql;
+    }
+    testing::Parsed tree = must_parse("pivot t on a using sum(b) order by 1 limit 3");
+    const Query* query = only_query(tree);
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(query->order_by.size(), 1u);
+    EXPECT_NE(query->limit, nullptr);
+    EXPECT_EQ(testing::parse_error("pivot t"),
+              "sql parser error: expected ON, USING or GROUP BY, found end of input at line 1 column 8");
+    EXPECT_EQ(testing::parse_error("unpivot t into name k value v"),
+              "sql parser error: expected ON, found into at line 1 column 11");
+    EXPECT_EQ(testing::parse_error("unpivot t on a into k value v"),
+              "sql parser error: expected NAME, found k at line 1 column 21");
 }
 
 }  // namespace

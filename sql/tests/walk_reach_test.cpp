@@ -54,6 +54,10 @@ const KindCase kCases[] = {
     {NodeKind::ParenQuery, {"(select x1 order by x2) union all (select x3) order by x4"}},
     {NodeKind::SetOperation, {"select x1 union all select x2 intersect select x3 except select x4"}},
     {NodeKind::Values, {"values (x1, x2), (x3, x4)"}},
+    {NodeKind::PivotStatement, {
+        "pivot (select x1) on x2 in (x3 as a, x4), x5 using sum(x6) as s, x7 group by x8 order by x9 limit x10",
+    }},
+    {NodeKind::UnpivotStatement, {"unpivot (select x1) on x2, (x3, x4) as q into name k value v"}},
     {NodeKind::SelectItem, {
         "select x1, x2 as a, t.*, * exclude (c) replace (x3 as r) from t",
         "select * ilike 'x1%' from t",
@@ -127,7 +131,7 @@ const KindCase kCases[] = {
     }},
     {NodeKind::Cast, {"select cast(x1 as varchar format x2), x3::int"}},
     {NodeKind::Tuple, {"select (x1, x2)"}},
-    {NodeKind::Wildcard, {"select count(*), x1"}},
+    {NodeKind::Wildcard, {"select count(*), x1", "select columns(* ilike 'x1%' exclude (c) replace (x2 as r))"}},
     {NodeKind::QualifiedWildcard, {"select f(t.*, x1)"}},
     {NodeKind::NamedArgument, {"select f(a => x1, b := x2)"}},
     {NodeKind::JsonKeyValue, {"select json_object(key x1 value x2, x3 value x4 format json absent on null)"}},

@@ -168,6 +168,11 @@ TEST(PassthroughSelect, OneMacroRelationSelectedPlainly) {
         {"select * from x.__ref('a')", false},
         {"(select * from __ref('a'))", false},
         {"select * from __ref('a') union all select * from __ref('b')", false},
+        // DuckDB's PIVOT / UNPIVOT statements aggregate or reshape their source: never
+        // a passthrough, and neither is a FROM-first select over one.
+        {"pivot __ref('a') on k using sum(v)", false},
+        {"unpivot __ref('a') on x, y into name k value v", false},
+        {"from __ref('a') pivot (sum(v) for k in ('x', 'y'))", false},
     };
     for (const Case& c : cases) {
         const Parsed parsed = parse_query(c.sql);
@@ -186,6 +191,10 @@ TEST(CollectQueries, QueryThenCtesDepthFirstThenBodies) {
          {"WITH a AS (WITH b AS (SELECT 1) SELECT * FROM b) (SELECT * FROM a) UNION ALL SELECT 2",
           "WITH b AS (SELECT 1) SELECT * FROM b", "SELECT 1", "SELECT * FROM a"}},
         {"select 1", {"SELECT 1"}},
+        // A PIVOT statement's body is no select: its source, like a FROM subquery, is
+        // not collected.
+        {"with a as (select 1) pivot (select * from a) on k using sum(v)",
+         {"WITH a AS (SELECT 1) PIVOT (SELECT * FROM a) ON k USING sum(v)", "SELECT 1"}},
         // FROM subqueries and expression subqueries are not collected.
         {"select * from (select * from __ref('a')) s where x in (select y from u)",
          {"SELECT * FROM (SELECT * FROM __ref('a')) AS s WHERE x IN (SELECT y FROM u)"}},
@@ -277,6 +286,9 @@ TEST(SummariseCtes, ImportsIssuesAndPositions) {
         // The name as written, case kept and quotes removed; the position is its opening quote.
         {"with\n  \"My Cte\" as (select * from __ref('a')) select 1", {"My Cte@2:3 [__ref('a')] {} passthrough"}},
         {"with Src as (select * from __ref('a')) select 1", {"Src@1:6 [__ref('a')] {} passthrough"}},
+        // A PIVOT statement as an import's body is transformation logic.
+        {"with p as (pivot __ref('a') on k using sum(v)) select * from p",
+         {"p@1:6 [__ref('a')] {TransformationLogic}"}},
         // A logical CTE after an import marks only the imports after it.
         {"with a as (select * from __ref('a')), l as (select 1), b as (select * from __ref('b')) select 1",
          {"a@1:6 [__ref('a')] {} passthrough", "l@1:39 - {}", "b@1:56 [__ref('b')] {AfterLogical} passthrough"}},

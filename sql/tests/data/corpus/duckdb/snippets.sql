@@ -25,3 +25,15 @@ select {'a': 1, 'b': [1, 2], 'c': {'d': true}} as nested, [1, 2, 3] as xs, ['x',
 select a, b, a // b as int_div, a % b as remainder from (values (7, 2), (9, 4)) as v(a, b);
 
 select zone_id, borough from 'data/zones.parquet' where borough <> 'Unknown' order by zone_id;
+
+pivot __ref('fct_orders') on channel in ('web', 'app', 'retail') using sum(amount) as total group by region order by region limit 100;
+
+pivot (from __ref('fct_orders') where ordered_at >= date '2024-01-01') on year(ordered_at) using sum(amount);
+
+unpivot __ref('stg_finance__monthly_budget') on jan, feb, mar, apr, may, jun into name budget_month value budget_amount;
+
+unpivot __ref('stg_finance__quarterly_metrics') on (q1_sales, q1_returns) as q1, (q2_sales, q2_returns) as q2 into name quarter value sales, returns;
+
+select region, web, app from (pivot_wider __ref('fct_orders') on channel using sum(amount)) where web > 0;
+
+pivot_longer __ref('stg_finance__monthly_budget') on columns('^m_[0-9]+$') into name budget_month value budget_amount;
