@@ -94,6 +94,15 @@ const std::vector<Construct>& constructs() {
          }},
         {"FROM-first subquery", [](int n) { return "select * from " + repeat("(from ", n) + "t" + repeat(")", n); }},
         {"parentheses in type parameters", [](int n) { return "select x::t(" + repeat("(", n) + "1" + repeat(")", n) + ")"; }},
+        {"PIVOT statement source", [](int n) {
+             return repeat("pivot (", n) + "t" + repeat(") on a using sum(b)", n);
+         }},
+        {"PIVOT statement IN list", [](int n) {
+             return "pivot t on a in (" + repeat("(", n - 1) + "1" + repeat(")", n - 1) + ") using sum(b)";
+         }},
+        {"SQL/JSON DEFAULT", [](int n) {
+             return "select " + repeat("json_value(x, 'p' default ", n) + "1" + repeat(" on empty)", n);
+         }},
     };
     return all;
 }
@@ -155,6 +164,10 @@ std::vector<Chain> chains() {
     out.push_back({"subscript chain", "select x" + repeat("[1]", 20000), 40001});
     out.push_back({"CASE with many branches", "select case" + repeat(" when a then b", 20000) + " end", 40001});
     out.push_back({"many statements", repeat("select 1;", 20000), 20000});
+    std::string members = "select json_object('k0' value a0";
+    for (int i = 1; i < 100000; ++i) members += ", 'k' value a" + std::to_string(i);
+    out.push_back({"100,000 JSON_OBJECT members", members + ")", 3 * 100000 + 1});
+    out.push_back({"UNPIVOT of 100,000 columns", chain("unpivot t on ", ", ", 100000) + " into name k value v", 100000});
     return out;
 }
 
