@@ -988,7 +988,7 @@ const Expr* Parser::parse_function_call(NodeList<Ident> name, Pos pos) {
             }
             JsonClauses json;
             const bool sql_json = sql_json_function(name);
-            function->args = sql_json ? parse_json_call_args(json) : parse_call_args();
+            function->args = sql_json ? parse_json_call_args(json, json_object_function(name)) : parse_call_args();
             if (sql_json) parse_json_clauses(json);
             if (function->args.size() == 1 && peek().kind == Tok::Word && ascii_iequals(text(peek()), "PLACING")) {
                 // OVERLAY(s PLACING r FROM start [FOR length])
@@ -1023,9 +1023,9 @@ const Expr* Parser::parse_function_call(NodeList<Ident> name, Pos pos) {
     return function;
 }
 
-// The arguments of a SQL/JSON function: each may be [KEY] key VALUE value and may be
-// followed by FORMAT JSON [ENCODING name].
-NodeList<const Expr*> Parser::parse_json_call_args(JsonClauses& clauses) {
+// The arguments of a SQL/JSON function: each may be followed by FORMAT JSON [ENCODING
+// name], and those of JSON_OBJECT and JSON_OBJECTAGG may be [KEY] key VALUE value.
+NodeList<const Expr*> Parser::parse_json_call_args(JsonClauses& clauses, bool members) {
     std::vector<JsonArgFormat> formats;
     std::size_t mark = begin_list();
     std::uint32_t count = 0;
@@ -1034,7 +1034,7 @@ NodeList<const Expr*> Parser::parse_json_call_args(JsonClauses& clauses) {
         const Token& t = peek();
         const Expr* arg = nullptr;
         const Token& n = peek(1);
-        if (t.kind == Tok::Word && t.kw == Kw::None && ascii_iequals(text(t), "KEY") && starts_operand(n) &&
+        if (members && t.kind == Tok::Word && t.kw == Kw::None && ascii_iequals(text(t), "KEY") && starts_operand(n) &&
             n.kind != Tok::Minus && n.kind != Tok::Plus && !(n.kind == Tok::Word && ascii_iequals(text(n), "VALUE"))) {
             // KEY key VALUE value (a column named key is followed by an operator, a
             // comma or VALUE instead)
@@ -1048,7 +1048,7 @@ NodeList<const Expr*> Parser::parse_json_call_args(JsonClauses& clauses) {
             arg = member;
         } else {
             arg = parse_call_arg();
-            if (at_word(0, "VALUE")) {
+            if (members && at_word(0, "VALUE")) {
                 JsonKeyValue* member = make<JsonKeyValue>(arg->pos);
                 advance();
                 member->key = arg;

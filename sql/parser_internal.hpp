@@ -333,6 +333,12 @@ inline bool sql_json_function(NodeList<Ident> name) noexcept {
     return false;
 }
 
+// JSON_OBJECT and JSON_OBJECTAGG, whose arguments are [KEY] key VALUE value members.
+inline bool json_object_function(NodeList<Ident> name) noexcept {
+    std::string_view v = name[0].value;
+    return ascii_iequals(v, "JSON_OBJECT") || ascii_iequals(v, "JSON_OBJECTAGG");
+}
+
 class Parser {
 public:
     Parser(std::string_view source, const Tokens& tokens, Arena& arena)
@@ -693,7 +699,7 @@ private:
     bool at_word(std::size_t ahead, std::string_view word) const noexcept {
         return peek(ahead).kind == Tok::Word && ascii_iequals(text(peek(ahead)), word);
     }
-    NodeList<const Expr*> parse_json_call_args(JsonClauses& clauses);
+    NodeList<const Expr*> parse_json_call_args(JsonClauses& clauses, bool members);
     void parse_json_format(Ident& encoding);
     void parse_json_clauses(JsonClauses& clauses);
     bool parse_json_behavior(JsonClauses& clauses);

@@ -389,6 +389,14 @@ TEST(SqlReadings, SqlJsonClauses) {
               "sql parser error: expected ERROR, found empty at line 1 column 48");
     EXPECT_EQ(testing::parse_error("select json_query(x, 'p' with wrapper without wrapper)"),
               "sql parser error: expected ')', found without at line 1 column 39");
+    // KEY and VALUE make members only in JSON_OBJECT and JSON_OBJECTAGG; elsewhere key
+    // is a column.
+    for (const char* sql : {"select json_value(key format json, '$.a'), json_array(key null on null)",
+                            "select json_arrayagg(key absent on null), json_query(key, '$.a')"}) {
+        EXPECT_EQ(fuzz::check_sql(sql), "") << sql;
+    }
+    EXPECT_EQ(testing::parse_error("select json_array(1 value 2)"),
+              "sql parser error: expected ')', found value at line 1 column 21");
     EXPECT_EQ(testing::parse_error("select json_objectagg(key k)"),
               "sql parser error: expected VALUE, found ')' at line 1 column 28");
     EXPECT_EQ(testing::parse_error("select json_value(x, 'p' default 1)"),
