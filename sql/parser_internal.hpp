@@ -606,6 +606,7 @@ private:
     const Join* parse_join();
     JoinOperator parse_outer_join_operator(bool natural);
     bool can_be_table_alias() const noexcept;
+    static bool join_word(const Token& t) noexcept;
     const TableAlias* parse_table_alias_opt();
     const Relation* parse_relation();
     const Expr* parse_relation_call();

@@ -212,8 +212,38 @@ bool Parser::can_be_table_alias() const noexcept {
             return false;
         case Kw::START:
             return !(next.kind == Tok::Word && next.kw == Kw::WITH);  // START WITH ... CONNECT BY
+        case Kw::ARRAY:
+        case Kw::ANY:
+            // ClickHouse's ARRAY JOIN and ANY [LEFT] JOIN, which the grammar does not
+            // have: read as an alias, the word would turn them into a plain join.
+            return !join_word(next);
         default:
+            // ClickHouse's GLOBAL and PASTE joins, likewise.
+            if (ascii_iequals(text(t), "GLOBAL")) return !join_word(next);
+            if (ascii_iequals(text(t), "PASTE")) return !(next.kind == Tok::Word && next.kw == Kw::JOIN);
             return true;
+    }
+}
+
+// Words that begin a join operator.
+bool Parser::join_word(const Token& t) noexcept {
+    if (t.kind != Tok::Word) return false;
+    switch (t.kw) {
+        case Kw::JOIN:
+        case Kw::INNER:
+        case Kw::LEFT:
+        case Kw::RIGHT:
+        case Kw::FULL:
+        case Kw::CROSS:
+        case Kw::SEMI:
+        case Kw::ANTI:
+        case Kw::ASOF:
+        case Kw::ANY:
+        case Kw::ALL:
+        case Kw::ARRAY:
+            return true;
+        default:
+            return false;
     }
 }
 

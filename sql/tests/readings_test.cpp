@@ -445,5 +445,24 @@ TEST(SqlReadings, PivotStatements) {
               "sql parser error: expected NAME, found k at line 1 column 21");
 }
 
+// ClickHouse's ARRAY JOIN, ANY JOIN, GLOBAL JOIN and PASTE JOIN are not in the
+// grammar: their first word is never read as a table alias (which would make a plain
+// join of something else); the same words stay aliases elsewhere.
+TEST(SqlReadings, ClickHouseJoinWordsAreNoAliases) {
+    for (const char* sql : {"select v from events array join vals as v", "select v from events left array join vals",
+                            "select * from a any left join b using (id)", "select * from a global join b using (id)",
+                            "select * from a paste join b"}) {
+        EXPECT_NE(testing::parse_error(sql).find("sql parser error: expected ';' or end of input"), std::string::npos)
+            << sql;
+    }
+    EXPECT_EQ(testing::parse_error("select v from events array join vals as v"),
+              "sql parser error: expected ';' or end of input, found array at line 1 column 22");
+    for (const char* sql : {"select * from a global, b paste", "select * from a global where global.x > 0",
+                            "select * from a paste left outer join b on paste.id = b.id", "select * from t any"}) {
+        testing::Parsed tree = must_parse(sql);
+        EXPECT_EQ(fuzz::check_sql(sql), "") << sql;
+    }
+}
+
 }  // namespace
 }  // namespace vesk::sql
