@@ -42,6 +42,7 @@ std::string_view node_kind_name(NodeKind kind) noexcept {
         case NodeKind::InList: return "InList";
         case NodeKind::InSubquery: return "InSubquery";
         case NodeKind::InUnnest: return "InUnnest";
+        case NodeKind::InValue: return "InValue";
         case NodeKind::Between: return "Between";
         case NodeKind::Like: return "Like";
         case NodeKind::Exists: return "Exists";
@@ -131,8 +132,28 @@ std::string_view join_operator_text(JoinOperator op) noexcept {
         case JoinOperator::AsOfFull: return "ASOF FULL JOIN";
         case JoinOperator::AsOfSemi: return "ASOF SEMI JOIN";
         case JoinOperator::AsOfAnti: return "ASOF ANTI JOIN";
+        case JoinOperator::AsOfLeftOuter: return "ASOF LEFT OUTER JOIN";
+        case JoinOperator::AsOfRightOuter: return "ASOF RIGHT OUTER JOIN";
+        case JoinOperator::AsOfFullOuter: return "ASOF FULL OUTER JOIN";
     }
     return "JOIN";
+}
+
+bool is_asof_join(JoinOperator op) noexcept {
+    switch (op) {
+        case JoinOperator::AsOf:
+        case JoinOperator::AsOfLeft:
+        case JoinOperator::AsOfRight:
+        case JoinOperator::AsOfFull:
+        case JoinOperator::AsOfSemi:
+        case JoinOperator::AsOfAnti:
+        case JoinOperator::AsOfLeftOuter:
+        case JoinOperator::AsOfRightOuter:
+        case JoinOperator::AsOfFullOuter:
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool join_takes_constraint(JoinOperator op) noexcept {
@@ -156,6 +177,8 @@ std::string_view unary_op_text(UnaryOp op) noexcept {
         case UnaryOp::Prior: return "PRIOR";
         case UnaryOp::ConnectByRoot: return "CONNECT_BY_ROOT";
         case UnaryOp::Unpack: return "*";
+        case UnaryOp::Abs: return "@";
+        case UnaryOp::Factorial: return "!";
     }
     return "";
 }

@@ -107,6 +107,7 @@ enum class NodeKind : std::uint8_t {
     InList,
     InSubquery,
     InUnnest,
+    InValue,
     Between,
     Like,
     Exists,
@@ -445,6 +446,9 @@ enum class JoinOperator : std::uint8_t {
     AsOfFull,      // ASOF FULL JOIN
     AsOfSemi,      // ASOF SEMI JOIN
     AsOfAnti,      // ASOF ANTI JOIN
+    AsOfLeftOuter,   // ASOF LEFT OUTER JOIN
+    AsOfRightOuter,  // ASOF RIGHT OUTER JOIN
+    AsOfFullOuter,   // ASOF FULL OUTER JOIN
 };
 
 // The keywords of a join operator as the renderer writes them ("LEFT OUTER JOIN").
@@ -452,6 +456,8 @@ std::string_view join_operator_text(JoinOperator op) noexcept;
 // Whether the operator takes a constraint (ON, USING or NATURAL). CROSS JOIN, the
 // APPLY forms and POSITIONAL JOIN do not.
 bool join_takes_constraint(JoinOperator op) noexcept;
+// Whether the operator is one of DuckDB's ASOF joins (which may take MATCH_CONDITION).
+bool is_asof_join(JoinOperator op) noexcept;
 
 enum class JoinConstraint : std::uint8_t { None, On, Using, Natural };
 
@@ -842,12 +848,16 @@ struct Literal : NodeOf<NodeKind::Literal, Expr> {
     std::string_view text;
 };
 
-enum class UnaryOp : std::uint8_t { Minus, Plus, Not, BitNot, Prior, ConnectByRoot, Unpack };
-// "-", "+", "NOT", "~", "PRIOR", "CONNECT_BY_ROOT", "*" (DuckDB's *COLUMNS(...)).
+enum class UnaryOp : std::uint8_t { Minus, Plus, Not, BitNot, Prior, ConnectByRoot, Unpack, Abs, Factorial };
+// "-", "+", "NOT", "~", "PRIOR", "CONNECT_BY_ROOT", "*" (DuckDB's *COLUMNS(...)), "@"
+// (DuckDB's absolute value, @(x)), "!" (DuckDB's factorial, 5!).
 std::string_view unary_op_text(UnaryOp op) noexcept;
+// Whether the operator follows its operand (only Factorial does).
+constexpr bool is_postfix(UnaryOp op) noexcept { return op == UnaryOp::Factorial; }
 
-// A prefix operator. A leading minus stays an operator over its operand (a literal
-// included); it is never folded into a number.
+// A prefix operator, or the postfix factorial (whose pos is then the start of its
+// operand). A leading minus stays an operator over its operand (a literal included);
+// it is never folded into a number.
 struct Unary : NodeOf<NodeKind::Unary, Expr> {
     UnaryOp op = UnaryOp::Minus;
     const Expr* operand = nullptr;
@@ -958,6 +968,15 @@ struct InUnnest : NodeOf<NodeKind::InUnnest, Expr> {
     const Expr* expr = nullptr;
     bool negated = false;
     const Expr* array = nullptr;
+};
+
+// DuckDB's membership test without parentheses: expr IN value, where value is a
+// list, a string or a map (x IN [1, 2], 'a' IN 'abc', k IN MAP {...}, x IN y).
+// Never a list of values: IN (...) is an InList, IN (query) an InSubquery.
+struct InValue : NodeOf<NodeKind::InValue, Expr> {
+    const Expr* expr = nullptr;
+    bool negated = false;
+    const Expr* value = nullptr;
 };
 
 struct Between : NodeOf<NodeKind::Between, Expr> {

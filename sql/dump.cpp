@@ -545,6 +545,9 @@ public:
             case NodeKind::InUnnest:
                 flag(static_cast<const InUnnest&>(node).negated, "not");
                 return;
+            case NodeKind::InValue:
+                flag(static_cast<const InValue&>(node).negated, "not");
+                return;
             case NodeKind::Between: {
                 const auto& b = static_cast<const Between&>(node);
                 flag(b.negated, "not");

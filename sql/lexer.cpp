@@ -612,7 +612,8 @@ private:
                     if (c2 == '~') return at(i_ + 3) == '*' ? punct(Tok::ExclDoubleTildeStar, 4) : punct(Tok::ExclDoubleTilde, 3);
                     return c2 == '*' ? punct(Tok::ExclTildeStar, 3) : punct(Tok::ExclTilde, 2);
                 }
-                break;
+                // DuckDB's factorial (5!); the parser takes it only after an operand.
+                return punct(Tok::Exclamation, 1);
             case '<':
                 if (c1 == '=') return c2 == '>' ? punct(Tok::Spaceship, 3) : punct(Tok::LtEq, 2);
                 if (c1 == '>') return punct(Tok::NotEq, 2);
@@ -627,6 +628,8 @@ private:
                 if (c1 == '>') return punct(Tok::AtArrow, 2);
                 if (c1 == '@') return punct(Tok::AtAt, 2);
                 if (c1 == '?') return punct(Tok::AtQuestion, 2);
+                // DuckDB's absolute value, @(x): "@" written against "(" (@name is a parameter).
+                if (c1 == '(') return punct(Tok::AtSign, 1);
                 if (is_ident_start(static_cast<unsigned char>(c1)) || c1 == '~' || (c1 == '%' && is_ident_start(static_cast<unsigned char>(c2)))) {
                     // @name, and Snowflake's stages: @db.sch.stage/path/file.csv, @~/dir, @%table
                     std::size_t k = i_ + 2;
@@ -805,6 +808,8 @@ std::string_view punctuation_text(Tok kind) noexcept {
         case Tok::ExclDoubleTildeStar: return "!~~*";
         case Tok::FatArrow: return "=>";
         case Tok::Dollar: return "$";
+        case Tok::Exclamation: return "!";
+        case Tok::AtSign: return "@";
         default: return {};
     }
 }

@@ -82,6 +82,8 @@ enum class Tok : std::uint8_t {
     ExclDoubleTildeStar,  // !~~*
     FatArrow,      // =>
     Dollar,        // a lone $ (the end anchor of a row pattern)
+    Exclamation,   // a lone ! (DuckDB's postfix factorial: 5!)
+    AtSign,        // @ written against "(" (DuckDB's absolute value: @(x))
 };
 
 // Token flags.

@@ -104,6 +104,8 @@ int Parser::infix_precedence() const noexcept {
         case Tok::Caret:
         case Tok::DoubleStar:
             return kPrecCaret;
+        case Tok::Exclamation:
+            return kPrecFactorial;
         case Tok::DoubleColon:
         case Tok::LBracket:
             return kPrecPostfix;
@@ -264,6 +266,15 @@ const Expr* Parser::parse_infix(const Expr* left, int prec) {
         }
         case Tok::Colon:
             return parse_json_path(left);
+        case Tok::Exclamation: {
+            // DuckDB's factorial, postfix: binds looser than arithmetic and tighter
+            // than comparisons (2 + 3! is (2 + 3)!, 5! = 120 is (5!) = 120).
+            advance();
+            Unary* factorial = make<Unary>(left->pos);
+            factorial->op = UnaryOp::Factorial;
+            factorial->operand = left;
+            return factorial;
+        }
         default: {
             BinaryOp op = binary_op_of(t.kind);
             advance();
@@ -317,6 +328,15 @@ const Expr* Parser::parse_negatable(const Expr* left, bool negated) {
                 in->array = parse_expr(0);
             }
             expect(Tok::RParen);
+            return in;
+        }
+        if (!at(Tok::LParen)) {
+            // DuckDB: membership in a list, a string or a map written without
+            // parentheses (x IN [1, 2], 'a' IN 'abc', x NOT IN y).
+            InValue* in = make<InValue>(left->pos);
+            in->expr = left;
+            in->negated = negated;
+            in->value = parse_expr(kPrecCmp);
             return in;
         }
         expect(Tok::LParen);
@@ -576,6 +596,16 @@ const Expr* Parser::parse_prefix() {
             advance();
             Nest nest(*this);
             unary->operand = parse_expr(kPrecUnary);
+            return unary;
+        }
+        case Tok::AtSign: {
+            // DuckDB's absolute value, @(x): a prefix operator that binds looser than
+            // arithmetic, like DuckDB's own (@(x) + 1 is the absolute value of (x) + 1).
+            Unary* unary = make<Unary>(pos);
+            unary->op = UnaryOp::Abs;
+            advance();
+            Nest nest(*this);
+            unary->operand = parse_expr(kPrecOther);
             return unary;
         }
         case Tok::Word:

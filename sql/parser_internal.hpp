@@ -28,6 +28,7 @@ inline constexpr int kPrecAnd = 10;
 inline constexpr int kPrecNot = 15;
 inline constexpr int kPrecIs = 17;
 inline constexpr int kPrecCmp = 20;
+inline constexpr int kPrecFactorial = 22;  // DuckDB's postfix "!": (2 + 3)! is 2 + 3!
 inline constexpr int kPrecOther = 25;
 inline constexpr int kPrecAdd = 30;
 inline constexpr int kPrecMul = 40;
@@ -590,6 +591,7 @@ private:
     NodeList<ObjectName> parse_wildcard_columns(bool& parens);
     const WildcardOptions* parse_wildcard_options();
     void parse_group_by(GroupBy& group_by);
+    bool at_group_by_end() const noexcept;
     const Expr* parse_grouping_item();
     NodeList<const NamedWindow*> parse_window_clause();
     const WindowSpec* parse_window_spec();

@@ -94,6 +94,13 @@ const Join* Parser::parse_join() {
                 advance();
                 advance();
                 advance();
+            } else if (word(2) == Kw::OUTER && word(3) == Kw::JOIN &&
+                       (word(1) == Kw::LEFT || word(1) == Kw::RIGHT || word(1) == Kw::FULL)) {
+                // ASOF LEFT / RIGHT / FULL OUTER JOIN, kept as written.
+                op = word(1) == Kw::LEFT    ? JoinOperator::AsOfLeftOuter
+                     : word(1) == Kw::RIGHT ? JoinOperator::AsOfRightOuter
+                                            : JoinOperator::AsOfFullOuter;
+                for (int k = 0; k < 4; ++k) advance();
             } else {
                 return nullptr;
             }
@@ -123,8 +130,7 @@ const Join* Parser::parse_join() {
         join->constraint = JoinConstraint::Natural;
         return join;
     }
-    if (op == JoinOperator::AsOf || op == JoinOperator::AsOfLeft || op == JoinOperator::AsOfRight ||
-        op == JoinOperator::AsOfFull || op == JoinOperator::AsOfSemi || op == JoinOperator::AsOfAnti) {
+    if (is_asof_join(op)) {
         if (at_kw(Kw::MATCH_CONDITION)) {
             advance();
             expect(Tok::LParen);

@@ -1024,7 +1024,11 @@ void Parser::parse_group_by(GroupBy& group_by) {
         group_by.kind = GroupByKind::All;
     } else {
         group_by.kind = GroupByKind::Exprs;
-        group_by.exprs = parse_comma_list<const Expr*>([&] { return parse_grouping_item(); });
+        std::size_t mark = begin_list();
+        do {
+            push_item(parse_grouping_item());
+        } while (accept(Tok::Comma) && !at_group_by_end());
+        group_by.exprs = end_list<const Expr*>(mark);
         if (at_kw(Kw::GROUPING) && at_kw(1, Kw::SETS)) group_by.grouping_sets = parse_prefix();
     }
     if (at_kw(Kw::WITH)) {
@@ -1039,6 +1043,24 @@ void Parser::parse_group_by(GroupBy& group_by) {
         }
         advance();
         advance();
+    }
+}
+
+// Whether the GROUP BY list ends at the cursor after a comma (DuckDB: GROUP BY a, b,
+// ORDER BY ...): the end of the query or a keyword that continues the query (HAVING,
+// ORDER, LIMIT, UNION, ...). No grouping item begins with one of these.
+bool Parser::at_group_by_end() const noexcept {
+    const Token& t = peek();
+    switch (t.kind) {
+        case Tok::End:
+        case Tok::Semicolon:
+        case Tok::RParen:
+        case Tok::PipeArrow:
+            return true;
+        case Tok::Word:
+            return reserved_in_expression(t.kw) && !keyword_as_name(t.kw, peek(1).kind);
+        default:
+            return false;
     }
 }
 

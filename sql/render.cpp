@@ -1215,6 +1215,11 @@ private:
                 return;
             case NodeKind::Unary: {
                 const auto& u = static_cast<const Unary&>(node);
+                if (is_postfix(u.op)) {
+                    n(u.operand);
+                    t(unary_op_text(u.op));
+                    return;
+                }
                 switch (u.op) {
                     case UnaryOp::Minus: {
                         // "- -5": two minus signs written together would open a comment.
@@ -1233,6 +1238,8 @@ private:
                     case UnaryOp::Prior: t("PRIOR "); break;
                     case UnaryOp::ConnectByRoot: t("CONNECT_BY_ROOT "); break;
                     case UnaryOp::Unpack: t("*"); break;
+                    case UnaryOp::Abs: t("@"); break;  // its operand begins with "("
+                    case UnaryOp::Factorial: break;
                 }
                 n(u.operand);
                 return;
@@ -1314,6 +1321,15 @@ private:
                 t(in.negated ? " NOT IN UNNEST(" : " IN UNNEST(");
                 n(in.array);
                 t(")");
+                return;
+            }
+            case NodeKind::InValue: {
+                // The value never begins with "(" (that is an IN list) nor with
+                // UNNEST( (IN UNNEST), so it renders as written.
+                const auto& in = static_cast<const InValue&>(node);
+                n(in.expr);
+                t(in.negated ? " NOT IN " : " IN ");
+                n(in.value);
                 return;
             }
             case NodeKind::Between: {

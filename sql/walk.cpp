@@ -292,6 +292,12 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
             add(in.array);
             return;
         }
+        case NodeKind::InValue: {
+            const auto& in = static_cast<const InValue&>(node);
+            add(in.expr);
+            add(in.value);
+            return;
+        }
         case NodeKind::Between: {
             const auto& b = static_cast<const Between&>(node);
             add(b.expr);

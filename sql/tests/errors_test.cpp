@@ -27,7 +27,7 @@ TEST(SqlErrors, Table) {
         // Columns count characters, not bytes.
         {"select 'é', 'ü", "sql parser error: unterminated string literal at line 1 column 13"},
         // Characters that start no token.
-        {"select 1 !", "sql parser error: unexpected character '!' at line 1 column 10"},
+        {"select 1 @ 2", "sql parser error: unexpected character '@' at line 1 column 10"},
         {std::string("select \0", 8), "sql parser error: unexpected character U+0000 at line 1 column 8"},
         // A lone "$" is a token (a row pattern's anchor), but no expression.
         {"select $", "sql parser error: expected an expression, found '$' at line 1 column 8"},

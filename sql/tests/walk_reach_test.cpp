@@ -115,6 +115,7 @@ const KindCase kCases[] = {
     {NodeKind::InList, {"select x1 in (x2, x3)"}},
     {NodeKind::InSubquery, {"select x1 in (select x2)"}},
     {NodeKind::InUnnest, {"select x1 in unnest(x2)"}},
+    {NodeKind::InValue, {"select x1 in [x2, x3], x4 not in x5"}},
     {NodeKind::Between, {"select x1 between x2 and x3"}},
     {NodeKind::Like, {"select x1 like x2 escape x3"}},
     {NodeKind::Exists, {"select exists (select x1)"}},

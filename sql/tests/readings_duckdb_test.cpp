@@ -1,0 +1,121 @@
+// DuckDB's operators and list forms, each with the text on the other side of its
+// choice (see "Dialect" in sql/README.md): the factorial "!", the absolute value
+// "@(", IN without parentheses, trailing commas in GROUP BY, ASOF OUTER joins and
+// positional column references "#n".
+
+#include <gtest/gtest.h>
+
+#include "test_support/sql_fuzz_check.hpp"
+#include "sql/tests/support.hpp"
+
+namespace vesk::sql {
+namespace {
+
+using testing::must_parse;
+using testing::parse_error;
+
+const testing::BodyGolden kGoldens[] = {
+    // DuckDB's factorial: postfix, after any operand; "!=" written together stays not-equal.
+    {"select 5!, (3 + 2)!, col!, 0! as f from t where 5! = 120 and 5! != 119 and 5!=119",
+     "(Select items=4 from=1 where (SelectItem expr (Unary ! (Literal Number 5))) (SelectItem expr (Unary "
+     "! (Nested (Binary + (Literal Number 3) (Literal Number 2))))) (SelectItem expr (Unary ! (Identifier "
+     "col))) (SelectItem aliased alias=f (Unary ! (Literal Number 0))) (FromItem (Table name=t)) (Binary A"
+     "ND (Binary AND (Binary = (Unary ! (Literal Number 5)) (Literal Number 120)) (Binary <> (Unary ! (Lit"
+     "eral Number 5)) (Literal Number 119))) (Binary <> (Literal Number 5) (Literal Number 119))))"},
+    // The factorial binds looser than arithmetic and tighter than comparisons; the
+    // absolute value "@(" binds looser than arithmetic (DuckDB reads @(x) + 1 as
+    // @((x) + 1)) and tighter than "||" and the factorial.
+    {"select 2 + 3!, -5!, @(x) + 1, @(-5)!, x = 2 * 3!, 5!::int, @(x) || 'a'",
+     "(Select items=7 (SelectItem expr (Unary ! (Binary + (Literal Number 2) (Literal Number 3)))) (Select"
+     "Item expr (Unary ! (Unary - (Literal Number 5)))) (SelectItem expr (Unary @ (Binary + (Nested (Ident"
+     "ifier x)) (Literal Number 1)))) (SelectItem expr (Unary ! (Unary @ (Nested (Unary - (Literal Number "
+     "5)))))) (SelectItem expr (Binary = (Identifier x) (Unary ! (Binary * (Literal Number 2) (Literal Num"
+     "ber 3))))) (SelectItem expr (Cast :: type=<int> (Unary ! (Literal Number 5)))) (SelectItem expr (Bin"
+     "ary || (Unary @ (Nested (Identifier x))) (Literal String 'a'))))"},
+    // "@" against "(" is the absolute value; against a name it stays a parameter.
+    {"select @(-42), @(col1) as a, @a, @(4 ** 2)",
+     "(Select items=4 (SelectItem expr (Unary @ (Nested (Unary - (Literal Number 42))))) (SelectItem alias"
+     "ed alias=a (Unary @ (Nested (Identifier col1)))) (SelectItem expr (Literal Placeholder @a)) (SelectI"
+     "tem expr (Unary @ (Nested (Binary ** (Literal Number 4) (Literal Number 2))))))"},
+    // IN without parentheses: membership in a list, a string or a map.
+    {"select x in [1, 2, 3], 'hello' in 'hello world', x not in y, 'k' in map {'k': 1} from t where a in b = false",
+     "(Select items=4 from=1 where (SelectItem expr (InValue (Identifier x) (Array elements=3 (Literal Num"
+     "ber 1) (Literal Number 2) (Literal Number 3)))) (SelectItem expr (InValue (Literal String 'hello') ("
+     "Literal String 'hello world'))) (SelectItem expr (InValue not (Identifier x) (Identifier y))) (Selec"
+     "tItem expr (InValue (Literal String 'k') (Map entries=1 (Literal String 'k') (Literal Number 1)))) ("
+     "FromItem (Table name=t)) (Binary = (InValue (Identifier a) (Identifier b)) (Literal False false)))"},
+    // With parentheses IN keeps its lists, subqueries and UNNEST (a list in parentheses
+    // is a list of one value).
+    {"select x in (1, 2), x in ([1, 2]), x in (select 1), x not in unnest(a)",
+     "(Select items=4 (SelectItem expr (InList (Identifier x) (Literal Number 1) (Literal Number 2))) (Sel"
+     "ectItem expr (InList (Identifier x) (Array elements=2 (Literal Number 1) (Literal Number 2)))) (Sele"
+     "ctItem expr (InSubquery (Identifier x) (Query (Select items=1 (SelectItem expr (Literal Number 1))))"
+     ")) (SelectItem expr (InUnnest not (Identifier x) (Identifier a))))"},
+    // GROUP BY lists may end in a comma before the end of the query or a clause; END
+    // after the comma is still a column.
+    {"select a, b, from t group by a, b, having count(*) > 1",
+     "(Select items=2 from=1 group_by=2 having (SelectItem expr (Identifier a)) (SelectItem expr (Identifi"
+     "er b)) (FromItem (Table name=t)) (Identifier a) (Identifier b) (Binary > (Function count args=1 (Wil"
+     "dcard)) (Literal Number 1)))"},
+    {"select a from (select a from t group by a,) s group by a, end",
+     "(Select items=1 from=1 group_by=2 (SelectItem expr (Identifier a)) (FromItem (Derived alias=s (Query"
+     " (Select items=1 from=1 group_by=1 (SelectItem expr (Identifier a)) (FromItem (Table name=t)) (Ident"
+     "ifier a))))) (Identifier a) (Identifier end))"},
+    // ASOF joins with OUTER.
+    {"select * from a asof left outer join b on a.t >= b.t asof right outer join c on true asof full outer join d using (k)",
+     "(Select items=1 from=1 (SelectItem wildcard) (FromItem (Table name=a) (Join ASOF_LEFT_OUTER_JOIN on "
+     "(Table name=b) (Binary >= (CompoundIdentifier a.t) (CompoundIdentifier b.t))) (Join ASOF_RIGHT_OUTER"
+     "_JOIN on (Table name=c) (Literal True true)) (Join ASOF_FULL_OUTER_JOIN using using=k (Table name=d)"
+     ")))"},
+};
+
+TEST(SqlDuckdbReadings, Goldens) {
+    for (const testing::BodyGolden& g : kGoldens) {
+        EXPECT_EQ(fuzz::check_sql(g.sql), "") << g.sql;
+        testing::expect_body_dump(g);
+    }
+}
+
+TEST(SqlDuckdbReadings, Renderings) {
+    struct Case {
+        const char* sql;
+        const char* rendered;
+    } cases[] = {
+        {"select 5! = 120, 5! != 119, 5!=119, (3+2)!", "SELECT 5! = 120, 5! <> 119, 5 <> 119, (3 + 2)!"},
+        {"select @(-42), @( x )+1", "SELECT @(-42), @(x) + 1"},
+        {"select x in [1,2], y not in z", "SELECT x IN [1, 2], y NOT IN z"},
+        {"select a from t group by a, b,", "SELECT a FROM t GROUP BY a, b"},
+        {"select * from a asof full outer join b on a.t >= b.t", "SELECT * FROM a ASOF FULL OUTER JOIN b ON a.t >= b.t"},
+    };
+    for (const Case& c : cases) {
+        testing::Parsed tree = must_parse(c.sql);
+        ASSERT_EQ(tree.statements().size(), 1u) << c.sql;
+        EXPECT_EQ(render(*tree.statements()[0]), c.rendered) << c.sql;
+    }
+}
+
+TEST(SqlDuckdbReadings, OtherSides) {
+    struct Case {
+        const char* sql;
+        const char* message;
+    } cases[] = {
+        // "!" only follows an operand (no dialect here reads it as a prefix NOT).
+        {"select !x", "sql parser error: expected an expression, found '!' at line 1 column 8"},
+        {"select 1 from t where ! a", "sql parser error: expected an expression, found '!' at line 1 column 23"},
+        // "@" is the absolute value only against "(".
+        {"select @ (x)", "sql parser error: unexpected character '@' at line 1 column 8"},
+        // IN needs a value after it.
+        {"select x in", "sql parser error: expected an expression, found end of input at line 1 column 12"},
+        {"select x not in from t", "sql parser error: expected an expression, found from at line 1 column 17"},
+        // One trailing comma, and only where the list ends.
+        {"select a from t group by a,,", "sql parser error: expected an expression, found ',' at line 1 column 28"},
+        {"select a from t group by a, from u", "sql parser error: expected ';' or end of input, found from at line 1 column 29"},
+        // OUTER without a side is no ASOF join.
+        {"select * from a asof outer join b on true",
+         "sql parser error: expected ';' or end of input, found asof at line 1 column 17"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_error(c.sql), c.message) << c.sql;
+}
+
+}  // namespace
+}  // namespace vesk::sql
