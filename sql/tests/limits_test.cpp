@@ -47,6 +47,10 @@ const std::vector<Construct>& constructs() {
          }},
         {"tuple", [](int n) { return "select " + repeat("(1, ", n) + "1" + repeat(")", n); }},
         {"unary plus", [](int n) { return "select " + repeat("+ ", n) + "1"; }},
+        {"absolute value", [](int n) {
+             // "@" and its parentheses are one level each.
+             return "select " + repeat("@(", n / 2) + (n % 2 ? "(1)" : "1") + repeat(")", n / 2);
+         }},
         {"bitwise not", [](int n) { return "select " + repeat("~ ", n) + "1"; }},
         {"INTERVAL", [](int n) { return "select " + repeat("interval ", n) + "1"; }},
         {"TRY_CAST", [](int n) { return "select " + repeat("try_cast(", n) + "1" + repeat(" as int)", n); }},
@@ -162,6 +166,8 @@ std::vector<Chain> chains() {
     out.push_back({"cast chain", "select x" + repeat("::int", 20000), 20001});
     out.push_back({"IS NULL chain", "select x" + repeat(" is null", 20000), 20001});
     out.push_back({"subscript chain", "select x" + repeat("[1]", 20000), 40001});
+    out.push_back({"factorial chain", "select x" + repeat("!", 20000), 20001});
+    out.push_back({"IN value chain", chain("select ", " in ", 100000), 2 * 100000 - 1});
     out.push_back({"CASE with many branches", "select case" + repeat(" when a then b", 20000) + " end", 40001});
     out.push_back({"many statements", repeat("select 1;", 20000), 20000});
     std::string members = "select json_object('k0' value a0";
