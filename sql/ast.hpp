@@ -68,6 +68,7 @@ enum class NodeKind : std::uint8_t {
     Statement,
     Query,
     Cte,
+    InlineFunction,  // Trino's WITH FUNCTION, beside the CTEs: not an expression
     // Query bodies.
     Select,
     ParenQuery,
@@ -139,7 +140,6 @@ enum class NodeKind : std::uint8_t {
     Cube,
     ListComprehension,
     ObjectReference,
-    InlineFunction,
     JsonKeyValue,
 };
 

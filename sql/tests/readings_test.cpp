@@ -255,6 +255,14 @@ TEST(SqlReadings, TrinoInlineFunctions) {
     EXPECT_EQ(render(*query),
               "WITH FUNCTION f(x int) RETURNS int RETURN x + 1, FUNCTION g() RETURNS varchar RETURN 'a', c AS (SELECT 1 "
               "AS a) SELECT f(a), g() FROM c");
+    // The walk hands the visitor expressions only: the function itself is not one.
+    std::string visited;
+    walk_expressions(*tree.statements()[0], [&](const Expr& e) {
+        EXPECT_NE(e.kind, NodeKind::InlineFunction);
+        if (const Identifier* id = e.as<Identifier>()) visited += id->ident.value;
+        return true;
+    });
+    EXPECT_EQ(visited, "xa");
     // A CTE named function stays a CTE.
     EXPECT_EQ(fuzz::check_sql("with function as (select 1) select * from function"), "");
 }
