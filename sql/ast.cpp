@@ -30,6 +30,7 @@ std::string_view node_kind_name(NodeKind kind) noexcept {
         case NodeKind::PivotRelation: return "Pivot";
         case NodeKind::UnpivotRelation: return "Unpivot";
         case NodeKind::MatchRecognizeRelation: return "MatchRecognize";
+        case NodeKind::PathRelation: return "PathRelation";
         case NodeKind::Identifier: return "Identifier";
         case NodeKind::CompoundIdentifier: return "CompoundIdentifier";
         case NodeKind::Nested: return "Nested";

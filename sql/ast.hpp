@@ -95,6 +95,7 @@ enum class NodeKind : std::uint8_t {
     PivotRelation,
     UnpivotRelation,
     MatchRecognizeRelation,
+    PathRelation,
     // Expressions; every kind from Identifier on is an Expr.
     Identifier,
     CompoundIdentifier,
@@ -357,6 +358,10 @@ struct Select : NodeOf<NodeKind::Select, QueryBody> {
     SelectAs select_as = SelectAs::None;
     const Top* top = nullptr;
     NodeList<const SelectItem*> projection;
+    // Redshift: SELECT a, b, c EXCLUDE (b) drops the named columns from the whole
+    // list; after a star the list is the star's own (WildcardOptions).
+    NodeList<ObjectName> exclude;
+    bool exclude_parens = false;
     // Hive and Spark: SELECT TRANSFORM (a, b) USING 'script' [AS (x, y)]; the one
     // projection item is the TRANSFORM (...) call.
     const Expr* transform_script = nullptr;
@@ -637,6 +642,19 @@ struct UnpivotRelation : NodeOf<NodeKind::UnpivotRelation, Relation> {
     bool name_parens = false;
     NodeList<PivotValue> columns;  // each an expression (a column or a tuple) and an alias
     const TableAlias* alias = nullptr;
+};
+
+// PartiQL navigation into a SUPER (or array) value of a relation before it in the
+// same FROM clause, iterating over its elements (Redshift, and BigQuery's implicit
+// unnest): `FROM customers c, c.orders o`, `c.orders[0].items AS i`, `c.tags AS tag
+// AT idx`. With `unpivot`, UNPIVOT iterates over an object's attributes: `UNPIVOT
+// c.attrs AS value AT key`. `path` is the navigation as an expression (a
+// CompoundIdentifier, or Subscript / FieldAccess over one); it never names a table.
+struct PathRelation : NodeOf<NodeKind::PathRelation, Relation> {
+    bool unpivot = false;
+    const Expr* path = nullptr;
+    const TableAlias* alias = nullptr;
+    Ident at;  // AT name: the element's index, or the attribute's key
 };
 
 // A row pattern of MATCH_RECOGNIZE, a small regular expression over symbols. Not an

@@ -210,6 +210,7 @@ public:
                     flag(s.top->with_ties, "with_ties");
                 }
                 count("items", s.projection.size());
+                names(s.exclude_parens ? "exclude()" : "exclude", s.exclude);
                 if (s.into) {
                     word("into");
                     if (s.into->temporary) word(s.into->temporary_word);
@@ -465,6 +466,13 @@ public:
                 count("columns", u.columns.size());
                 for (const PivotValue& v : u.columns) ident("column_alias", v.alias);
                 alias(u.alias);
+                return;
+            }
+            case NodeKind::PathRelation: {
+                const auto& r = static_cast<const PathRelation&>(node);
+                flag(r.unpivot, "unpivot");
+                alias(r.alias);
+                ident("at", r.at);
                 return;
             }
             case NodeKind::MatchRecognizeRelation: {

@@ -590,6 +590,9 @@ private:
     bool at_prefix_alias() const noexcept;
     NodeList<ObjectName> parse_wildcard_columns(bool& parens);
     const WildcardOptions* parse_wildcard_options();
+    bool at_select_exclude() const noexcept;
+    bool bare_names_to_list_end(std::size_t k) const noexcept;
+    NodeList<ObjectName> parse_more_exclude_names(NodeList<ObjectName> first);
     void parse_group_by(GroupBy& group_by);
     bool at_group_by_end() const noexcept;
     const Expr* parse_grouping_item();
@@ -616,6 +619,10 @@ private:
     bool parse_with_ordinality() { return accept_kw_pair(Kw::WITH, Kw::ORDINALITY); }
     const Relation* parse_unnest();
     const Relation* parse_table_relation();
+    bool at_partiql_unpivot() const noexcept;
+    const Relation* parse_path_relation(const Expr* path, bool unpivot, Pos pos);
+    bool in_from_scope(const Ident& name) const noexcept;
+    void add_to_from_scope(const Relation* relation);
     std::size_t time_travel_words(std::string_view* words) const noexcept;
     void parse_table_modifiers(TableRelation* table);
     void parse_time_travel(TableRelation* table);
@@ -751,6 +758,10 @@ private:
     bool typed_array_literal_ = false;
     bool directed_ = false;  // the join operator being read said DIRECTED  // parsing the T of ARRAY<T>[...]
     std::vector<unsigned char> scratch_;
+    // The names (aliases, and unaliased tables' last parts) of the relations read so
+    // far in the FROM clauses being parsed, innermost last: a dotted FROM item that
+    // starts with one of them navigates into that relation's value (PartiQL).
+    std::vector<std::string_view> from_scope_;
 };
 
 }  // namespace vesk::sql

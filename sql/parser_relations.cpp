@@ -310,6 +310,22 @@ const Relation* Parser::parse_relation() {
         values->values = parse_values();
         values->alias = parse_table_alias_opt();
         relation = values;
+    } else if (at_partiql_unpivot()) {
+        // Redshift: UNPIVOT c.attrs AS value AT key iterates over an object's attributes.
+        advance();
+        Pos path_pos = peek().pos();
+        NodeList<Ident> parts = dotted_name(take_ident());
+        const Expr* path;
+        if (parts.size() == 1) {
+            Identifier* identifier = make<Identifier>(path_pos);
+            identifier->ident = parts[0];
+            path = identifier;
+        } else {
+            CompoundIdentifier* compound = make<CompoundIdentifier>(path_pos);
+            compound->parts = parts;
+            path = compound;
+        }
+        relation = parse_path_relation(path, /*unpivot=*/true, pos);
     } else if (is_name_token(t) || (t.kind == Tok::Placeholder && (text(t)[0] == '@' || text(t)[1] == '{'))) {
         // A Snowflake stage (@stage/path) is read as a table named by its reference,
         // and a template parameter (${catalog}.sch.t) as a name part.
@@ -336,7 +352,80 @@ const Relation* Parser::parse_relation() {
             break;
         }
     }
+    add_to_from_scope(relation);
     return relation;
+}
+
+// UNPIVOT followed by a path and its alias (PartiQL), not a table named unpivot.
+bool Parser::at_partiql_unpivot() const noexcept {
+    if (!at_kw(Kw::UNPIVOT)) return false;
+    const Token& name = peek(1);
+    if (!is_name_token(name) || (name.kind == Tok::Word && reserved_for_table_alias(name.kw))) return false;
+    const Token& next = peek(2);
+    return next.kind == Tok::Dot || next.kind == Tok::LBracket || at_kw(2, Kw::AS);
+}
+
+// The rest of a navigation FROM item after its leading name: subscripts and field
+// steps, the alias, and AT name.
+const Relation* Parser::parse_path_relation(const Expr* path, bool unpivot, Pos pos) {
+    PathRelation* relation = make<PathRelation>(pos);
+    relation->unpivot = unpivot;
+    for (;;) {
+        if (at(Tok::LBracket)) {
+            path = parse_subscript(path);
+        } else if (at(Tok::Dot) && is_name_token(peek(1))) {
+            advance();
+            FieldAccess* access = make<FieldAccess>(path->pos);
+            access->expr = path;
+            access->field = take_ident();
+            path = access;
+        } else {
+            break;
+        }
+    }
+    relation->path = path;
+    relation->alias = parse_table_alias_opt();
+    if (relation->alias && at_kw(Kw::AT) && is_name_token(peek(1))) {
+        advance();
+        relation->at = parse_alias_after_as();
+    }
+    return relation;
+}
+
+// Whether `name` is a relation read earlier in the FROM clauses being parsed. Only
+// the nearest names are looked at, so a FROM list of any length stays linear.
+bool Parser::in_from_scope(const Ident& name) const noexcept {
+    constexpr std::size_t kLookBack = 64;
+    std::size_t stop = from_scope_.size() > kLookBack ? from_scope_.size() - kLookBack : 0;
+    for (std::size_t i = from_scope_.size(); i-- > stop;)
+        if (ascii_iequals(from_scope_[i], name.value)) return true;
+    return false;
+}
+
+void Parser::add_to_from_scope(const Relation* relation) {
+    const TableAlias* alias = nullptr;
+    switch (relation->kind) {
+        case NodeKind::TableRelation: {
+            const auto* table = static_cast<const TableRelation*>(relation);
+            alias = table->alias;
+            if (!alias && !table->has_args && !table->name.empty()) {
+                from_scope_.push_back(table->name.back().value);
+                return;
+            }
+            break;
+        }
+        case NodeKind::DerivedRelation: alias = static_cast<const DerivedRelation*>(relation)->alias; break;
+        case NodeKind::NestedJoinRelation: alias = static_cast<const NestedJoinRelation*>(relation)->alias; break;
+        case NodeKind::UnnestRelation: alias = static_cast<const UnnestRelation*>(relation)->alias; break;
+        case NodeKind::FunctionRelation: alias = static_cast<const FunctionRelation*>(relation)->alias; break;
+        case NodeKind::ValuesRelation: alias = static_cast<const ValuesRelation*>(relation)->alias; break;
+        case NodeKind::PivotRelation: alias = static_cast<const PivotRelation*>(relation)->alias; break;
+        case NodeKind::UnpivotRelation: alias = static_cast<const UnpivotRelation*>(relation)->alias; break;
+        case NodeKind::MatchRecognizeRelation: alias = static_cast<const MatchRecognizeRelation*>(relation)->alias; break;
+        case NodeKind::PathRelation: alias = static_cast<const PathRelation*>(relation)->alias; break;
+        default: break;
+    }
+    if (alias && !alias->name.empty()) from_scope_.push_back(alias->name.value);
 }
 
 // A function call used as a relation after LATERAL: name(args).
@@ -377,6 +466,24 @@ const Relation* Parser::parse_table_relation() {
         table->name = dotted_name(take_ident());
     } else {
         table->name = dotted_name(dashed_name_part());
+    }
+    // A name written with subscripts, or a dotted name whose first part is a relation
+    // read before it in FROM, navigates into a value (Redshift's PartiQL, BigQuery's
+    // FROM t, t.items): never a table.
+    if (at(Tok::LBracket) ||
+        (table->name.size() >= 2 && !at(Tok::LParen) && table->name[0].quote != QuoteStyle::Single &&
+         in_from_scope(table->name[0]))) {
+        const Expr* path;
+        if (table->name.size() == 1) {
+            Identifier* identifier = make<Identifier>(table->pos);
+            identifier->ident = table->name[0];
+            path = identifier;
+        } else {
+            CompoundIdentifier* compound = make<CompoundIdentifier>(table->pos);
+            compound->parts = table->name;
+            path = compound;
+        }
+        return parse_path_relation(path, /*unpivot=*/false, table->pos);
     }
     if (at(Tok::LParen)) {
         advance();

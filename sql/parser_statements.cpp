@@ -25,6 +25,7 @@ NodeList<const Statement*> Parser::parse_statements() {
 const Statement* Parser::parse_statement() {
     const Token& first = peek();
     Statement* statement = make<Statement>(first.pos());
+    from_scope_.clear();
     if (starts_query(0)) {
         std::size_t start = pos_;
         if (first.kind == Tok::Word && first.kw == Kw::WITH) {
@@ -106,10 +107,12 @@ Parser::PivotWord Parser::pivot_statement_word(std::size_t ahead) const noexcept
 // Queries
 
 const Query* Parser::parse_query() {
+    std::size_t scope = from_scope_.size();
     Query* query = make<Query>(peek().pos());
     if (at_kw(Kw::WITH)) query->with = parse_with();
     query->body = parse_set_expr(0, nullptr);
     parse_order_and_limit(query);
+    from_scope_.resize(scope);
     return query;
 }
 
@@ -699,22 +702,26 @@ void Parser::parse_limit_clause(Query* query) {
 // SELECT
 
 const Select* Parser::parse_select() {
+    std::size_t scope = from_scope_.size();
     Select* select = make<Select>(peek().pos());
     parse_select_head(select);
     if (accept_kw(Kw::FROM)) select->from = parse_from_list();
     parse_select_tail(select);
+    from_scope_.resize(scope);
     return select;
 }
 
 // FROM t [SELECT ...] [WHERE ...] ...: the FROM-first form; without SELECT it
 // selects every column.
 const Select* Parser::parse_from_first_select() {
+    std::size_t scope = from_scope_.size();
     Select* select = make<Select>(peek().pos());
     select->from_first = true;
     expect_kw(Kw::FROM);
     select->from = parse_from_list();
     if (at_kw(Kw::SELECT)) parse_select_head(select);
     parse_select_tail(select);
+    from_scope_.resize(scope);
     return select;
 }
 
@@ -746,6 +753,11 @@ void Parser::parse_select_head(Select* select) {
     }
     if (at_kw(Kw::TOP)) select->top = parse_top();
     select->projection = parse_projection(select->from_first);
+    if (at_select_exclude()) {
+        advance();
+        select->exclude = parse_wildcard_columns(select->exclude_parens);
+        if (!select->exclude_parens) select->exclude = parse_more_exclude_names(select->exclude);
+    }
     if (at_kw(Kw::USING) && peek(1).kind == Tok::String && select->projection.size() == 1 &&
         select->projection[0]->item_kind == SelectItemKind::Expr && select->projection[0]->expr->is<Function>() &&
         select->projection[0]->expr->as<Function>()->name.size() == 1 &&
@@ -930,7 +942,7 @@ const SelectItem* Parser::parse_select_item() {
         } else {
             item->alias = parse_column_alias_after_as();
         }
-    } else if (at_bare_column_alias() && !at_connect_by()) {
+    } else if (at_bare_column_alias() && !at_connect_by() && !at_select_exclude()) {
         item->alias = take_ident();
         item->item_kind = SelectItemKind::AliasedExpr;
     }
@@ -950,6 +962,41 @@ bool Parser::at_prefix_alias() const noexcept {
     if (next.kind == Tok::End || next.kind == Tok::Comma || next.kind == Tok::Semicolon) return false;
     bool path_start = is_name_token(next) || next.kind == Tok::LBracket;
     return !path_start || next.offset > colon.offset + 1;
+}
+
+// EXCLUDE after the last select item that is not a star (Redshift), followed by a
+// parenthesised list or a name; `a exclude` before FROM, a comma or the end is an
+// alias.
+bool Parser::at_select_exclude() const noexcept {
+    if (!at_kw(Kw::EXCLUDE)) return false;
+    const Token& next = peek(1);
+    if (next.kind == Tok::LParen) return true;
+    return next.kind == Tok::QuotedIdent || (next.kind == Tok::Word && !reserved_for_column_alias(next.kw));
+}
+
+// Whether the tokens from peek(k) on are ", name" repeated (plain names), up to the
+// end of the select list: FROM, ")", ";" or the end of the text.
+bool Parser::bare_names_to_list_end(std::size_t k) const noexcept {
+    for (;;) {
+        const Token& comma = peek(k);
+        if (comma.kind != Tok::Comma) {
+            return comma.kind == Tok::End || comma.kind == Tok::Semicolon || comma.kind == Tok::RParen ||
+                   (comma.kind == Tok::Word && comma.kw == Kw::FROM);
+        }
+        const Token& name = peek(k + 1);
+        if (!(name.kind == Tok::QuotedIdent || (name.kind == Tok::Word && !reserved_for_column_alias(name.kw))))
+            return false;
+        k += 2;
+    }
+}
+
+// An EXCLUDE list written without parentheses: the names after the first, each
+// after a comma.
+NodeList<ObjectName> Parser::parse_more_exclude_names(NodeList<ObjectName> first) {
+    std::size_t mark = begin_list();
+    for (const ObjectName& name : first) push_item(name);
+    while (accept(Tok::Comma)) push_item(parse_object_name());
+    return end_list<ObjectName>(mark);
 }
 
 NodeList<ObjectName> Parser::parse_wildcard_columns(bool& parens) {
@@ -985,6 +1032,10 @@ const WildcardOptions* Parser::parse_wildcard_options() {
         advance();
         WildcardOptions* o = get();
         o->exclude = parse_wildcard_columns(o->exclude_parens);
+        // Redshift: * EXCLUDE a, b FROM t drops both. Read as a star without a and a
+        // second item b, the list would name b twice, which no model can mean.
+        if (!o->exclude_parens && at(Tok::Comma) && bare_names_to_list_end(0))
+            o->exclude = parse_more_exclude_names(o->exclude);
     }
     // EXCEPT (cols); EXCEPT followed by a query is a set operation instead.
     if (at_kw(Kw::EXCEPT) && peek(1).kind == Tok::LParen && !starts_query_word(2) &&

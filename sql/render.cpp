@@ -728,6 +728,11 @@ private:
                     t(" ");
                     list(s.projection);
                 }
+                if (!s.exclude.empty()) {
+                    t(s.exclude_parens ? " EXCLUDE (" : " EXCLUDE ");
+                    names(s.exclude);
+                    if (s.exclude_parens) t(")");
+                }
                 if (s.transform_script) {
                     t(" USING ");
                     n(s.transform_script);
@@ -1117,6 +1122,17 @@ private:
                 pivot_values(u.columns);
                 t("))");
                 alias(u.alias);
+                return;
+            }
+            case NodeKind::PathRelation: {
+                const auto& r = static_cast<const PathRelation&>(node);
+                if (r.unpivot) t("UNPIVOT ");
+                n(r.path);
+                alias(r.alias);
+                if (!r.at.empty()) {
+                    t(" AT ");
+                    id(r.at);
+                }
                 return;
             }
             case NodeKind::MatchRecognizeRelation: {

@@ -236,6 +236,9 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
             for (const SymbolDefinition& d : m.definitions) add(d.condition);
             return;
         }
+        case NodeKind::PathRelation:
+            add(static_cast<const PathRelation&>(node).path);
+            return;
         case NodeKind::Identifier:
         case NodeKind::CompoundIdentifier:
         case NodeKind::Literal:

@@ -472,5 +472,110 @@ TEST(SqlReadings, ClickHouseJoinWordsAreNoAliases) {
     }
 }
 
+// PartiQL navigation in FROM (Redshift; BigQuery's FROM t, t.items): a FROM item with
+// subscripts, or a dotted name whose first part is a relation read before it in the
+// same FROM (or an enclosing one), iterates over that relation's value. A dotted name
+// whose first part names no such relation stays a qualified table.
+TEST(SqlReadings, NavigationInFrom) {
+    const testing::BodyGolden goldens[] = {
+        {"select c.id, o.amount, i from customers c, c.orders as o at i, o.items[0].tags as t",
+         "(Select items=3 from=3 (SelectItem expr (CompoundIdentifier c.id)) (SelectItem expr (CompoundIdentifier "
+         "o.amount)) (SelectItem expr (Identifier i)) (FromItem (Table name=customers alias=c)) (FromItem "
+         "(PathRelation alias=o at=i (CompoundIdentifier c.orders))) (FromItem (PathRelation alias=t (FieldAccess "
+         "field=tags (Subscript index (CompoundIdentifier o.items) (Literal Number 0))))))"},
+        {"select v, k from events e, unpivot e.payload as v at k",
+         "(Select items=2 from=2 (SelectItem expr (Identifier v)) (SelectItem expr (Identifier k)) (FromItem (Table "
+         "name=events alias=e)) (FromItem (PathRelation unpivot alias=v at=k (CompoundIdentifier e.payload))))"},
+        // An unaliased table is known by its last name part; a join's relation too.
+        {"select * from raw.events left join events.tags[0].ext as x on true, events.attrs a",
+         "(Select items=1 from=2 (SelectItem wildcard) (FromItem (Table name=raw.events) (Join LEFT_JOIN on "
+         "(PathRelation alias=x (FieldAccess field=ext (Subscript index (CompoundIdentifier events.tags) (Literal "
+         "Number 0)))) (Literal True true))) (FromItem (PathRelation alias=a (CompoundIdentifier events.attrs))))"},
+        // A subquery in WHERE sees the FROM around it.
+        {"select * from orders o where exists (select 1 from o.lines l where l.qty > 1)",
+         "(Select items=1 from=1 where (SelectItem wildcard) (FromItem (Table name=orders alias=o)) (Exists (Query "
+         "(Select items=1 from=1 where (SelectItem expr (Literal Number 1)) (FromItem (PathRelation alias=l "
+         "(CompoundIdentifier o.lines))) (Binary > (CompoundIdentifier l.qty) (Literal Number 1))))))"},
+        // The other side: qualified tables whose schema names no relation before them.
+        {"select * from a.b c, d.e f, sales.orders",
+         "(Select items=1 from=3 (SelectItem wildcard) (FromItem (Table name=a.b alias=c)) (FromItem (Table name=d.e "
+         "alias=f)) (FromItem (Table name=sales.orders)))"},
+        {"select * from c.orders o, c", "(Select items=1 from=2 (SelectItem wildcard) (FromItem (Table name=c.orders "
+                                        "alias=o)) (FromItem (Table name=c)))"},
+        // A relation of another SELECT is out of scope: the CTE's alias, a sibling
+        // branch, and the select list (read before FROM).
+        {"with x as (select * from t c) select * from u, c.orders",
+         "(Select items=1 from=2 (SelectItem wildcard) (FromItem (Table name=u)) (FromItem (Table name=c.orders)))"},
+        {"select (select count(*) from o.items) from orders o",
+         "(Select items=1 from=1 (SelectItem expr (Subquery (Query (Select items=1 from=1 (SelectItem expr (Function "
+         "count args=1 (Wildcard))) (FromItem (Table name=o.items)))))) (FromItem (Table name=orders alias=o)))"},
+        // UNPIVOT before a name and an alias is PartiQL's; a table may still be named
+        // unpivot, and UNPIVOT (...) after a relation is the standard operator.
+        {"select * from unpivot u, t unpivot (v for k in (a, b))",
+         "(Select items=1 from=2 (SelectItem wildcard) (FromItem (Table name=unpivot alias=u)) (FromItem (Unpivot "
+         "value=v name=k columns=2 (Table name=t) (Identifier a) (Identifier b))))"},
+        // Snowflake's AT (...) after a table is time travel.
+        {"select * from t at (offset => -60) as a",
+         "(Select items=1 from=1 (SelectItem wildcard) (FromItem (Table name=t time_travel=|AT| alias=a (NamedArgument "
+         "name=offset => (Unary - (Literal Number 60))))))"},
+    };
+    for (const testing::BodyGolden& g : goldens) {
+        EXPECT_EQ(fuzz::check_sql(g.sql), "") << g.sql;
+        testing::expect_body_dump(g);
+    }
+    EXPECT_EQ(render(*must_parse("select * from t as x, x.arr[0].b as y, unpivot y as v at k").statements()[0]),
+              "SELECT * FROM t AS x, x.arr[0].b AS y, UNPIVOT y AS v AT k");
+    // The walk reaches the path's expressions.
+    std::string order;
+    testing::Parsed walked = must_parse("select a from t, t.b[c + 1].d as e");
+    walk_expressions(*walked.statements()[0], [&](const Expr& e) {
+        if (const Identifier* id = e.as<Identifier>()) order += id->ident.value;
+        if (const CompoundIdentifier* id = e.as<CompoundIdentifier>()) order += render(*id);
+        return true;
+    });
+    EXPECT_EQ(order, "at.bc");
+    // AT needs the alias before it; a name after AT is required.
+    EXPECT_EQ(testing::parse_error("select * from t, t.arr at i"),
+              "sql parser error: expected ';' or end of input, found i at line 1 column 27");
+}
+
+// Redshift's EXCLUDE after the select list names columns to leave out of all of it.
+// After a star it is the star's (Snowflake, DuckDB); without parentheses it takes
+// every plain name up to the end of the list, since a second copy of a column the
+// star already holds (the other reading of `* EXCLUDE a, b`) is what no model means.
+TEST(SqlReadings, SelectListExclude) {
+    const testing::BodyGolden goldens[] = {
+        {"select *, null as example exclude (a, b) from t",
+         "(Select items=2 exclude()=a,b from=1 (SelectItem wildcard) (SelectItem aliased alias=example (Literal Null "
+         "null)) (FromItem (Table name=t)))"},
+        {"select a, b, c exclude b, c from t",
+         "(Select items=3 exclude=b,c from=1 (SelectItem expr (Identifier a)) (SelectItem expr (Identifier b)) "
+         "(SelectItem expr (Identifier c)) (FromItem (Table name=t)))"},
+        {"select * exclude a, b from t",
+         "(Select items=1 from=1 (SelectItem wildcard exclude=a,b) (FromItem (Table name=t)))"},
+        {"select t.* exclude (a), u.b from t, u",
+         "(Select items=2 from=2 (SelectItem qualified_wildcard qualifier=t exclude()=a) (SelectItem expr "
+         "(CompoundIdentifier u.b)) (FromItem (Table name=t)) (FromItem (Table name=u)))"},
+        // The other side: after an expression or an alias the star keeps the rest.
+        {"select * exclude a, b + 1 from t",
+         "(Select items=2 from=1 (SelectItem wildcard exclude=a) (SelectItem expr (Binary + (Identifier b) (Literal "
+         "Number 1))) (FromItem (Table name=t)))"},
+        {"select * exclude a, b as c from t",
+         "(Select items=2 from=1 (SelectItem wildcard exclude=a) (SelectItem aliased alias=c (Identifier b)) (FromItem "
+         "(Table name=t)))"},
+        // EXCLUDE as a name: an alias before FROM or a comma, a call, a column.
+        {"select a exclude, exclude(b), exclude from t",
+         "(Select items=3 from=1 (SelectItem aliased alias=exclude (Identifier a)) (SelectItem expr (Function exclude "
+         "args=1 (Identifier b))) (SelectItem expr (Identifier exclude)) (FromItem (Table name=t)))"},
+    };
+    for (const testing::BodyGolden& g : goldens) {
+        EXPECT_EQ(fuzz::check_sql(g.sql), "") << g.sql;
+        testing::expect_body_dump(g);
+    }
+    EXPECT_EQ(render(*must_parse("from t select a, b exclude (b)").statements()[0]), "FROM t SELECT a, b EXCLUDE (b)");
+    EXPECT_EQ(testing::parse_error("select a exclude b + 1 from t"),
+              "sql parser error: expected ';' or end of input, found '+' at line 1 column 20");
+}
+
 }  // namespace
 }  // namespace vesk::sql

@@ -103,6 +103,7 @@ const KindCase kCases[] = {
         "select x1 from f(x2) match_recognize (partition by x3 order by x4 measures x5 as m, final x6 as n "
         "one row per match after match skip past last row pattern (a b+) define a as x7, b as x8) mr",
     }},
+    {NodeKind::PathRelation, {"select x1 from t as a, a.b[x2].c as p at i, unpivot p.d[x3] as v at k"}},
     {NodeKind::Identifier, {"select x1"}},
     {NodeKind::CompoundIdentifier, {"select t.x1"}},
     {NodeKind::Nested, {"select (x1)"}},

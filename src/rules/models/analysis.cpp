@@ -98,8 +98,10 @@ bool is_simple_select(const sql::Select& select) {
     if (select.projection.empty()) return false;
     if (select.where != nullptr || select.having != nullptr || select.qualify != nullptr) return false;
     if (select.group_by.kind != sql::GroupByKind::None || !select.group_by.exprs.empty()) return false;
+    // A join, or a FROM item that iterates over a value of another (PartiQL's
+    // c.orders o, UNPIVOT), multiplies rows.
     for (const sql::FromItem* item : select.from)
-        if (!item->joins.empty()) return false;
+        if (!item->joins.empty() || item->relation->is<sql::PathRelation>()) return false;
     if (select.projection.size() == 1) {
         const sql::SelectItemKind kind = select.projection[0]->item_kind;
         if (kind == sql::SelectItemKind::Wildcard || kind == sql::SelectItemKind::QualifiedWildcard) return true;

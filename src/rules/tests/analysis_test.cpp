@@ -137,6 +137,8 @@ TEST(SimpleSelect, ProjectionAndClauses) {
         {"select a from t qualify a > 1", false},
         {"select a from t join u on t.id = u.id", false},
         {"select a from t, u cross join v", false},
+        {"select o.a from t, t.orders o", false},     // iterates over a value of t
+        {"select v from t, unpivot t.attrs as v", false},
         {"from t", false},  // FROM-first without SELECT: empty projection
     };
     for (const Case& c : cases) {
@@ -344,6 +346,9 @@ TEST(SourceRelations, NamesAliasesAndTheSingleFlag) {
         {"select * from raw r join accounts a on r.id = a.id, orders o, accounts", "a | accounts | r", false},
         {"select * from orders, raw", "raw", false},
         {"select * from raw join orders using (id)", "raw", false},
+        // Navigation into a relation's value reads no table, whatever its last step is called.
+        {"select * from t, t.accounts, t.raw[0].accounts", "", false},
+        {"select * from raw, raw.accounts a", "raw", false},
     };
     for (const Case& c : cases) {
         const Parsed parsed = parse_query(c.sql);

@@ -137,6 +137,9 @@ TEST(DeclaredTableReferences, QualifiedTablesOfCollectedQueries) {
     const Case cases[] = {
         {"select * from raw.orders", {at + "1:15 raw qualified table \"raw.orders\" bypasses the Velmoric graph | QVRTL101 remediation"}},
         {"select * from orders", {}},
+        // Navigation into a value of a relation before it is no table.
+        {"select * from raw.orders o, o.lines l, o.items[0].tags t",
+         {at + "1:15 raw qualified table \"raw.orders\" bypasses the Velmoric graph | QVRTL101 remediation"}},
         {"select * from __ref('x')", {}},
         {"select * from x.__ref('y')", {}},  // a call of any name passes
         {"select * from (select * from raw.orders) s", {}},
