@@ -205,6 +205,7 @@ enum class CteMaterialization : std::uint8_t { Default, Materialized, NotMateria
 struct Cte : NodeOf<NodeKind::Cte, Node> {  // pos: the start of the name
     Ident name;
     NodeList<Ident> columns;  // name (a, b) AS (...)
+    std::string_view max_recursion_level;  // Databricks: name MAX RECURSION LEVEL n AS (...): n as written
     CteMaterialization materialization = CteMaterialization::Default;
     const Query* query = nullptr;
 };
@@ -240,6 +241,16 @@ struct LimitClause {
     const Fetch* fetch = nullptr;
 };
 
+// Postgres's locking clause: FOR UPDATE | NO KEY UPDATE | SHARE | KEY SHARE
+// [OF table, ...] [NOWAIT | SKIP LOCKED].
+enum class LockStrength : std::uint8_t { Update, NoKeyUpdate, Share, KeyShare };
+enum class LockWait : std::uint8_t { None, Nowait, SkipLocked };
+struct LockingClause {
+    LockStrength strength = LockStrength::Update;
+    NodeList<ObjectName> of;  // the tables named after OF
+    LockWait wait = LockWait::None;
+};
+
 struct Query : NodeOf<NodeKind::Query, Node> {
     const With* with = nullptr;
     const QueryBody* body = nullptr;
@@ -254,6 +265,10 @@ struct Query : NodeOf<NodeKind::Query, Node> {
     const TableSample* sample = nullptr;  // DuckDB: USING SAMPLE, after the whole query's FROM
     bool sample_after_limit = false;  // USING SAMPLE written after LIMIT / OFFSET / FETCH
     const LimitClause* limit = nullptr;
+    // Locking clauses, in order; written after LIMIT / OFFSET / FETCH (and a USING
+    // SAMPLE there), or before them when `locking_before_limit`.
+    NodeList<LockingClause> locking;
+    bool locking_before_limit = false;
     // BigQuery's pipe syntax: each "|> operator" applied in turn to everything before it.
     NodeList<const PipeOperator*> pipes;
     bool has_order_by() const noexcept { return order_by_all || !order_by.empty(); }
@@ -529,8 +544,11 @@ struct LateralView : NodeOf<NodeKind::LateralView, Node> {
 // Relations
 
 struct TableAlias {
-    Ident name;
+    Ident name;  // empty only for Postgres's f(x) AS (a int, b text)
     NodeList<Ident> columns;
+    // Postgres's column definition list after a function call: AS t(a int, b text);
+    // one type per column, or empty when the columns have none.
+    NodeList<const DataType*> column_types;
 };
 
 enum class SampleKind : std::uint8_t { None, TableSample, Sample, UsingSample };
@@ -953,13 +971,20 @@ struct Case : NodeOf<NodeKind::Case, Expr> {
     const Expr* else_result = nullptr;
 };
 
-enum class IsTest : std::uint8_t { Null, NotNull, True, NotTrue, False, NotFalse, Unknown, NotUnknown };
+enum class IsTest : std::uint8_t { Null, NotNull, True, NotTrue, False, NotFalse, Unknown, NotUnknown, Json, NotJson };
+// The kind of JSON text IS JSON asks for: none written, VALUE, ARRAY, OBJECT or SCALAR.
+enum class JsonShape : std::uint8_t { None, Value, Array, Object, Scalar };
+// IS JSON ... WITH UNIQUE [KEYS] / WITHOUT UNIQUE [KEYS].
+enum class UniqueKeys : std::uint8_t { None, With, Without };
 
-// expr IS [NOT] NULL / TRUE / FALSE / UNKNOWN
+// expr IS [NOT] NULL / TRUE / FALSE / UNKNOWN, and the SQL/JSON predicate
+// expr IS [NOT] JSON [VALUE | ARRAY | OBJECT | SCALAR] [WITH | WITHOUT UNIQUE [KEYS]].
 struct IsCheck : NodeOf<NodeKind::IsCheck, Expr> {
     IsTest test = IsTest::Null;
     const Expr* expr = nullptr;
     bool postfix_keyword = false;  // ISNULL / NOTNULL
+    JsonShape json_shape = JsonShape::None;  // Json and NotJson
+    UniqueKeys unique_keys = UniqueKeys::None;  // Json and NotJson
 };
 
 // left IS [NOT] DISTINCT FROM right
@@ -1143,13 +1168,21 @@ struct NamedArgument : NodeOf<NodeKind::NamedArgument, Expr> {
     const Expr* value = nullptr;
 };
 
-// INTERVAL value [unit [(precision)] [TO unit [(precision)]]]
+// One more value and unit of a multi-unit interval: the 2 HOURS of INTERVAL 1 DAY 2 HOURS.
+struct IntervalPart {
+    const Expr* value = nullptr;
+    Ident unit;
+};
+
+// INTERVAL value [unit [(precision)] [TO unit [(precision)]]], and Spark's multi-unit
+// INTERVAL value unit value unit ... (the first value and unit, then `more_parts`).
 struct Interval : NodeOf<NodeKind::Interval, Expr> {
     const Expr* value = nullptr;
     Ident leading_unit;
     std::string_view leading_precision;
     Ident trailing_unit;
     std::string_view trailing_precision;
+    NodeList<IntervalPart> more_parts;
 };
 
 // DATE '2024-01-01', TIMESTAMP '...', JSON '...'

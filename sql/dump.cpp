@@ -61,6 +61,7 @@ public:
         if (!a) return;
         ident("alias", a->name);
         idents("columns", a->columns);
+        for (const DataType* column_type : a->column_types) type("column_type", column_type);
     }
     void sample(const TableSample* s) {
         if (!s) return;
@@ -183,12 +184,22 @@ public:
                         word(f->with_ties ? "with_ties" : "only");
                     }
                 }
+                for (const LockingClause& c : q.locking) {
+                    static constexpr std::string_view kStrengths[] = {"for_update", "for_no_key_update", "for_share",
+                                                                      "for_key_share"};
+                    word(kStrengths[static_cast<int>(c.strength)]);
+                    names("of", c.of);
+                    if (c.wait == LockWait::Nowait) word("nowait");
+                    if (c.wait == LockWait::SkipLocked) word("skip_locked");
+                }
+                flag(q.locking_before_limit, "locking_before_limit");
                 return;
             }
             case NodeKind::Cte: {
                 const auto& c = static_cast<const Cte&>(node);
                 ident("name", c.name);
                 idents("columns", c.columns);
+                if (!c.max_recursion_level.empty()) text("max_recursion_level", c.max_recursion_level);
                 if (c.materialization == CteMaterialization::Materialized) word("materialized");
                 if (c.materialization == CteMaterialization::NotMaterialized) word("not_materialized");
                 return;
@@ -536,9 +547,14 @@ public:
             case NodeKind::IsCheck: {
                 const auto& c = static_cast<const IsCheck&>(node);
                 static constexpr std::string_view kTests[] = {"NULL", "NOT_NULL", "TRUE", "NOT_TRUE", "FALSE",
-                                                              "NOT_FALSE", "UNKNOWN", "NOT_UNKNOWN"};
+                                                              "NOT_FALSE", "UNKNOWN", "NOT_UNKNOWN", "JSON",
+                                                              "NOT_JSON"};
                 word(kTests[static_cast<int>(c.test)]);
                 flag(c.postfix_keyword, "postfix");
+                static constexpr std::string_view kShapes[] = {"", "value", "array", "object", "scalar"};
+                if (c.json_shape != JsonShape::None) word(kShapes[static_cast<int>(c.json_shape)]);
+                if (c.unique_keys == UniqueKeys::With) word("with_unique_keys");
+                if (c.unique_keys == UniqueKeys::Without) word("without_unique_keys");
                 return;
             }
             case NodeKind::IsDistinctFrom:
@@ -632,6 +648,7 @@ public:
                 if (!i.leading_precision.empty()) text("precision", i.leading_precision);
                 ident("to", i.trailing_unit);
                 if (!i.trailing_precision.empty()) text("to_precision", i.trailing_precision);
+                for (const IntervalPart& part : i.more_parts) ident("then", part.unit);
                 return;
             }
             case NodeKind::TypedString: {

@@ -140,19 +140,7 @@ private:
             } else if (c == '/' && i_ + 1 < n_ && s_[i_ + 1] == '*') {
                 std::size_t start = i_;
                 Pos p = position_of(start);
-                i_ += 2;
-                bool closed = false;
-                while (i_ < n_) {
-                    char d = s_[i_];
-                    if (d == '*' && i_ + 1 < n_ && s_[i_ + 1] == '/') {
-                        i_ += 2;
-                        closed = true;
-                        break;
-                    }
-                    if (d == '\n') newline_at(i_);
-                    ++i_;
-                }
-                if (!closed) {
+                if (!skip_block_comment()) {
                     fail_at(p, start, "unterminated block comment");
                     return;
                 }
@@ -160,6 +148,43 @@ private:
                 return;
             }
         }
+    }
+
+    // Skips the block comment at the cursor. A "/*" inside opens a nested comment
+    // that needs its own "*/" (Postgres, DuckDB, Spark). When the nested comments are
+    // not all closed by the end of the text, the text is from a dialect that does not
+    // nest (BigQuery, Snowflake, Trino: "/* files in dir/*.csv */"): the comment ends
+    // at its first "*/", and no later comment nests, which keeps the scan linear.
+    // False when the comment never ends.
+    bool skip_block_comment() {
+        i_ += 2;
+        std::size_t depth = 1;
+        std::size_t first_close = 0;  // just past the first "*/", 0 until one is seen
+        Mark first_close_mark{};
+        while (i_ < n_) {
+            char d = s_[i_];
+            if (d == '*' && i_ + 1 < n_ && s_[i_ + 1] == '/') {
+                i_ += 2;
+                if (--depth == 0) return true;
+                if (first_close == 0) {
+                    first_close = i_;
+                    first_close_mark = mark();
+                }
+                continue;
+            }
+            if (d == '/' && i_ + 1 < n_ && s_[i_ + 1] == '*' && !flat_comments_) {
+                i_ += 2;
+                ++depth;
+                continue;
+            }
+            if (d == '\n') newline_at(i_);
+            ++i_;
+        }
+        if (first_close == 0) return false;
+        i_ = first_close;
+        restore(first_close_mark);
+        flat_comments_ = true;
+        return true;
     }
 
     void skip_line() {
@@ -722,6 +747,7 @@ private:
     std::size_t col_offset_ = 0;   // offset up to which col_chars_ counts
     std::uint32_t col_chars_ = 0;  // characters from the line start to col_offset_
     bool failed_ = false;
+    bool flat_comments_ = false;  // a block comment did not close when read nested: none nests from there on
     Tokens out_;
 };
 

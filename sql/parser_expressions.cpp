@@ -305,10 +305,40 @@ const Expr* Parser::parse_is(const Expr* left) {
         check->test = negated ? IsTest::NotFalse : IsTest::False;
     } else if (accept_kw(Kw::UNKNOWN)) {
         check->test = negated ? IsTest::NotUnknown : IsTest::Unknown;
+    } else if (accept_kw(Kw::JSON)) {
+        check->test = negated ? IsTest::NotJson : IsTest::Json;
+        parse_json_predicate_tail(check);
     } else {
-        fail_expected("NULL, TRUE, FALSE, UNKNOWN or DISTINCT FROM");
+        fail_expected("NULL, TRUE, FALSE, UNKNOWN, JSON or DISTINCT FROM");
     }
     return check;
+}
+
+// After IS [NOT] JSON: [VALUE | ARRAY | OBJECT | SCALAR] [WITH | WITHOUT UNIQUE [KEYS]].
+// Once JSON is read these words can only belong to the predicate (a bare VALUE there
+// is the kind of JSON, never a column alias).
+void Parser::parse_json_predicate_tail(IsCheck* check) {
+    auto word_is = [&](std::size_t k, std::string_view w) {
+        return peek(k).kind == Tok::Word && ascii_iequals(text(peek(k)), w);
+    };
+    if (accept_kw(Kw::ARRAY)) {
+        check->json_shape = JsonShape::Array;
+    } else if (word_is(0, "VALUE")) {
+        advance();
+        check->json_shape = JsonShape::Value;
+    } else if (word_is(0, "OBJECT")) {
+        advance();
+        check->json_shape = JsonShape::Object;
+    } else if (word_is(0, "SCALAR")) {
+        advance();
+        check->json_shape = JsonShape::Scalar;
+    }
+    if ((at_kw(Kw::WITH) || at_kw(Kw::WITHOUT)) && word_is(1, "UNIQUE")) {
+        check->unique_keys = at_kw(Kw::WITH) ? UniqueKeys::With : UniqueKeys::Without;
+        advance();
+        advance();
+        if (word_is(0, "KEYS")) advance();
+    }
 }
 
 // [NOT] IN / BETWEEN / LIKE and friends; NOT is already consumed when negated.
@@ -1374,9 +1404,39 @@ const Expr* Parser::parse_interval() {
             advance();
             interval->trailing_unit = take_ident();
             interval->trailing_precision = parse_unit_precision();
+        } else if (interval->leading_precision.empty() && interval_unit(interval->leading_unit) &&
+                   interval_part_follows()) {
+            std::size_t mark = begin_list();
+            while (interval_part_follows()) {
+                IntervalPart part;
+                {
+                    Nest nest(*this);
+                    part.value = parse_expr(kPrecUnary);
+                }
+                part.unit = take_ident();
+                push_item(part);
+            }
+            interval->more_parts = end_list<IntervalPart>(mark);
         }
     }
     return interval;
+}
+
+// A unit of a multi-unit interval: a date part other than DATE and TIME.
+bool Parser::interval_unit(const Ident& unit) noexcept {
+    return !ascii_iequals(unit.value, "DATE") && !ascii_iequals(unit.value, "TIME");
+}
+
+// Does another value and unit of a multi-unit interval follow (Spark: INTERVAL 1 DAY
+// 2 HOURS, INTERVAL -2 HOUR '3' MINUTE)? A number or a string, signed or not, then
+// a unit word; nothing else continues an interval.
+bool Parser::interval_part_follows() const noexcept {
+    std::size_t k = (at(Tok::Minus) || at(Tok::Plus)) ? 1 : 0;
+    if (peek(k).kind != Tok::Number &&
+        !(peek(k).kind == Tok::String && peek(k).sub == static_cast<std::uint8_t>(LiteralKind::String)))
+        return false;
+    const Token& unit = peek(k + 1);
+    return unit.kind == Tok::Word && is_date_part(unit.kw) && unit.kw != Kw::DATE && unit.kw != Kw::TIME;
 }
 
 std::string_view Parser::parse_unit_precision() {

@@ -567,6 +567,8 @@ private:
     const OrderByItem* parse_order_by_item();
     void parse_sort_suffix(SortOrder& order, NullsOrder& nulls);
     void parse_limit_clause(Query* query);
+    std::size_t locking_strength_words() const noexcept;
+    NodeList<LockingClause> parse_locking_clauses();
     const PipeOperator* parse_pipe_operator();
     bool at_pipe_list_end() const noexcept;
     NodeList<const SelectItem*> parse_pipe_items();
@@ -612,7 +614,10 @@ private:
     JoinOperator parse_outer_join_operator(bool natural);
     bool can_be_table_alias() const noexcept;
     static bool join_word(const Token& t) noexcept;
-    const TableAlias* parse_table_alias_opt();
+    // `typed_columns`: the relation is a function call, whose alias may give its
+    // columns types (Postgres: f(x) AS t(a int, b text), or AS (a int, b text)).
+    const TableAlias* parse_table_alias_opt(bool typed_columns = false);
+    void parse_alias_columns(TableAlias* alias, bool typed_columns);
     const Relation* parse_relation();
     const Expr* parse_relation_call();
 
@@ -673,6 +678,7 @@ private:
     const Expr* make_binary(const Expr* left, BinaryOp op, int prec);
     const Expr* parse_infix(const Expr* left, int prec);
     const Expr* parse_is(const Expr* left);
+    void parse_json_predicate_tail(IsCheck* check);
     const Expr* parse_negatable(const Expr* left, bool negated);
     const Expr* parse_subscript(const Expr* left);
     const Expr* parse_json_path(const Expr* left);
@@ -720,6 +726,8 @@ private:
     const Expr* parse_case();
     const Expr* parse_cast();
     const Expr* parse_interval();
+    static bool interval_unit(const Ident& unit) noexcept;
+    bool interval_part_follows() const noexcept;
     std::string_view parse_unit_precision();
     const Expr* parse_extract();
     const Expr* parse_substring();

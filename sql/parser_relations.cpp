@@ -153,15 +153,16 @@ const Join* Parser::parse_join() {
     return join;
 }
 
-// [INNER | LEFT [OUTER|SEMI|ANTI] | RIGHT [...] | FULL [OUTER]] JOIN
+// [INNER | LEFT [OUTER|SEMI|ANTI] | RIGHT [...] | FULL [OUTER]] JOIN; after NATURAL
+// also SEMI and ANTI (Spark). NATURAL CROSS JOIN stays an error: Spark rejects it.
 JoinOperator Parser::parse_outer_join_operator(bool natural) {
     JoinOperator op;
     if (accept_kw(Kw::LEFT)) {
         if (accept_kw(Kw::OUTER)) {
             op = JoinOperator::LeftOuter;
-        } else if (!natural && accept_kw(Kw::SEMI)) {
+        } else if (accept_kw(Kw::SEMI)) {
             op = JoinOperator::LeftSemi;
-        } else if (!natural && accept_kw(Kw::ANTI)) {
+        } else if (accept_kw(Kw::ANTI)) {
             op = JoinOperator::LeftAnti;
         } else {
             op = JoinOperator::Left;
@@ -169,9 +170,9 @@ JoinOperator Parser::parse_outer_join_operator(bool natural) {
     } else if (accept_kw(Kw::RIGHT)) {
         if (accept_kw(Kw::OUTER)) {
             op = JoinOperator::RightOuter;
-        } else if (!natural && accept_kw(Kw::SEMI)) {
+        } else if (accept_kw(Kw::SEMI)) {
             op = JoinOperator::RightSemi;
-        } else if (!natural && accept_kw(Kw::ANTI)) {
+        } else if (accept_kw(Kw::ANTI)) {
             op = JoinOperator::RightAnti;
         } else {
             op = JoinOperator::Right;
@@ -180,6 +181,10 @@ JoinOperator Parser::parse_outer_join_operator(bool natural) {
         op = accept_kw(Kw::OUTER) ? JoinOperator::FullOuter : JoinOperator::Full;
     } else if (natural && accept_kw(Kw::INNER)) {
         op = JoinOperator::Inner;
+    } else if (natural && accept_kw(Kw::SEMI)) {
+        op = JoinOperator::Semi;  // Spark: NATURAL SEMI JOIN
+    } else if (natural && accept_kw(Kw::ANTI)) {
+        op = JoinOperator::Anti;
     } else {
         op = JoinOperator::Join;
     }
@@ -253,9 +258,16 @@ bool Parser::join_word(const Token& t) noexcept {
     }
 }
 
-const TableAlias* Parser::parse_table_alias_opt() {
+const TableAlias* Parser::parse_table_alias_opt(bool typed_columns) {
     Ident name;
     if (accept_kw(Kw::AS)) {
+        if (typed_columns && at(Tok::LParen) && is_name_token(peek(1)) && peek(2).kind != Tok::Comma &&
+            peek(2).kind != Tok::RParen) {
+            // A column definition list with no alias name: f(x) AS (a int, b text).
+            TableAlias* alias = arena_.make<TableAlias>();
+            parse_alias_columns(alias, true);
+            return alias;
+        }
         name = parse_alias_after_as();
     } else if (can_be_table_alias()) {
         name = take_ident();
@@ -264,8 +276,29 @@ const TableAlias* Parser::parse_table_alias_opt() {
     }
     TableAlias* alias = arena_.make<TableAlias>();
     alias->name = name;
-    if (at(Tok::LParen) && is_name_token(peek(1))) alias->columns = parse_paren_ident_list();
+    if (at(Tok::LParen) && is_name_token(peek(1))) parse_alias_columns(alias, typed_columns);
     return alias;
+}
+
+// ( name, ... ), or after a function call ( name type, ... ): either every column has
+// a type or none has.
+void Parser::parse_alias_columns(TableAlias* alias, bool typed_columns) {
+    if (!typed_columns || peek(2).kind == Tok::Comma || peek(2).kind == Tok::RParen) {
+        alias->columns = parse_paren_ident_list();
+        return;
+    }
+    expect(Tok::LParen);
+    std::size_t names = begin_list();
+    std::vector<const DataType*> types;
+    do {
+        push_item(parse_ident());
+        types.push_back(parse_data_type());
+    } while (accept(Tok::Comma));
+    expect(Tok::RParen);
+    alias->columns = end_list<Ident>(names);
+    std::size_t mark = begin_list();
+    for (const DataType* type : types) push_item(type);
+    alias->column_types = end_list<const DataType*>(mark);
 }
 
 const Relation* Parser::parse_relation() {
@@ -288,7 +321,7 @@ const Relation* Parser::parse_relation() {
             function->lateral = true;
             function->call = parse_relation_call();
             function->with_ordinality = parse_with_ordinality();
-            function->alias = parse_table_alias_opt();
+            function->alias = parse_table_alias_opt(/*typed_columns=*/true);
             relation = function;
         }
     } else if (t.kind == Tok::Word && t.kw == Kw::UNNEST && peek(1).kind == Tok::LParen) {
@@ -542,7 +575,7 @@ void Parser::parse_table_modifiers(TableRelation* table) {
         expect(Tok::RParen);
     }
     if (at_kw(Kw::TABLESAMPLE) || (at_kw(Kw::SAMPLE) && !can_be_table_alias())) table->sample = parse_sample();
-    table->alias = parse_table_alias_opt();
+    table->alias = parse_table_alias_opt(table->has_args);
     // BigQuery also writes the time travel after the alias.
     if (!table->time_travel && table->alias) parse_time_travel(table);
     if (!table->sample && (at_kw(Kw::TABLESAMPLE) || (at_kw(Kw::SAMPLE) && !can_be_table_alias())))

@@ -137,6 +137,8 @@ bool Parser::continues_query() const noexcept {
         case Kw::OFFSET:
         case Kw::FETCH:
             return true;
+        case Kw::FOR:
+            return locking_strength_words() != 0;
         case Kw::CLUSTER:
         case Kw::DISTRIBUTE:
         case Kw::SORT:
@@ -195,6 +197,17 @@ const Cte* Parser::parse_cte() {
     Cte* cte = make<Cte>(peek().pos());
     cte->name = parse_ident("a CTE name");
     if (at(Tok::LParen)) cte->columns = parse_paren_ident_list();
+    auto word_is = [&](std::size_t k, std::string_view w) {
+        return peek(k).kind == Tok::Word && ascii_iequals(text(peek(k)), w);
+    };
+    if (word_is(0, "MAX") && word_is(1, "RECURSION") && word_is(2, "LEVEL")) {
+        advance();
+        advance();
+        advance();
+        if (!at(Tok::Number)) fail_expected("a number");
+        cte->max_recursion_level = text(peek());
+        advance();
+    }
     expect_kw(Kw::AS);
     if (accept_kw(Kw::MATERIALIZED)) {
         cte->materialization = CteMaterialization::Materialized;
@@ -338,7 +351,13 @@ const Values* Parser::parse_values() {
     Values* values = make<Values>(peek().pos());
     expect_kw(Kw::VALUES);
     values->parenthesized = at(Tok::LParen) || (at_kw(Kw::ROW) && peek(1).kind == Tok::LParen);
-    values->rows = parse_comma_list<NodeList<const Expr*>>([&] { return parse_values_row(values); });
+    // A comma followed by VALUES begins the next relation of a FROM list (Spark:
+    // FROM VALUES 1, 2, VALUES 3), never another row.
+    std::size_t mark = begin_list();
+    do {
+        push_item(parse_values_row(values));
+    } while (!(at(Tok::Comma) && at_kw(1, Kw::VALUES)) && accept(Tok::Comma));
+    values->rows = end_list<NodeList<const Expr*>>(mark);
     return values;
 }
 
@@ -367,11 +386,15 @@ void Parser::parse_order_and_limit(Query* query) {
     if (accept_kw_pair(Kw::DISTRIBUTE, Kw::BY)) query->distribute_by = parse_expr_list();
     if (accept_kw_pair(Kw::SORT, Kw::BY)) query->sort_by = parse_order_by_list();
     if (at_kw(Kw::USING) && at_kw(1, Kw::SAMPLE)) query->sample = parse_using_sample();
+    // Postgres takes the locking clauses before or after LIMIT and OFFSET.
+    if (locking_strength_words() != 0) query->locking = parse_locking_clauses();
     parse_limit_clause(query);
+    if (!query->locking.empty()) query->locking_before_limit = query->limit != nullptr;
     if (!query->sample && at_kw(Kw::USING) && at_kw(1, Kw::SAMPLE)) {
         query->sample = parse_using_sample();
         query->sample_after_limit = true;
     }
+    if (query->locking.empty() && locking_strength_words() != 0) query->locking = parse_locking_clauses();
     if (at(Tok::PipeArrow)) {
         std::size_t mark = begin_list();
         do {
@@ -379,6 +402,46 @@ void Parser::parse_order_and_limit(Query* query) {
         } while (at(Tok::PipeArrow));
         query->pipes = end_list<const PipeOperator*>(mark);
     }
+}
+
+// How many words FOR UPDATE / FOR NO KEY UPDATE / FOR SHARE / FOR KEY SHARE take at
+// the cursor, or 0.
+std::size_t Parser::locking_strength_words() const noexcept {
+    if (!at_kw(Kw::FOR)) return 0;
+    auto word_is = [&](std::size_t k, std::string_view w) {
+        return peek(k).kind == Tok::Word && ascii_iequals(text(peek(k)), w);
+    };
+    if (at_kw(1, Kw::UPDATE) || word_is(1, "SHARE")) return 2;
+    if (at_kw(1, Kw::NO) && word_is(2, "KEY") && at_kw(3, Kw::UPDATE)) return 4;
+    if (word_is(1, "KEY") && word_is(2, "SHARE")) return 3;
+    return 0;
+}
+
+// One or more locking clauses: FOR strength [OF table, ...] [NOWAIT | SKIP LOCKED].
+NodeList<LockingClause> Parser::parse_locking_clauses() {
+    std::size_t mark = begin_list();
+    while (std::size_t words = locking_strength_words()) {
+        LockingClause clause;
+        if (words == 4) {
+            clause.strength = LockStrength::NoKeyUpdate;
+        } else if (words == 3) {
+            clause.strength = LockStrength::KeyShare;
+        } else {
+            clause.strength = at_kw(1, Kw::UPDATE) ? LockStrength::Update : LockStrength::Share;
+        }
+        for (std::size_t k = 0; k < words; ++k) advance();
+        if (accept_kw(Kw::OF)) clause.of = parse_comma_list<ObjectName>([&] { return parse_object_name(); });
+        if (peek().kind == Tok::Word && ascii_iequals(text(peek()), "NOWAIT")) {
+            advance();
+            clause.wait = LockWait::Nowait;
+        } else if (at_kw(Kw::SKIP) && peek(1).kind == Tok::Word && ascii_iequals(text(peek(1)), "LOCKED")) {
+            advance();
+            advance();
+            clause.wait = LockWait::SkipLocked;
+        }
+        push_item(clause);
+    }
+    return end_list<LockingClause>(mark);
 }
 
 // ---------------------------------------------------------------------------

@@ -185,10 +185,20 @@ private:
     void alias(const TableAlias* a) {
         if (!a) return;
         t(" AS ");
-        id(a->name);
+        if (!a->name.empty()) {
+            id(a->name);
+            if (!a->columns.empty()) t(" ");
+        }
         if (!a->columns.empty()) {
-            t(" (");
-            idents(a->columns);
+            t("(");
+            for (std::size_t i = 0; i < a->columns.size(); ++i) {
+                if (i > 0) t(", ");
+                id(a->columns[i]);
+                if (!a->column_types.empty()) {
+                    t(" ");
+                    type(a->column_types[i]);
+                }
+            }
             t(")");
         }
     }
@@ -501,6 +511,20 @@ private:
                     list(q.sort_by);
                 }
                 if (!q.sample_after_limit) sample(q.sample);
+                auto locking = [&] {
+                    for (const LockingClause& c : q.locking) {
+                        static constexpr std::string_view kStrengths[] = {" FOR UPDATE", " FOR NO KEY UPDATE",
+                                                                          " FOR SHARE", " FOR KEY SHARE"};
+                        t(kStrengths[static_cast<int>(c.strength)]);
+                        if (!c.of.empty()) {
+                            t(" OF ");
+                            names(c.of);
+                        }
+                        if (c.wait == LockWait::Nowait) t(" NOWAIT");
+                        if (c.wait == LockWait::SkipLocked) t(" SKIP LOCKED");
+                    }
+                };
+                if (q.locking_before_limit) locking();
                 if (const LimitClause* l = q.limit) {
                     auto offset = [&] {
                         t(" OFFSET ");
@@ -540,6 +564,7 @@ private:
                     }
                 }
                 if (q.sample_after_limit) sample(q.sample);
+                if (!q.locking_before_limit) locking();
                 for (const PipeOperator* pipe : q.pipes) {
                     t(" ");
                     n(pipe);
@@ -683,6 +708,10 @@ private:
                     t(" (");
                     idents(c.columns);
                     t(")");
+                }
+                if (!c.max_recursion_level.empty()) {
+                    t(" MAX RECURSION LEVEL ");
+                    t(c.max_recursion_level);
                 }
                 t(" AS ");
                 if (c.materialization == CteMaterialization::Materialized) t("MATERIALIZED ");
@@ -1305,7 +1334,18 @@ private:
                     case IsTest::NotFalse: t(" IS NOT FALSE"); break;
                     case IsTest::Unknown: t(" IS UNKNOWN"); break;
                     case IsTest::NotUnknown: t(" IS NOT UNKNOWN"); break;
+                    case IsTest::Json: t(" IS JSON"); break;
+                    case IsTest::NotJson: t(" IS NOT JSON"); break;
                 }
+                switch (c.json_shape) {
+                    case JsonShape::None: break;
+                    case JsonShape::Value: t(" VALUE"); break;
+                    case JsonShape::Array: t(" ARRAY"); break;
+                    case JsonShape::Object: t(" OBJECT"); break;
+                    case JsonShape::Scalar: t(" SCALAR"); break;
+                }
+                if (c.unique_keys == UniqueKeys::With) t(" WITH UNIQUE KEYS");
+                if (c.unique_keys == UniqueKeys::Without) t(" WITHOUT UNIQUE KEYS");
                 return;
             }
             case NodeKind::IsDistinctFrom: {
@@ -1544,6 +1584,12 @@ private:
                             t(")");
                         }
                     }
+                }
+                for (const IntervalPart& part : i.more_parts) {
+                    t(" ");
+                    n(part.value);
+                    t(" ");
+                    id(part.unit);
                 }
                 return;
             }

@@ -360,9 +360,12 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
             add(m.value);
             return;
         }
-        case NodeKind::Interval:
-            add(static_cast<const Interval&>(node).value);
+        case NodeKind::Interval: {
+            const auto& i = static_cast<const Interval&>(node);
+            add(i.value);
+            for (const IntervalPart& part : i.more_parts) add(part.value);
             return;
+        }
         case NodeKind::Extract:
             add(static_cast<const Extract&>(node).expr);
             return;

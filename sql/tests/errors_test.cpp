@@ -44,7 +44,7 @@ TEST(SqlErrors, Table) {
         {"with a (select 1) select 1", "sql parser error: expected an identifier, found select at line 1 column 9"},
         {"select case when a then b", "sql parser error: expected END, found end of input at line 1 column 26"},
         {"select cast(a int)", "sql parser error: expected AS, found int at line 1 column 15"},
-        {"select a from t where x is y", "sql parser error: expected NULL, TRUE, FALSE, UNKNOWN or DISTINCT FROM, found y at line 1 column 28"},
+        {"select a from t where x is y", "sql parser error: expected NULL, TRUE, FALSE, UNKNOWN, JSON or DISTINCT FROM, found y at line 1 column 28"},
         {"select 1 union", "sql parser error: expected SELECT, VALUES or '(', found end of input at line 1 column 15"},
         {"select f(1,,)", "sql parser error: expected an expression, found ',' at line 1 column 12"},
         {"select 'a' 'b'", "sql parser error: expected ';' or end of input, found 'b' at line 1 column 12"},
