@@ -111,7 +111,7 @@ const KindCase kCases[] = {
     {NodeKind::Unary, {"select -x1, not x2, *columns(x3), f(*columns(x4))"}},
     {NodeKind::Binary, {"select x1 + x2"}},
     {NodeKind::Case, {"select case x1 when x2 then x3 when x4 then x5 else x6 end"}},
-    {NodeKind::IsCheck, {"select x1 is not null"}},
+    {NodeKind::IsCheck, {"select x1 is not null", "select x1 is not json object with unique keys"}},
     {NodeKind::IsDistinctFrom, {"select x1 is distinct from x2"}},
     {NodeKind::InList, {"select x1 in (x2, x3)"}},
     {NodeKind::InSubquery, {"select x1 in (select x2)"}},
@@ -137,7 +137,7 @@ const KindCase kCases[] = {
     {NodeKind::QualifiedWildcard, {"select f(t.*, x1)"}},
     {NodeKind::NamedArgument, {"select f(a => x1, b := x2)"}},
     {NodeKind::JsonKeyValue, {"select json_object(key x1 value x2, x3 value x4 format json absent on null)"}},
-    {NodeKind::Interval, {"select interval x1 day"}},
+    {NodeKind::Interval, {"select interval x1 day", "select interval x1 day 'x2' hours -'x3' minute"}},
     // The literal of a typed string belongs to it and is not walked on its own.
     {NodeKind::TypedString, {"select date '2024-01-01', x1"}},
     {NodeKind::Extract, {"select extract(year from x1)"}},

@@ -1,0 +1,31 @@
+-- More Postgres fragments: column definition lists, locking clauses, nested comments.
+
+select line.sku, line.quantity, line.unit_price
+from __ref('stg_shop__orders') as o,
+     json_to_recordset(o.line_items) as line(sku text, quantity integer, unit_price numeric(12, 2));
+
+select kv.key, kv.value
+from __ref('stg_app__settings') s
+cross join lateral jsonb_each_text(s.settings) as kv;
+
+select *
+from jsonb_to_recordset('[{"id": 1, "label": "a"}]'::jsonb) as (id int, label varchar(20));
+
+select job_id, payload
+from __ref('job_queue')
+where status = 'ready'
+order by enqueued_at
+for update skip locked
+limit 10;
+
+select q.job_id
+from (select job_id from __ref('job_queue') where status = 'ready' for no key update nowait) as q;
+
+select a.account_id, b.balance
+from __ref('accounts') a
+join __ref('balances') b using (account_id)
+for share of a for key share of b;
+
+select /* outer note /* inner note */ still the outer note */ count(*) as n
+from __ref('fct_orders')
+where payload is json value;
