@@ -429,7 +429,11 @@ struct SelectItem : NodeOf<NodeKind::SelectItem, Node> {
     const Expr* expr = nullptr;  // Expr and AliasedExpr
     Ident alias;  // AliasedExpr
     NodeList<Ident> alias_columns;  // AliasedExpr with several names, Spark's explode(m) AS (k, v); alias is then empty
-    ObjectName qualifier;  // QualifiedWildcard: the name before ".*"
+    ObjectName qualifier;  // QualifiedWildcard: the name before ".*" (empty when base is set)
+    // QualifiedWildcard after an expression that yields a struct, BigQuery's
+    // f(x).*, a[0].*, (x).*, s.arr[0].field.*: every field of that value. Null for
+    // the name-qualified t.* and t.col.*, which keep their name in qualifier.
+    const Expr* base = nullptr;
     Pos star;  // Wildcard and QualifiedWildcard: the star
     const WildcardOptions* options = nullptr;
 };
@@ -627,6 +631,10 @@ struct ValuesRelation : NodeOf<NodeKind::ValuesRelation, Relation> {
 struct PivotValue {
     const Expr* expr = nullptr;
     Ident alias;
+    // BigQuery's UNPIVOT label written as a number ((a, b) AS 1): alias holds the
+    // number's text as written, with quote None. A string label ('x') is an alias
+    // with quote Single.
+    bool number_label = false;
 };
 
 // One column of DuckDB's PIVOT statement: ON expr [IN (value [AS name], ...)].
@@ -1055,6 +1063,9 @@ struct Subquery : NodeOf<NodeKind::Subquery, Expr> {
 enum class ArgQuantifier : std::uint8_t { None, Distinct, All };
 enum class NullTreatment : std::uint8_t { None, IgnoreNulls, RespectNulls };
 
+// BigQuery's HAVING MAX / HAVING MIN inside an aggregate call.
+enum class HavingBound : std::uint8_t { None, Max, Min };
+
 // A function call: name(args). Niladic keyword functions (CURRENT_DATE) have no
 // parentheses. Clauses follow source order: arguments, ORDER BY and LIMIT inside
 // the parentheses, null treatment, WITHIN GROUP, FILTER, OVER.
@@ -1121,6 +1132,12 @@ struct Function : NodeOf<NodeKind::Function, Expr> {
     Overflow overflow = Overflow::None;  // after the arguments, inside the parentheses
     const Expr* overflow_filler = nullptr;  // TRUNCATE 'filler'
     OverflowCount overflow_count = OverflowCount::None;
+    // BigQuery's chained call (x).UPPER(): the same call as UPPER(x); args[0] is the
+    // expression before the dot, as written (with its parentheses).
+    bool chained = false;
+    // ANY_VALUE(x HAVING MAX y): only rows where y is at its maximum (minimum) count.
+    HavingBound having_bound = HavingBound::None;
+    const Expr* having = nullptr;
     NodeList<const OrderByItem*> order_by;  // inside the parentheses
     const Expr* limit = nullptr;  // inside the parentheses
     NullTreatment inner_nulls = NullTreatment::None;  // inside the parentheses

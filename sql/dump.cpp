@@ -355,6 +355,7 @@ public:
                 static constexpr std::string_view kKinds[] = {"wildcard", "qualified_wildcard", "expr", "aliased"};
                 word(kKinds[static_cast<int>(item.item_kind)]);
                 name("qualifier", item.qualifier);
+                present(item.base, "base");
                 ident("alias", item.alias);
                 idents("aliases", item.alias_columns);
                 wildcard_options(item.options);
@@ -475,7 +476,7 @@ public:
                 idents(u.value_parens ? "value()" : "value", u.value_columns);
                 idents(u.name_parens ? "name()" : "name", u.name_columns);
                 count("columns", u.columns.size());
-                for (const PivotValue& v : u.columns) ident("column_alias", v.alias);
+                for (const PivotValue& v : u.columns) ident(v.number_label ? "column_label" : "column_alias", v.alias);
                 alias(u.alias);
                 return;
             }
@@ -594,10 +595,13 @@ public:
                 out_ += ' ';
                 out_ += render_name(f.name);
                 flag(!f.parens, "no_parens");
+                flag(f.chained, "chained");
                 if (f.quantifier == ArgQuantifier::Distinct) word("distinct");
                 if (f.quantifier == ArgQuantifier::All) word("all");
                 if (f.parens) word("args=" + std::to_string(f.args.size()));
                 count("order_by", f.order_by.size());
+                if (f.having_bound == HavingBound::Max) word("having_max");
+                if (f.having_bound == HavingBound::Min) word("having_min");
                 present(f.limit, "limit");
                 flag(f.inner_nulls_first, "nulls_before_order");
                 if (f.inner_nulls == NullTreatment::IgnoreNulls) word("inner_ignore_nulls");

@@ -259,6 +259,7 @@ const Expr* Parser::parse_infix(const Expr* left, int prec) {
             return parse_subscript(left);
         case Tok::Dot: {
             advance();
+            if (peek(1).kind == Tok::LParen && is_chain_receiver(*left)) return parse_chained_call(left);
             FieldAccess* access = make<FieldAccess>(left->pos);
             access->expr = left;
             access->field = take_ident();
@@ -1276,6 +1277,40 @@ bool Parser::parse_json_behavior(JsonClauses& c) {
     fail_expected(c.on_empty.kind == JsonBehaviorKind::None ? "EMPTY" : "ERROR");
 }
 
+// BigQuery's chained call syntax: (x).UPPER() is UPPER(x), and the result chains on
+// ((x).TRIM().UPPER()). Only a parenthesised value or another chained call takes a
+// method: a.b() stays the call of a qualified function name.
+bool Parser::is_chain_receiver(const Expr& left) noexcept {
+    if (left.kind == NodeKind::Nested) return true;
+    const Function* call = left.as<Function>();
+    return call != nullptr && call->chained;
+}
+
+// (receiver).name(args ...) with the cursor on name: the call with the receiver as
+// its first argument.
+const Expr* Parser::parse_chained_call(const Expr* receiver) {
+    Function* function = make<Function>(receiver->pos);
+    function->chained = true;
+    function->name = one_item_list(take_ident());
+    expect(Tok::LParen);
+    {
+        Nest nest(*this);
+        std::size_t mark = begin_list();
+        push_item(receiver);
+        if (!at(Tok::RParen)) {
+            do {
+                if (at(Tok::RParen)) break;  // a trailing comma, as in any call
+                push_item(parse_call_arg());
+            } while (accept(Tok::Comma));
+        }
+        function->args = end_list<const Expr*>(mark);
+        parse_call_tail(function);
+        expect(Tok::RParen);
+    }
+    parse_function_suffix(function);
+    return function;
+}
+
 // LISTAGG's ON OVERFLOW ERROR | TRUNCATE ['filler'] {WITH | WITHOUT} COUNT
 // (Snowflake, Trino, Oracle).
 void Parser::parse_overflow(Function* function) {
@@ -1303,6 +1338,14 @@ void Parser::parse_overflow(Function* function) {
 void Parser::parse_call_tail(Function* function) {
     function->inner_nulls = parse_null_treatment();
     function->inner_nulls_first = function->inner_nulls != NullTreatment::None;
+    // BigQuery: ANY_VALUE(x HAVING MAX y), ARRAY_AGG(x HAVING MIN y ORDER BY z)
+    if (at_kw(Kw::HAVING) && peek(1).kind == Tok::Word &&
+        (ascii_iequals(text(peek(1)), "MAX") || ascii_iequals(text(peek(1)), "MIN"))) {
+        function->having_bound = ascii_iequals(text(peek(1)), "MAX") ? HavingBound::Max : HavingBound::Min;
+        advance();
+        advance();
+        function->having = parse_expr(0);
+    }
     if (accept_kw_pair(Kw::ORDER, Kw::BY)) function->order_by = parse_order_by_list();
     if (accept_kw(Kw::LIMIT)) function->limit = parse_expr(0);
     if (!function->inner_nulls_first) function->inner_nulls = parse_null_treatment();

@@ -588,6 +588,7 @@ private:
     const Into* parse_into();
     NodeList<const SelectItem*> parse_projection(bool from_first);
     std::size_t qualified_wildcard_prefix() const noexcept;
+    static bool yields_struct_star(const Expr& expr) noexcept;
     const SelectItem* parse_select_item();
     bool at_prefix_alias() const noexcept;
     NodeList<ObjectName> parse_wildcard_columns(bool& parens);
@@ -646,7 +647,7 @@ private:
     ParenFrom parse_paren_from_body();
     const Relation* parse_pivot(const Relation* source);
     const Relation* parse_unpivot(const Relation* source);
-    NodeList<PivotValue> parse_pivot_values();
+    NodeList<PivotValue> parse_pivot_values(bool number_labels = false);
 
     // ---------------------------------------------------------------------------
     // MATCH_RECOGNIZE
@@ -720,6 +721,8 @@ private:
     void parse_json_clauses(JsonClauses& clauses);
     bool parse_json_behavior(JsonClauses& clauses);
     void parse_call_tail(Function* function);
+    static bool is_chain_receiver(const Expr& left) noexcept;
+    const Expr* parse_chained_call(const Expr* receiver);
     void parse_overflow(Function* function);
     NullTreatment parse_null_treatment();
     void parse_function_suffix(Function* function);

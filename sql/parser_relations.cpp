@@ -533,6 +533,12 @@ const Relation* Parser::parse_table_relation() {
 // ...) and how many tokens they take, or 0.
 std::size_t Parser::time_travel_words(std::string_view* words) const noexcept {
     std::size_t k = at_kw(Kw::FOR) ? 1 : 0;
+    // BigQuery also writes SYSTEM_TIME as two words.
+    if (k == 1 && peek(1).kind == Tok::Word && ascii_iequals(text(peek(1)), "SYSTEM") && at_kw(2, Kw::TIME) &&
+        at_kw(3, Kw::AS) && at_kw(4, Kw::OF)) {
+        *words = "FOR SYSTEM TIME AS OF";
+        return 5;
+    }
     const Token& w = peek(k);
     if (w.kind != Tok::Word || !at_kw(k + 1, Kw::AS) || !at_kw(k + 2, Kw::OF)) return 0;
     bool version = ascii_iequals(text(w), "VERSION");
@@ -846,7 +852,7 @@ const Relation* Parser::parse_unpivot(const Relation* source) {
         unpivot->name_columns = parse_ident_or_paren_ident_list(unpivot->name_parens);
         expect_kw(Kw::IN);
         expect(Tok::LParen);
-        unpivot->columns = parse_pivot_values();
+        unpivot->columns = parse_pivot_values(true);
         expect(Tok::RParen);
     }
     expect(Tok::RParen);
@@ -855,11 +861,19 @@ const Relation* Parser::parse_unpivot(const Relation* source) {
 }
 
 // expr [[AS] alias], ...: the aggregates and value lists of PIVOT and UNPIVOT.
-NodeList<PivotValue> Parser::parse_pivot_values() {
+// UNPIVOT's column sets may be labelled with a number after AS (BigQuery: AS 1).
+NodeList<PivotValue> Parser::parse_pivot_values(bool number_labels) {
     return parse_comma_list<PivotValue>([&] {
         PivotValue v;
         v.expr = parse_expr(0);
-        if (accept_kw(Kw::AS)) {
+        if (number_labels && at_kw(Kw::AS) && peek(1).kind == Tok::Number) {
+            advance();
+            const Token& number = peek();
+            v.alias.value = text(number);
+            v.alias.pos = number.pos();
+            v.number_label = true;
+            advance();
+        } else if (accept_kw(Kw::AS)) {
             v.alias = parse_column_alias_after_as();
         } else if (at_bare_column_alias()) {
             v.alias = take_ident();

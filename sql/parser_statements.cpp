@@ -998,6 +998,17 @@ const SelectItem* Parser::parse_select_item() {
     }
     item->expr = parse_expr(0);
     item->item_kind = SelectItemKind::Expr;
+    if (at(Tok::Dot) && peek(1).kind == Tok::Star && yields_struct_star(*item->expr)) {
+        // BigQuery: f(x).*, a[0].*, (x).* select every field of the struct.
+        advance();
+        item->item_kind = SelectItemKind::QualifiedWildcard;
+        item->base = item->expr;
+        item->expr = nullptr;
+        item->star = peek().pos();
+        advance();
+        item->options = parse_wildcard_options();
+        return item;
+    }
     if (accept_kw(Kw::AS)) {
         item->item_kind = SelectItemKind::AliasedExpr;
         if (at(Tok::LParen)) {
@@ -1010,6 +1021,27 @@ const SelectItem* Parser::parse_select_item() {
         item->item_kind = SelectItemKind::AliasedExpr;
     }
     return item;
+}
+
+// The expressions a star may follow (BigQuery's expression.*): a call, a subscript,
+// a field access, a parenthesised value or subquery, a struct or a CAST; the
+// name-only forms (t.*, t.col.*) are read before. An operator's result
+// (a + f(x).*) is never one: its star stays an error.
+bool Parser::yields_struct_star(const Expr& expr) noexcept {
+    switch (expr.kind) {
+        case NodeKind::Function:
+            return static_cast<const Function&>(expr).parens;
+        case NodeKind::Subscript:
+        case NodeKind::FieldAccess:
+        case NodeKind::Nested:
+        case NodeKind::Struct:
+        case NodeKind::Subquery:  // (SELECT AS STRUCT ...).*
+            return true;
+        case NodeKind::Cast:
+            return static_cast<const Cast&>(expr).cast_kind != CastKind::DoubleColon;
+        default:
+            return false;
+    }
 }
 
 // A name with a colon written against it begins a select item with DuckDB's prefix

@@ -866,7 +866,11 @@ private:
                         t("*");
                         break;
                     case SelectItemKind::QualifiedWildcard:
-                        name(item.qualifier);
+                        if (item.base) {
+                            n(item.base);
+                        } else {
+                            name(item.qualifier);
+                        }
                         t(".*");
                         break;
                     case SelectItemKind::Expr:
@@ -1436,6 +1440,12 @@ private:
             case NodeKind::Function: {
                 const auto& f = static_cast<const Function&>(node);
                 if (f.approximate) t("APPROXIMATE ");
+                // A chained call, (x).UPPER(a), writes its first argument before the name.
+                const std::size_t first = f.chained && !f.args.empty() ? 1 : 0;
+                if (first == 1) {
+                    n(f.args[0]);
+                    t(".");
+                }
                 name(f.name);
                 if (f.parens) {
                     t("(");
@@ -1459,7 +1469,10 @@ private:
                             }
                         }
                     } else {
-                        list(f.args);
+                        for (std::size_t i = first; i < f.args.size(); ++i) {
+                            if (i > first) t(", ");
+                            n(f.args[i]);
+                        }
                     }
                     if (f.overflow == Overflow::Error) t(" ON OVERFLOW ERROR");
                     if (f.overflow == Overflow::Truncate) {
@@ -1472,6 +1485,10 @@ private:
                         if (f.overflow_count == OverflowCount::Without) t(" WITHOUT COUNT");
                     }
                     if (f.inner_nulls_first) null_treatment(f.inner_nulls);
+                    if (f.having) {
+                        t(f.having_bound == HavingBound::Max ? " HAVING MAX " : " HAVING MIN ");
+                        n(f.having);
+                    }
                     if (!f.order_by.empty()) {
                         t(" ");
                         order_by(f.order_by);

@@ -147,6 +147,7 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
         case NodeKind::SelectItem: {
             const auto& item = static_cast<const SelectItem&>(node);
             add(item.expr);
+            add(item.base);
             wildcard_option_children(item.options, add);
             return;
         }
@@ -325,6 +326,7 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
             const auto& f = static_cast<const Function&>(node);
             add.all(f.args);
             add(f.overflow_filler);
+            add(f.having);
             add.all(f.order_by);
             add(f.limit);
             if (f.json) {

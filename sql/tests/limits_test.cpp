@@ -168,6 +168,9 @@ std::vector<Chain> chains() {
     out.push_back({"subscript chain", "select x" + repeat("[1]", 20000), 40001});
     out.push_back({"factorial chain", "select x" + repeat("!", 20000), 20001});
     out.push_back({"IN value chain", chain("select ", " in ", 100000), 2 * 100000 - 1});
+    // BigQuery's chained calls: each call's receiver is the call before it.
+    out.push_back({"chained call chain", "select (x)" + repeat(".f(1)", 20000), 40002});
+    out.push_back({"star after a long chain", "select (x)" + repeat(".f()", 20000) + ".*", 20002});
     out.push_back({"CASE with many branches", "select case" + repeat(" when a then b", 20000) + " end", 40001});
     out.push_back({"many statements", repeat("select 1;", 20000), 20000});
     std::string members = "select json_object('k0' value a0";

@@ -241,6 +241,75 @@ TEST(SqlReadings, StarPatterns) {
     }
 }
 
+// BigQuery's struct stars, chained calls, HAVING MAX / MIN in aggregates, SYSTEM TIME
+// in two words and numbered UNPIVOT labels. A star after a plain dotted name keeps
+// the name (t.col.*); after any other expression that can yield a struct it keeps the
+// expression as its base. A method follows only a parenthesised value or another
+// chained call: a.f() stays a qualified function name and (x).f a field.
+TEST(SqlReadings, BigQueryStructStarsAndChainedCalls) {
+    const testing::BodyGolden goldens[] = {
+        {"select results[offset(0)].* except (raw), (payload).* replace (upper(name) as name), t.col.*, "
+         "to_struct(a, b).c.* from t",
+         "(Select items=4 from=1 (SelectItem qualified_wildcard base except=raw (Subscript index (Identifier results) "
+         "(Function offset args=1 (Literal Number 0)))) (SelectItem qualified_wildcard base replace()=name (Nested "
+         "(Identifier payload)) (Function upper args=1 (Identifier name))) (SelectItem qualified_wildcard "
+         "qualifier=t.col) (SelectItem qualified_wildcard base (FieldAccess field=c (Function to_struct args=2 "
+         "(Identifier a) (Identifier b)))) (FromItem (Table name=t)))"},
+        {"select (email).lower(), (name).trim().upper() as u, a.f(), (x).f, (s).substr(2, 3) over () from t",
+         "(Select items=5 from=1 (SelectItem expr (Function lower chained args=1 (Nested (Identifier email)))) "
+         "(SelectItem aliased alias=u (Function upper chained args=1 (Function trim chained args=1 (Nested (Identifier "
+         "name))))) (SelectItem expr (Function a.f args=0)) (SelectItem expr (FieldAccess field=f (Nested (Identifier "
+         "x)))) (SelectItem expr (Function substr chained args=3 over (Nested (Identifier s)) (Literal Number 2) "
+         "(Literal Number 3) (WindowSpec))) (FromItem (Table name=t)))"},
+        {"select testfunction(a).b.c, arr[offset(0)].name from t",
+         "(Select items=2 from=1 (SelectItem expr (FieldAccess field=c (FieldAccess field=b (Function testfunction "
+         "args=1 (Identifier a))))) (SelectItem expr (FieldAccess field=name (Subscript index (Identifier arr) "
+         "(Function offset args=1 (Literal Number 0))))) (FromItem (Table name=t)))"},
+        {"select any_value(sku having max price), array_agg(id respect nulls having min ts order by ts limit 2) "
+         "from t having count(*) > 1",
+         "(Select items=2 from=1 having (SelectItem expr (Function any_value args=1 having_max (Identifier sku) "
+         "(Identifier price))) (SelectItem expr (Function array_agg args=1 order_by=1 having_min limit "
+         "nulls_before_order inner_respect_nulls (Identifier id) (Identifier ts) (OrderByItem (Identifier ts)) "
+         "(Literal Number 2))) (FromItem (Table name=t)) (Binary > (Function count args=1 (Wildcard)) (Literal Number "
+         "1)))"},
+        {"select * from t for system time as of x, u as u for system_time as of y",
+         "(Select items=1 from=2 (SelectItem wildcard) (FromItem (Table name=t time_travel=|FOR SYSTEM TIME AS OF| "
+         "(Identifier x))) (FromItem (Table name=u time_travel=|FOR SYSTEM_TIME AS OF| alias=u (Identifier y))))"},
+        {"select * from t unpivot ((a, b) for q in ((a1, b1) as 1, (a2, b2) as 'second', (a3, b3) as third))",
+         "(Select items=1 from=1 (SelectItem wildcard) (FromItem (Unpivot value()=a,b name=q columns=3 column_label=1 "
+         "column_alias='second' column_alias=third (Table name=t) (Tuple items=2 (Identifier a1) (Identifier b1)) "
+         "(Tuple items=2 (Identifier a2) (Identifier b2)) (Tuple items=2 (Identifier a3) (Identifier b3)))))"},
+    };
+    for (const testing::BodyGolden& g : goldens) {
+        EXPECT_EQ(fuzz::check_sql(g.sql), "") << g.sql;
+        testing::expect_body_dump(g);
+    }
+
+    // The star's position is the star's; the base keeps the expression as written.
+    testing::Parsed tree = must_parse("select\n  f(x)[0] . *, (s).* from t");
+    const Select* select = only_query(tree)->body->as<Select>();
+    ASSERT_NE(select, nullptr);
+    EXPECT_EQ(select->projection[0]->star, (Pos{2, 13}));
+    EXPECT_TRUE(select->projection[0]->qualifier.empty());
+    EXPECT_EQ(render(*select->projection[0]->base), "f(x)[0]");
+    EXPECT_EQ(select->projection[1]->star, (Pos{2, 20}));
+
+    // An operator's result takes no star, a star takes no alias (BigQuery allows
+    // neither), a method needs a parenthesised receiver, and only UNPIVOT's labels may
+    // be numbers.
+    const struct {
+        const char* sql;
+        const char* error;
+    } errors[] = {
+        {"select a + f(x).* from t", "sql parser error: expected ';' or end of input, found '.' at line 1 column 16"},
+        {"select f(x).* as w from t", "sql parser error: expected ';' or end of input, found as at line 1 column 15"},
+        {"select f(x).g() from t", "sql parser error: expected ';' or end of input, found '(' at line 1 column 14"},
+        {"select * from t pivot (sum(a) as 1 for b in (1))",
+         "sql parser error: expected an identifier, found 1 at line 1 column 34"},
+    };
+    for (const auto& e : errors) EXPECT_EQ(testing::parse_error(e.sql), e.error) << e.sql;
+}
+
 TEST(SqlReadings, TrinoInlineFunctions) {
     const char* sql = "with function f(x int) returns int return x + 1, function g() returns varchar return 'a', "
                       "c as (select 1 as a) select f(a), g() from c";

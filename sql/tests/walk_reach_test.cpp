@@ -62,6 +62,7 @@ const KindCase kCases[] = {
         "select x1, x2 as a, t.*, * exclude (c) replace (x3 as r) from t",
         "select * ilike 'x1%' from t",
         "select * not similar to 'x1%' from t",
+        "select f(x1)[x2].g.* except (c) replace (x3 as r), (x4).* from t",
     }},
     {NodeKind::FromItem, {"select x1 from f(x2) join u on x3, g(x4)"}},
     {NodeKind::Join, {"select x1 from t asof join f(x2) match_condition (x3) on x4 left join u on x5"}},
@@ -98,7 +99,10 @@ const KindCase kCases[] = {
         "select x1 from t pivot (sum(x2) for x3 in (any order by x4))",
         "select x1 from t pivot (sum(x2) for x3 in (select x4 from u))",
     }},
-    {NodeKind::UnpivotRelation, {"select x1 from f(x2) unpivot (v for n in (x3 as a, x4))"}},
+    {NodeKind::UnpivotRelation, {
+        "select x1 from f(x2) unpivot (v for n in (x3 as a, x4))",
+        "select x1 from t unpivot ((v, w) for n in ((x2, x3) as 1, (x4, x5) as 'b'))",
+    }},
     {NodeKind::MatchRecognizeRelation, {
         "select x1 from f(x2) match_recognize (partition by x3 order by x4 measures x5 as m, final x6 as n "
         "one row per match after match skip past last row pattern (a b+) define a as x7, b as x8) mr",
@@ -130,6 +134,8 @@ const KindCase kCases[] = {
         "default x6 on error)",
         "select json_value(x1, '$.p' default x2 on error default x3 on empty)",
         "select json_arrayagg(x1 format json order by x2 absent on null returning varchar)",
+        "select any_value(x1 having max x2), array_agg(x3 ignore nulls having min x4 order by x5 limit x6)",
+        "select (x1).substr(x2, x3).upper() over (order by x4)",
     }},
     {NodeKind::Cast, {"select cast(x1 as varchar format x2), x3::int"}},
     {NodeKind::Tuple, {"select (x1, x2)"}},

@@ -103,8 +103,12 @@ bool is_simple_select(const sql::Select& select) {
     for (const sql::FromItem* item : select.from)
         if (!item->joins.empty() || item->relation->is<sql::PathRelation>()) return false;
     if (select.projection.size() == 1) {
-        const sql::SelectItemKind kind = select.projection[0]->item_kind;
-        if (kind == sql::SelectItemKind::Wildcard || kind == sql::SelectItemKind::QualifiedWildcard) return true;
+        const sql::SelectItem& item = *select.projection[0];
+        // A star after an expression (f(x).*, a[0].*) computes the struct whose fields
+        // it selects: that is no pass-through of the source's columns.
+        if (item.item_kind == sql::SelectItemKind::Wildcard ||
+            (item.item_kind == sql::SelectItemKind::QualifiedWildcard && item.base == nullptr))
+            return true;
     }
     for (const sql::SelectItem* item : select.projection) {
         const bool column = item->item_kind == sql::SelectItemKind::Expr ||

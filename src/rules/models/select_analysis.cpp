@@ -237,6 +237,8 @@ std::optional<SelectAnalysis> scan_select_joins(const sql::Query& query, const s
     }
     if (!with_comparisons) return analysis;
     for (const sql::SelectItem* item : select->projection) {
+        // The expression before a star (f(x).*) is computed like any projected one.
+        if (item->base != nullptr) scan_case_conditions(*item->base, sink);
         if (item->item_kind != sql::SelectItemKind::Expr && item->item_kind != sql::SelectItemKind::AliasedExpr) continue;
         if (item->expr != nullptr) scan_case_conditions(*item->expr, sink);
     }

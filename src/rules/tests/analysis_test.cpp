@@ -140,6 +140,13 @@ TEST(SimpleSelect, ProjectionAndClauses) {
         {"select o.a from t, t.orders o", false},     // iterates over a value of t
         {"select v from t, unpivot t.attrs as v", false},
         {"from t", false},  // FROM-first without SELECT: empty projection
+        // A star after a name selects the columns of a relation or struct column as
+        // they are; after an expression it selects the fields of a computed struct.
+        {"select t.payload.* from t", true},
+        {"select payload[0].* from t", false},
+        {"select to_struct(a).* from t", false},
+        {"select (payload).* from t", false},
+        {"select (x).upper() from t", false},
     };
     for (const Case& c : cases) {
         const Parsed parsed = parse_query(c.sql);
@@ -175,6 +182,11 @@ TEST(PassthroughSelect, OneMacroRelationSelectedPlainly) {
         {"pivot __ref('a') on k using sum(v)", false},
         {"unpivot __ref('a') on x, y into name k value v", false},
         {"from __ref('a') pivot (sum(v) for k in ('x', 'y'))", false},
+        // A star after a name passes the columns through; after an expression it
+        // selects the fields of a struct computed per row.
+        {"select s.* from __ref('a') s", true},
+        {"select items[offset(0)].* from __ref('a')", false},
+        {"select as_struct(a, b).* except (a) from __ref('a')", false},
     };
     for (const Case& c : cases) {
         const Parsed parsed = parse_query(c.sql);

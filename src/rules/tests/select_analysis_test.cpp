@@ -47,6 +47,9 @@ TEST(SelectWildcardItems, StarPositionsInProjectionOrder) {
         {"select\n  x,\n  *\nfrom a", "3:3 "},
         {"select count(*) from a", ""},
         {"select x as y from a", ""},
+        // A star after an expression selects every field of its struct: a star too.
+        {"select a[0].*, f(x).b.* except (c), (s).* from a", "1:13 1:23 1:41 "},
+        {"select\n  payload[offset(0)].*\nfrom a", "2:22 "},
     };
     for (const Case& c : cases) {
         const Parsed parsed(c.sql);

@@ -132,6 +132,10 @@ TEST(SelectStar, OnlyInPassthroughImportCtesUnlessAllowed) {
         {"with a as (" + kImport + ") select * from a union all select * from a", {}},
         {"with a as (" + kImport + ") (select * from a) union all (select * from a)",
          {fault("QVRTS201", "1:46"), fault("QVRTS201", "1:74")}},
+        // A star after an expression selects every field of a struct: a star, and its
+        // CTE computes that struct, so it is no passthrough import with an exemption.
+        {"with a as (select payload[0].* from __ref('x')) select id, f(a).* except (b) from a",
+         {fault("QVRTS201", "1:65"), fault("QVRTS201", "1:30")}},
         {"select 1", {}},
     });
 }
@@ -183,6 +187,7 @@ TEST(SetOperationStars, PositionalSetOperationsWithStarBranches) {
     expect_cases("QVRTS202", {
         {"select * from a union all select id from b", one},
         {"select id from a except select b.* from b", one},
+        {"select id from a union all select (s).* from b", one},
         {"select * from a union all by name select * from b", {}},
         {"select * from a union distinct by name select * from b", {}},
         {"select id from a union select id from b", {}},

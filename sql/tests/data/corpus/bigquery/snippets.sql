@@ -75,3 +75,18 @@ select region, grouping(region) as is_total, sum(revenue) as revenue
 from __ref('fct_regional_revenue')
 group by rollup (region)
 order by is_total, region;
+
+select
+    quarter_label,
+    metric,
+    value
+from __ref('rpt_quarterly_kpis')
+unpivot ((revenue, orders) for quarter_label in ((q1_revenue, q1_orders) as 1, (q2_revenue, q2_orders) as 2))
+unpivot (value for metric in (revenue as 'revenue_usd', orders as 'order_count'));
+
+select
+    session_id,
+    (select as struct min(event_ts) as first_ts, max(event_ts) as last_ts from unnest(events)).*,
+    (landing_page).regexp_extract(r'^https?://[^/]+(/[^?]*)') as landing_path,
+    json_query_array(payload, '$.items')[safe_offset(0)] as first_item
+from __ref('int_ga4__sessions');
