@@ -572,6 +572,36 @@ const Literal* Parser::take_literal(LiteralKind kind) {
     return literal;
 }
 
+// Whether the token at `k` is a plain string that continues the one before it: only
+// white space and comments between them, with a line break (Postgres, Redshift,
+// DuckDB: 'ab'
+// 'cd' is 'abcd'). On one line two strings stay an error.
+bool Parser::continued_string(std::size_t k) const noexcept {
+    const Token& before = peek(k - 1);
+    const Token& next = peek(k);
+    if (next.kind != Tok::String || next.sub != static_cast<std::uint8_t>(LiteralKind::String)) return false;
+    std::size_t end = before.offset + before.length;
+    return next.offset > end && src_.substr(end, next.offset - end).find('\n') != std::string_view::npos;
+}
+
+// A string and the strings that continue it on the following lines, as one literal
+// whose text is the parts as written, one per line (comments between them dropped).
+const Expr* Parser::take_continued_string() {
+    const Token& first = peek();
+    Literal* literal = make<Literal>(first.pos());
+    literal->literal_kind = LiteralKind::String;
+    std::size_t count = 1;
+    while (continued_string(count)) ++count;
+    std::string joined;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) joined += '\n';
+        joined += text(peek(i));
+    }
+    literal->text = std::string_view(arena_.copy_array(joined.data(), joined.size()), joined.size());
+    for (std::size_t i = 0; i < count; ++i) advance();
+    return literal;
+}
+
 const Expr* Parser::parse_prefix() {
     const Token& t = peek();
     Pos pos = t.pos();
@@ -579,6 +609,8 @@ const Expr* Parser::parse_prefix() {
         case Tok::Number:
             return take_literal(LiteralKind::Number);
         case Tok::String:
+            if (t.sub == static_cast<std::uint8_t>(LiteralKind::String) && continued_string(1))
+                return take_continued_string();
             return take_literal(static_cast<LiteralKind>(t.sub));
         case Tok::Placeholder:
         case Tok::Question:

@@ -693,6 +693,8 @@ private:
     ParenBody parse_paren_body(bool allow_empty);
     const Expr* wrap_paren_items(Pos pos, NodeList<const Expr*> items);
     const Literal* take_literal(LiteralKind kind);
+    bool continued_string(std::size_t k) const noexcept;
+    const Expr* take_continued_string();
     const Expr* parse_prefix();
     const Expr* parse_word_prefix();
     const Expr* parse_word_unary(UnaryOp op);

@@ -646,5 +646,32 @@ TEST(SqlReadings, SelectListExclude) {
               "sql parser error: expected ';' or end of input, found '+' at line 1 column 20");
 }
 
+// A plain string continued by another on a later line, with only white space and
+// comments between, is one literal (Postgres, Redshift, DuckDB); its text holds the
+// parts as written, one per line. On one line, or after a prefixed string (E''), two
+// strings stay an error.
+TEST(SqlReadings, StringContinuedOnTheNextLine) {
+    const testing::BodyGolden goldens[] = {
+        {"select 'ab'\n  'cd' as x, f('a' -- note\n'b'\n\n'c') from t",
+         "(Select items=2 from=1 (SelectItem aliased alias=x (Literal String 'ab'\n'cd')) (SelectItem expr (Function f "
+         "args=1 (Literal String 'a'\n'b'\n'c'))) (FromItem (Table name=t)))"},
+        {"select * from t where k in ('x'\n'y', 'z')",
+         "(Select items=1 from=1 where (SelectItem wildcard) (FromItem (Table name=t)) (InList (Identifier k) (Literal "
+         "String 'x'\n'y') (Literal String 'z')))"},
+    };
+    for (const testing::BodyGolden& g : goldens) {
+        EXPECT_EQ(fuzz::check_sql(g.sql), "") << g.sql;
+        testing::expect_body_dump(g);
+    }
+    EXPECT_EQ(render(*must_parse("select 'a' /* x */\n'b'").statements()[0]), "SELECT 'a'\n'b'");
+    EXPECT_EQ(testing::parse_error("select 'a' /* x */ 'b'"),
+              "sql parser error: expected ';' or end of input, found 'b' at line 1 column 20");
+    EXPECT_EQ(testing::parse_error("select e'a'\n'b'"),
+              "sql parser error: expected ';' or end of input, found 'b' at line 2 column 1");
+    // A typed literal's string continues too, as in Postgres.
+    testing::expect_body_dump({"select date '2024-01'\n'-01'",
+                               "(Select items=1 (SelectItem expr (TypedString type=<date> '2024-01'\n'-01')))"});
+}
+
 }  // namespace
 }  // namespace vesk::sql

@@ -57,3 +57,16 @@ select
     r.amount
     exclude r.order_id
 from __ref('stg_shop__refunds') as r
+;
+
+select
+    o.order_id,
+    case
+        when o.channel in ('web', 'app') then 'digital'
+        else 'store'
+    end as channel_group,
+    'orders placed through the legacy checkout '
+    'before the 2021 migration' as note
+from __ref('stg_shop__orders') as o
+where o.note not like '%test%'
+    '%order%'
