@@ -655,6 +655,8 @@ struct PivotRelation : NodeOf<NodeKind::PivotRelation, Relation> {
     NodeList<const OrderByItem*> any_order_by;
     const Query* values_query = nullptr;  // IN (SELECT ...)
     const Expr* default_on_null = nullptr;
+    NodeList<PivotOn> more_for;  // DuckDB: FOR a IN (...) b IN (...), the columns after the first
+    NodeList<const Expr*> group_by;  // DuckDB: GROUP BY inside the parentheses
     const TableAlias* alias = nullptr;
 };
 

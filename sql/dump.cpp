@@ -466,7 +466,12 @@ public:
                 present(p.values_query, "values_query");
                 count("values", p.values.size());
                 for (const PivotValue& v : p.values) ident("value_alias", v.alias);
+                for (const PivotOn& on : p.more_for) {
+                    count("more_for_values", on.values.size());
+                    for (const PivotValue& v : on.values) ident("value_alias", v.alias);
+                }
                 present(p.default_on_null, "default_on_null");
+                count("group_by", p.group_by.size());
                 alias(p.alias);
                 return;
             }

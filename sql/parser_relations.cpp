@@ -821,6 +821,24 @@ const Relation* Parser::parse_pivot(const Relation* source) {
             }
             expect(Tok::RParen);
         }
+        if (!at(Tok::RParen) && !at_kw(Kw::DEFAULT) && !at_kw(Kw::GROUP)) {
+            // DuckDB: more pivot columns, each with its own IN list.
+            std::size_t mark = begin_list();
+            do {
+                PivotOn on;
+                on.expr = parse_expr(kPrecCmp);
+                expect_kw(Kw::IN);
+                on.in = true;
+                expect(Tok::LParen);
+                {
+                    Nest inner(*this);
+                    on.values = parse_pivot_values();
+                }
+                expect(Tok::RParen);
+                push_item(on);
+            } while (!at(Tok::RParen) && !at_kw(Kw::DEFAULT) && !at_kw(Kw::GROUP));
+            pivot->more_for = end_list<PivotOn>(mark);
+        }
         if (at_kw(Kw::DEFAULT)) {
             advance();
             expect_kw(Kw::ON);
@@ -829,6 +847,7 @@ const Relation* Parser::parse_pivot(const Relation* source) {
             pivot->default_on_null = parse_expr(0);
             expect(Tok::RParen);
         }
+        if (accept_kw_pair(Kw::GROUP, Kw::BY)) pivot->group_by = parse_expr_list();
     }
     expect(Tok::RParen);
     pivot->alias = parse_table_alias_opt();
@@ -861,9 +880,11 @@ const Relation* Parser::parse_unpivot(const Relation* source) {
 }
 
 // expr [[AS] alias], ...: the aggregates and value lists of PIVOT and UNPIVOT.
-// UNPIVOT's column sets may be labelled with a number after AS (BigQuery: AS 1).
+// UNPIVOT's column sets may be labelled with a number after AS (BigQuery: AS 1). A
+// trailing comma may end the list (DuckDB).
 NodeList<PivotValue> Parser::parse_pivot_values(bool number_labels) {
-    return parse_comma_list<PivotValue>([&] {
+    std::size_t mark = begin_list();
+    do {
         PivotValue v;
         v.expr = parse_expr(0);
         if (number_labels && at_kw(Kw::AS) && peek(1).kind == Tok::Number) {
@@ -878,8 +899,9 @@ NodeList<PivotValue> Parser::parse_pivot_values(bool number_labels) {
         } else if (at_bare_column_alias()) {
             v.alias = take_ident();
         }
-        return v;
-    });
+        push_item(v);
+    } while (accept(Tok::Comma) && !at(Tok::RParen) && !at_kw(Kw::FOR));
+    return end_list<PivotValue>(mark);
 }
 
 // ---------------------------------------------------------------------------

@@ -1123,10 +1123,21 @@ private:
                     pivot_values(p.values);
                 }
                 t(")");
+                for (const PivotOn& on : p.more_for) {
+                    t(" ");
+                    n(on.expr);
+                    t(" IN (");
+                    pivot_values(on.values);
+                    t(")");
+                }
                 if (p.default_on_null) {
                     t(" DEFAULT ON NULL (");
                     n(p.default_on_null);
                     t(")");
+                }
+                if (!p.group_by.empty()) {
+                    t(" GROUP BY ");
+                    list(p.group_by);
                 }
                 t(")");
                 alias(p.alias);

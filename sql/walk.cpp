@@ -219,7 +219,12 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
             add.all(p.any_order_by);
             add(p.values_query);
             for (const PivotValue& v : p.values) add(v.expr);
+            for (const PivotOn& on : p.more_for) {
+                add(on.expr);
+                for (const PivotValue& v : on.values) add(v.expr);
+            }
             add(p.default_on_null);
+            add.all(p.group_by);
             return;
         }
         case NodeKind::UnpivotRelation: {

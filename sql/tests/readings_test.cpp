@@ -673,5 +673,39 @@ TEST(SqlReadings, StringContinuedOnTheNextLine) {
                                "(Select items=1 (SelectItem expr (TypedString type=<date> '2024-01'\n'-01')))"});
 }
 
+// DuckDB's PIVOT (...) relation: several pivot columns each with its IN list, GROUP
+// BY inside the parentheses, and trailing commas in the value lists.
+TEST(SqlReadings, DuckDbPivotRelationClauses) {
+    struct Case {
+        const char* sql;
+        const char* rendered;
+    } cases[] = {
+        {"from cities pivot (sum(population) for year in (2000, 2010, 2020) group by country)",
+         "FROM cities PIVOT (sum(population) FOR year IN (2000, 2010, 2020) GROUP BY country)"},
+        {"from cities pivot (sum(population) as total, count(population) as n for year in (2000, 2010) "
+         "country in ('NL', 'US') group by name)",
+         "FROM cities PIVOT (sum(population) AS total, count(population) AS n FOR year IN (2000, 2010) country IN "
+         "('NL', 'US') GROUP BY name)"},
+        {"select * from sales unpivot include nulls (amount for month in (jan, feb, mar,))",
+         "SELECT * FROM sales UNPIVOT INCLUDE NULLS (amount FOR month IN (jan, feb, mar))"},
+        {"select * from sales unpivot ((m1, m2) for quarter in ((jan, feb) as q1, (mar, apr) as q2,))",
+         "SELECT * FROM sales UNPIVOT ((m1, m2) FOR quarter IN ((jan, feb) AS q1, (mar, apr) AS q2))"},
+        // Snowflake's forms are unchanged.
+        {"select * from t pivot (sum(v) for k in ('a', 'b') default on null (0)) as p",
+         "SELECT * FROM t PIVOT (sum(v) FOR k IN ('a', 'b') DEFAULT ON NULL (0)) AS p"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fuzz::check_sql(c.sql), "") << c.sql;
+        testing::Parsed tree = must_parse(c.sql);
+        ASSERT_EQ(tree.statements().size(), 1u) << c.sql;
+        EXPECT_EQ(render(*tree.statements()[0]), c.rendered) << c.sql;
+    }
+    // A second pivot column needs its own IN list; a lone comma is no list.
+    EXPECT_EQ(testing::parse_error("from t pivot (sum(v) for a in (1) b)"),
+              "sql parser error: expected IN, found ')' at line 1 column 36");
+    EXPECT_EQ(testing::parse_error("from t pivot (sum(v) for a in (,))"),
+              "sql parser error: expected an expression, found ',' at line 1 column 32");
+}
+
 }  // namespace
 }  // namespace vesk::sql

@@ -98,6 +98,7 @@ const KindCase kCases[] = {
         "select x1 from f(x2) pivot (sum(x3) as s, max(x4) for (x5, x6) in (x7 as a, x8) default on null (x9)) p",
         "select x1 from t pivot (sum(x2) for x3 in (any order by x4))",
         "select x1 from t pivot (sum(x2) for x3 in (select x4 from u))",
+        "select x1 from t pivot (sum(x2), for x3 in (x4,) x5 in (x6 as b, x7,) x8 in (x9) group by x10, x11)",
     }},
     {NodeKind::UnpivotRelation, {
         "select x1 from f(x2) unpivot (v for n in (x3 as a, x4))",
