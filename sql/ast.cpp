@@ -35,6 +35,7 @@ std::string_view node_kind_name(NodeKind kind) noexcept {
         case NodeKind::CompoundIdentifier: return "CompoundIdentifier";
         case NodeKind::Nested: return "Nested";
         case NodeKind::Literal: return "Literal";
+        case NodeKind::PositionalColumn: return "PositionalColumn";
         case NodeKind::Unary: return "Unary";
         case NodeKind::Binary: return "Binary";
         case NodeKind::Case: return "Case";

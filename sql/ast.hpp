@@ -101,6 +101,7 @@ enum class NodeKind : std::uint8_t {
     CompoundIdentifier,
     Nested,
     Literal,
+    PositionalColumn,
     Unary,
     Binary,
     Case,
@@ -892,6 +893,11 @@ constexpr bool is_string_like(LiteralKind kind) noexcept {
 struct Literal : NodeOf<NodeKind::Literal, Expr> {
     LiteralKind literal_kind = LiteralKind::Number;
     std::string_view text;
+};
+
+// DuckDB's positional column reference: #1, the first column of the FROM clause.
+struct PositionalColumn : NodeOf<NodeKind::PositionalColumn, Expr> {
+    std::string_view text;  // as written: "#1"
 };
 
 enum class UnaryOp : std::uint8_t { Minus, Plus, Not, BitNot, Prior, ConnectByRoot, Unpack, Abs, Factorial };

@@ -537,6 +537,9 @@ public:
                 word(l.text);
                 return;
             }
+            case NodeKind::PositionalColumn:
+                word(static_cast<const PositionalColumn&>(node).text);
+                return;
             case NodeKind::Unary:
                 word(unary_op_text(static_cast<const Unary&>(node).op));
                 return;

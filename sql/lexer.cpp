@@ -193,12 +193,157 @@ private:
     }
 
     // "#" begins a line comment (BigQuery, MySQL), except in the operators "#>",
-    // "#>>" and "#-" (a "#--" is a comment).
-    bool hash_comment() const {
+    // "#>>" and "#-" (a "#--" is a comment), and in DuckDB's positional column
+    // references (#1; see column_index_end). Sets the failure where "#" and digits
+    // could be either.
+    bool hash_comment() {
         char c1 = at(i_ + 1);
         if (c1 == '>') return false;
         if (c1 == '-' && at(i_ + 2) != '-') return false;
+        if (is_digit(static_cast<unsigned char>(c1))) {
+            switch (hash_digits_reading()) {
+                case HashReading::Comment: return true;
+                case HashReading::ColumnIndex: return false;
+                case HashReading::Ambiguous:
+                    fail_at(position_of(i_), i_, "ambiguous '#' (a comment, or a positional column reference)");
+                    return true;
+            }
+        }
         return true;
+    }
+
+    enum class HashReading : std::uint8_t { Comment, ColumnIndex, Ambiguous };
+
+    // "#" and digits at i_ is DuckDB's positional column reference (SELECT #1, #3 AS
+    // c FROM t) only where an operand is expected (after SELECT, BY, WHERE, a comma,
+    // "(" or an operator: a comment after code, "a #1 note", stays a comment), when
+    // the digits end the word (#1st is a comment), and when what follows on the line
+    // is code: ",", ")", "]", ";", an operator, or a keyword that ends the operand
+    // (AS, FROM, DESC, ORDER, ...); any other word after it reads as prose ("#1
+    // note") and makes a comment. At the end of a line the next line decides: the end
+    // of the text, ",", ")", ";" or one of those keywords makes a reference;
+    // anything else could be either, and is an error.
+    HashReading hash_digits_reading() const {
+        std::size_t k = i_ + 1;
+        while (k < n_ && is_digit(static_cast<unsigned char>(s_[k]))) ++k;
+        if (k < n_ && is_ident_part(static_cast<unsigned char>(s_[k]))) return HashReading::Comment;
+        if (!operand_expected()) return HashReading::Comment;
+        while (k < n_ && s_[k] != '\n' && is_space(static_cast<unsigned char>(s_[k]))) ++k;
+        if (k >= n_) return HashReading::ColumnIndex;
+        char c = s_[k];
+        bool comment_follows = (c == '-' && at(k + 1) == '-') || (c == '/' && (at(k + 1) == '/' || at(k + 1) == '*'));
+        if (c == '\n' || comment_follows) {
+            // The next line decides; comment lines in between are skipped.
+            if (comment_follows) k = line_end(k);
+            for (;;) {
+                while (k < n_ && is_space(static_cast<unsigned char>(s_[k]))) ++k;
+                if (k + 1 < n_ && ((s_[k] == '-' && s_[k + 1] == '-') || s_[k] == '#')) {
+                    k = line_end(k);
+                    continue;
+                }
+                break;
+            }
+            if (k >= n_) return HashReading::ColumnIndex;
+            char d = s_[k];
+            if (d == ',' || d == ')' || d == ';' || ends_column_index_word(k)) return HashReading::ColumnIndex;
+            return HashReading::Ambiguous;
+        }
+        switch (c) {
+            case ',': case ')': case ']': case ';': case '[': case ':':
+            case '=': case '<': case '>': case '!': case '+': case '-': case '*': case '/': case '%':
+            case '|': case '^': case '&': case '~':
+                return HashReading::ColumnIndex;
+            default:
+                return ends_column_index_word(k) ? HashReading::ColumnIndex : HashReading::Comment;
+        }
+    }
+
+    std::size_t line_end(std::size_t k) const {
+        const void* nl = std::memchr(s_ + k, '\n', n_ - k);
+        return nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - s_) : n_;
+    }
+
+    // Whether the word at `k` is a keyword that ends an operand written before it
+    // (AS, FROM, DESC, ORDER, ...): after a positional column reference, code.
+    bool ends_column_index_word(std::size_t k) const {
+        std::size_t end = k;
+        while (end < n_ && is_ident_part(static_cast<unsigned char>(s_[end]))) ++end;
+        if (end == k || !is_ident_start(static_cast<unsigned char>(s_[k]))) return false;
+        switch (lookup_keyword(std::string_view(s_ + k, end - k))) {
+            case Kw::AS:
+            case Kw::ASC:
+            case Kw::DESC:
+            case Kw::NULLS:
+            case Kw::FROM:
+            case Kw::WHERE:
+            case Kw::GROUP:
+            case Kw::ORDER:
+            case Kw::HAVING:
+            case Kw::QUALIFY:
+            case Kw::WINDOW:
+            case Kw::LIMIT:
+            case Kw::OFFSET:
+            case Kw::UNION:
+            case Kw::EXCEPT:
+            case Kw::INTERSECT:
+            case Kw::WHEN:
+            case Kw::THEN:
+            case Kw::ELSE:
+            case Kw::END:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    // Whether the last token leaves an operand to come: SELECT, BY, WHERE, a comma,
+    // "(", "[" or an operator.
+    bool operand_expected() const {
+        if (out_.tokens.empty()) return false;
+        const Token& t = out_.tokens.back();
+        switch (t.kind) {
+            case Tok::Comma:
+            case Tok::LParen:
+            case Tok::LBracket:
+            case Tok::Eq:
+            case Tok::NotEq:
+            case Tok::Lt:
+            case Tok::Gt:
+            case Tok::LtEq:
+            case Tok::GtEq:
+            case Tok::Plus:
+            case Tok::Minus:
+            case Tok::Star:
+            case Tok::Slash:
+            case Tok::Percent:
+            case Tok::Concat:
+            case Tok::DoubleStar:
+            case Tok::Caret:
+                return true;
+            case Tok::Word:
+                switch (t.kw) {
+                    case Kw::SELECT:
+                    case Kw::BY:
+                    case Kw::DISTINCT:
+                    case Kw::WHERE:
+                    case Kw::AND:
+                    case Kw::OR:
+                    case Kw::NOT:
+                    case Kw::ON:
+                    case Kw::HAVING:
+                    case Kw::QUALIFY:
+                    case Kw::CASE:
+                    case Kw::WHEN:
+                    case Kw::THEN:
+                    case Kw::ELSE:
+                    case Kw::BETWEEN:
+                        return true;
+                    default:
+                        return false;
+                }
+            default:
+                return false;
+        }
     }
 
     // Keywords that end an operand where they stand before "//": values (NULL, TRUE,
@@ -249,6 +394,7 @@ private:
             case Tok::Number:
             case Tok::String:
             case Tok::Placeholder:
+            case Tok::ColumnIndex:
             case Tok::RParen:
             case Tok::RBracket:
             case Tok::RBrace:
@@ -675,6 +821,12 @@ private:
             case '#':
                 if (c1 == '>') return c2 == '>' ? punct(Tok::HashLongArrow, 3) : punct(Tok::HashArrow, 2);
                 if (c1 == '-') return punct(Tok::HashMinus, 2);
+                if (is_digit(static_cast<unsigned char>(c1))) {
+                    // A positional column reference (hash_comment let it through).
+                    std::size_t k = i_ + 1;
+                    while (k < n_ && is_digit(static_cast<unsigned char>(s_[k]))) ++k;
+                    return punct(Tok::ColumnIndex, k - start);
+                }
                 return punct(Tok::Hash, 1);
             case '?':
                 if (c1 == '|') return punct(Tok::QuestionPipe, 2);
@@ -710,6 +862,7 @@ private:
             case Tok::Number:
             case Tok::String:
             case Tok::Placeholder:
+            case Tok::ColumnIndex:
             case Tok::RParen:
             case Tok::RBracket:
                 return true;
@@ -836,6 +989,7 @@ std::string_view punctuation_text(Tok kind) noexcept {
         case Tok::Dollar: return "$";
         case Tok::Exclamation: return "!";
         case Tok::AtSign: return "@";
+        case Tok::ColumnIndex: return "#";
         default: return {};
     }
 }

@@ -84,6 +84,7 @@ enum class Tok : std::uint8_t {
     Dollar,        // a lone $ (the end anchor of a row pattern)
     Exclamation,   // a lone ! (DuckDB's postfix factorial: 5!)
     AtSign,        // @ written against "(" (DuckDB's absolute value: @(x))
+    ColumnIndex,   // #1, #3: DuckDB's positional column reference (see Lexer::hash_reading)
 };
 
 // Token flags.

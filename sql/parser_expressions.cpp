@@ -661,6 +661,12 @@ const Expr* Parser::parse_prefix() {
             unary->operand = parse_expr(kPrecUnary);
             return unary;
         }
+        case Tok::ColumnIndex: {
+            PositionalColumn* column = make<PositionalColumn>(pos);
+            column->text = text(t);
+            advance();
+            return column;
+        }
         case Tok::AtSign: {
             // DuckDB's absolute value, @(x): a prefix operator that binds looser than
             // arithmetic, like DuckDB's own (@(x) + 1 is the absolute value of (x) + 1).
@@ -927,6 +933,7 @@ bool Parser::starts_operand(const Token& t) const noexcept {
         case Tok::Number:
         case Tok::String:
         case Tok::Placeholder:
+        case Tok::ColumnIndex:
         case Tok::Question:
         case Tok::QuotedIdent:
         case Tok::LParen:

@@ -1273,6 +1273,9 @@ private:
             case NodeKind::Literal:
                 t(static_cast<const Literal&>(node).text);
                 return;
+            case NodeKind::PositionalColumn:
+                t(static_cast<const PositionalColumn&>(node).text);
+                return;
             case NodeKind::Unary: {
                 const auto& u = static_cast<const Unary&>(node);
                 if (is_postfix(u.op)) {

@@ -248,6 +248,7 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
         case NodeKind::Identifier:
         case NodeKind::CompoundIdentifier:
         case NodeKind::Literal:
+        case NodeKind::PositionalColumn:
         case NodeKind::ObjectReference:
         case NodeKind::QualifiedWildcard:
         case NodeKind::TypedString:

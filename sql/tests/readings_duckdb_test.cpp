@@ -117,5 +117,57 @@ TEST(SqlDuckdbReadings, OtherSides) {
     for (const Case& c : cases) EXPECT_EQ(parse_error(c.sql), c.message) << c.sql;
 }
 
+// "#" and digits: DuckDB's positional column reference where an operand is expected
+// and code follows; BigQuery's and MySQL's comment elsewhere; an error where both
+// readings are open.
+TEST(SqlDuckdbReadings, PositionalColumnsAndHashComments) {
+    struct Case {
+        const char* sql;
+        const char* rendered;  // or the error, after "sql parser error: "
+    } cases[] = {
+        // References.
+        {"select #1, #3 from tbl", "SELECT #1, #3 FROM tbl"},
+        {"select #1 as first_col, #2 as second_col from t order by #2 desc",
+         "SELECT #1 AS first_col, #2 AS second_col FROM t ORDER BY #2 DESC"},
+        {"select #1 from t group by #1, #2\norder by #1\nlimit 3", "SELECT #1 FROM t GROUP BY #1, #2 ORDER BY #1 LIMIT 3"},
+        {"select #1 * #2, f(#3), [#4], case when #1 > 0 then #2 else #3 end, #5::int from t where #1 = 2",
+         "SELECT #1 * #2, f(#3), [#4], CASE WHEN #1 > 0 THEN #2 ELSE #3 END, #5::int FROM t WHERE #1 = 2"},
+        {"select\n  #1,\n  #2\nfrom t", "SELECT #1, #2 FROM t"},
+        {"select #1 -- the key\nfrom t", "SELECT #1 FROM t"},
+        {"select #1", "SELECT #1"},
+        // Comments: after code, not against digits, digits running into a word, or
+        // prose after the number.
+        {"select a #1 note\nfrom t", "SELECT a FROM t"},
+        {"select a, # 1 note\n b from t", "SELECT a, b FROM t"},
+        {"select a, #1st column\n b from t", "SELECT a, b FROM t"},
+        {"select a, #1 is the key\n b from t", "SELECT a, b FROM t"},
+        {"#1 model header\nselect a from t", "SELECT a FROM t"},
+        {"select x #> '{a}', y #- '{b}' from t", "SELECT x #> '{a}', y #- '{b}' FROM t"},
+        // Both readings open: "#1" alone on a line before more of the list.
+        {"select\n  #1\n  a from t",
+         "ambiguous '#' (a comment, or a positional column reference) at line 2 column 3"},
+        {"select a,\n  #2\n  b from t",
+         "ambiguous '#' (a comment, or a positional column reference) at line 2 column 3"},
+    };
+    for (const Case& c : cases) {
+        auto tree = parse(c.sql);
+        if (!tree.ok()) {
+            EXPECT_EQ(tree.error(), std::string("sql parser error: ") + c.rendered) << c.sql;
+            continue;
+        }
+        EXPECT_EQ(fuzz::check_sql(c.sql), "") << c.sql;
+        ASSERT_EQ(tree->statements().size(), 1u) << c.sql;
+        EXPECT_EQ(render(*tree->statements()[0]), c.rendered) << c.sql;
+    }
+    // The reference is its own node: neither a column name nor a literal.
+    testing::Parsed tree = must_parse("select #12 from t");
+    const Select* select = testing::body_select(testing::only_query(tree));
+    ASSERT_NE(select, nullptr);
+    const auto* column = select->projection[0]->expr->as<PositionalColumn>();
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->text, "#12");
+    EXPECT_EQ(column->pos, (Pos{1, 8}));
+}
+
 }  // namespace
 }  // namespace vesk::sql

@@ -113,6 +113,8 @@ const KindCase kCases[] = {
     {NodeKind::CompoundIdentifier, {"select t.x1"}},
     {NodeKind::Nested, {"select (x1)"}},
     {NodeKind::Literal, {"select 'x1'"}},
+    // A positional column reference has no children.
+    {NodeKind::PositionalColumn, {"select #1, x1"}},
     {NodeKind::Unary, {"select -x1, not x2, *columns(x3), f(*columns(x4))"}},
     {NodeKind::Binary, {"select x1 + x2"}},
     {NodeKind::Case, {"select case x1 when x2 then x3 when x4 then x5 else x6 end"}},

@@ -52,3 +52,14 @@ from __ref('stg_readings') s
 asof full outer join __ref('stg_calibrations') c on s.sensor_id = c.sensor_id and s.ts >= c.valid_from
 asof right outer join __ref('stg_sites') x on s.sensor_id = x.sensor_id and s.ts >= x.opened_at
 where 5! = 120 and @(s.value) != 0;
+
+-- Raw odds files have no header row: columns by position.
+select
+    #1 as fixture_id,
+    #2 as captured_at,
+    max(#3) as best_home_price,
+    min(#4) filter (where #4 > 1.0) as best_away_price
+from read_csv('odds/*.csv', header = false)
+where #2 >= date '2024-08-01'
+group by #1, #2,
+order by #1, #2 desc
