@@ -233,6 +233,7 @@ std::string_view binary_op_text(BinaryOp op) noexcept {
         case BinaryOp::NotILikeMatch: return "!~~*";
         case BinaryOp::DoubleSlash: return "//";
         case BinaryOp::DoubleStar: return "**";
+        case BinaryOp::Overlaps: return "OVERLAPS";
     }
     return "";
 }

@@ -582,6 +582,7 @@ struct TableRelation : NodeOf<NodeKind::TableRelation, Relation> {
     ObjectName name;
     bool has_args = false;
     NodeList<const Expr*> args;
+    bool with_ordinality = false;  // Postgres: generate_series(1, 3) WITH ORDINALITY
     // Snowflake: CHANGES (INFORMATION => ...) AT (...) | BEFORE (...) [END (...)]: the
     // argument of CHANGES, then the time travel, then END's argument.
     const Expr* changes = nullptr;
@@ -964,6 +965,7 @@ enum class BinaryOp : std::uint8_t {
     NotILikeMatch,  // !~~*
     DoubleSlash,    // //
     DoubleStar,     // ** (DuckDB's power)
+    Overlaps,       // OVERLAPS (Postgres: (start1, end1) OVERLAPS (start2, end2))
 };
 
 constexpr bool is_comparison(BinaryOp op) noexcept { return op <= BinaryOp::GtEq; }

@@ -418,6 +418,7 @@ public:
                 const auto& t = static_cast<const TableRelation&>(node);
                 name("name", t.name);
                 if (t.has_args) word("args=" + std::to_string(t.args.size()));
+                flag(t.with_ordinality, "with_ordinality");
                 present(t.changes, "changes");
                 if (t.time_travel) text("time_travel", t.time_travel->words);
                 present(t.changes_end, "end");

@@ -55,7 +55,7 @@ int Parser::infix_precedence() const noexcept {
                     if ((at_kw(1, Kw::TIME) && at_kw(2, Kw::ZONE)) || at_kw(1, Kw::LOCAL)) return kPrecAt;
                     return 0;
                 default:
-                    return 0;
+                    return at_overlaps() ? kPrecCmp : 0;
             }
         case Tok::Eq:
         case Tok::NotEq:
@@ -178,6 +178,13 @@ const Expr* Parser::make_binary(const Expr* left, BinaryOp op, int prec) {
     return binary;
 }
 
+// Postgres's OVERLAPS between two periods, (start, end) OVERLAPS (start, end): the
+// word is an operator only before "(" (it is no keyword, so elsewhere it is a name).
+bool Parser::at_overlaps() const noexcept {
+    return peek().kind == Tok::Word && peek().kw == Kw::None && peek(1).kind == Tok::LParen &&
+           ascii_iequals(text(peek()), "OVERLAPS");
+}
+
 const Expr* Parser::parse_infix(const Expr* left, int prec) {
     const Token& t = peek();
     if (t.kind == Tok::Word) {
@@ -242,6 +249,10 @@ const Expr* Parser::parse_infix(const Expr* left, int prec) {
                 return at_zone;
             }
             default:
+                if (at_overlaps()) {
+                    advance();
+                    return make_binary(left, BinaryOp::Overlaps, prec);
+                }
                 break;
         }
         fail_expected("an operator");

@@ -678,6 +678,7 @@ private:
     static BinaryOp binary_op_of(Tok kind) noexcept;
     const Expr* make_binary(const Expr* left, BinaryOp op, int prec);
     const Expr* parse_infix(const Expr* left, int prec);
+    bool at_overlaps() const noexcept;
     const Expr* parse_is(const Expr* left);
     void parse_json_predicate_tail(IsCheck* check);
     const Expr* parse_negatable(const Expr* left, bool negated);

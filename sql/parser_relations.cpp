@@ -524,6 +524,7 @@ const Relation* Parser::parse_table_relation() {
         Nest nest(*this);
         if (!at(Tok::RParen)) table->args = parse_call_args();
         expect(Tok::RParen);
+        table->with_ordinality = parse_with_ordinality();
     }
     parse_table_modifiers(table);
     return table;

@@ -1014,6 +1014,7 @@ private:
                     list(r.args);
                     t(")");
                 }
+                if (r.with_ordinality) t(" WITH ORDINALITY");
                 if (r.changes) {
                     t(" CHANGES (");
                     n(r.changes);

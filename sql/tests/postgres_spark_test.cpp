@@ -107,6 +107,18 @@ const testing::BodyGolden kGoldens[] = {
      "(Select items=1 from=2 (SelectItem wildcard) (FromItem (Table name=f args=1 alias=r columns=a,b "
      "(Literal Number 1))) (FromItem (Table name=g args=1 alias=r2 columns=c column_type=<int> "
      "(Literal Number 2))))"},
+    // Postgres: WITH ORDINALITY after a table function; OVERLAPS between two periods is
+    // an operator only before "(", a name elsewhere.
+    {"select s.day, s.n from generate_series(date '2024-01-01', date '2024-01-31', interval '1 day') with "
+     "ordinality as s(day, n)",
+     "(Select items=2 from=1 (SelectItem expr (CompoundIdentifier s.day)) (SelectItem expr (CompoundIdentifier "
+     "s.n)) (FromItem (Table name=generate_series args=3 with_ordinality alias=s columns=day,n (TypedString "
+     "type=<date> '2024-01-01') (TypedString type=<date> '2024-01-31') (Interval (Literal String '1 day')))))"},
+    {"select (a.starts_on, a.ends_on) overlaps (b.starts_on, b.ends_on) as clash, overlaps from a, b",
+     "(Select items=2 from=2 (SelectItem aliased alias=clash (Binary OVERLAPS (Tuple items=2 (CompoundIdentifier "
+     "a.starts_on) (CompoundIdentifier a.ends_on)) (Tuple items=2 (CompoundIdentifier b.starts_on) "
+     "(CompoundIdentifier b.ends_on)))) (SelectItem expr (Identifier overlaps)) (FromItem (Table name=a)) "
+     "(FromItem (Table name=b)))"},
 };
 
 TEST(SqlPostgresSpark, Goldens) {

@@ -26,6 +26,11 @@ from __ref('accounts') a
 join __ref('balances') b using (account_id)
 for share of a for key share of b;
 
+select d.day, d.day_number, b.booking_id
+from generate_series(date '2024-01-01', date '2024-03-31', interval '1 day') with ordinality as d(day, day_number)
+left join __ref('stg_bookings') b
+  on (b.check_in, b.check_out) overlaps (d.day, d.day + interval '1 day');
+
 select /* outer note /* inner note */ still the outer note */ count(*) as n
 from __ref('fct_orders')
 where payload is json value;
