@@ -203,12 +203,32 @@ enum class NullsOrder : std::uint8_t { None, First, Last };
 
 enum class CteMaterialization : std::uint8_t { Default, Materialized, NotMaterialized };
 
+// Postgres, after a recursive CTE's query: SEARCH DEPTH | BREADTH FIRST BY columns
+// SET sequence_column.
+struct CteSearch {
+    bool depth_first = false;  // DEPTH (else BREADTH)
+    NodeList<Ident> by;
+    Ident set;
+};
+
+// Postgres, after a recursive CTE's query (and its SEARCH): CYCLE columns SET
+// mark_column [TO value DEFAULT value] USING path_column.
+struct CteCycle {
+    NodeList<Ident> columns;
+    Ident set;
+    const Expr* mark_value = nullptr;  // TO value; with mark_default, or neither
+    const Expr* mark_default = nullptr;
+    Ident path;
+};
+
 struct Cte : NodeOf<NodeKind::Cte, Node> {  // pos: the start of the name
     Ident name;
     NodeList<Ident> columns;  // name (a, b) AS (...)
     std::string_view max_recursion_level;  // Databricks: name MAX RECURSION LEVEL n AS (...): n as written
     CteMaterialization materialization = CteMaterialization::Default;
     const Query* query = nullptr;
+    const CteSearch* search = nullptr;
+    const CteCycle* cycle = nullptr;
 };
 
 struct InlineFunction;

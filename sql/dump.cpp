@@ -202,6 +202,16 @@ public:
                 if (!c.max_recursion_level.empty()) text("max_recursion_level", c.max_recursion_level);
                 if (c.materialization == CteMaterialization::Materialized) word("materialized");
                 if (c.materialization == CteMaterialization::NotMaterialized) word("not_materialized");
+                if (const CteSearch* s = c.search) {
+                    word(s->depth_first ? "search_depth_first" : "search_breadth_first");
+                    idents("by", s->by);
+                    ident("set", s->set);
+                }
+                if (const CteCycle* cy = c.cycle) {
+                    idents("cycle", cy->columns);
+                    ident("set", cy->set);
+                    ident("using", cy->path);
+                }
                 return;
             }
             case NodeKind::Select: {

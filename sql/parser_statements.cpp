@@ -216,6 +216,31 @@ const Cte* Parser::parse_cte() {
     }
     expect(Tok::LParen);
     cte->query = parse_nested_query_and_close();
+    if (word_is(0, "SEARCH") && (word_is(1, "DEPTH") || word_is(1, "BREADTH")) && at_kw(2, Kw::FIRST) &&
+        at_kw(3, Kw::BY)) {
+        CteSearch* search = arena_.make<CteSearch>();
+        search->depth_first = word_is(1, "DEPTH");
+        for (int k = 0; k < 4; ++k) advance();
+        search->by = parse_comma_list<Ident>([&] { return parse_ident(); });
+        expect_kw(Kw::SET);
+        search->set = parse_ident();
+        cte->search = search;
+    }
+    if (word_is(0, "CYCLE") && is_name_token(peek(1))) {
+        advance();
+        CteCycle* cycle = arena_.make<CteCycle>();
+        cycle->columns = parse_comma_list<Ident>([&] { return parse_ident(); });
+        expect_kw(Kw::SET);
+        cycle->set = parse_ident();
+        if (accept_kw(Kw::TO)) {
+            cycle->mark_value = parse_expr(kPrecUnary);
+            expect_kw(Kw::DEFAULT);
+            cycle->mark_default = parse_expr(kPrecUnary);
+        }
+        expect_kw(Kw::USING);
+        cycle->path = parse_ident();
+        cte->cycle = cycle;
+    }
     return cte;
 }
 

@@ -719,6 +719,26 @@ private:
                 t("(");
                 n(c.query);
                 t(")");
+                if (const CteSearch* s = c.search) {
+                    t(s->depth_first ? " SEARCH DEPTH FIRST BY " : " SEARCH BREADTH FIRST BY ");
+                    idents(s->by);
+                    t(" SET ");
+                    id(s->set);
+                }
+                if (const CteCycle* cy = c.cycle) {
+                    t(" CYCLE ");
+                    idents(cy->columns);
+                    t(" SET ");
+                    id(cy->set);
+                    if (cy->mark_value) {
+                        t(" TO ");
+                        n(cy->mark_value);
+                        t(" DEFAULT ");
+                        n(cy->mark_default);
+                    }
+                    t(" USING ");
+                    id(cy->path);
+                }
                 return;
             }
             case NodeKind::Select: {

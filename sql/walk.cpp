@@ -85,9 +85,15 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
             add(p.relation);
             return;
         }
-        case NodeKind::Cte:
-            add(static_cast<const Cte&>(node).query);
+        case NodeKind::Cte: {
+            const auto& c = static_cast<const Cte&>(node);
+            add(c.query);
+            if (c.cycle) {
+                add(c.cycle->mark_value);
+                add(c.cycle->mark_default);
+            }
             return;
+        }
         case NodeKind::InlineFunction:
             add(static_cast<const InlineFunction&>(node).body);
             return;

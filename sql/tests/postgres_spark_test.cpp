@@ -242,6 +242,49 @@ TEST(SqlPostgresSpark, OtherSides) {
     for (const Case& c : cases) EXPECT_EQ(parse_error(c.sql), c.error) << c.sql;
 }
 
+// Postgres's SEARCH and CYCLE clauses follow a recursive CTE's query; CYCLE and
+// SEARCH stay names elsewhere.
+TEST(SqlPostgresSpark, SearchAndCycleClauses) {
+    struct Case {
+        const char* sql;
+        const char* rendered;
+    } cases[] = {
+        {"with recursive tree(id, parent_id) as (select id, parent_id from nodes where parent_id is null union all "
+         "select n.id, n.parent_id from nodes n join tree t on n.parent_id = t.id) search depth first by id set "
+         "visit_order select * from tree order by visit_order",
+         "WITH RECURSIVE tree (id, parent_id) AS (SELECT id, parent_id FROM nodes WHERE parent_id IS NULL UNION ALL "
+         "SELECT n.id, n.parent_id FROM nodes AS n JOIN tree AS t ON n.parent_id = t.id) SEARCH DEPTH FIRST BY id SET "
+         "visit_order SELECT * FROM tree ORDER BY visit_order"},
+        {"with recursive g(a, b) as (select a, b from edges union all select e.a, e.b from edges e join g on e.a = "
+         "g.b) search breadth first by a, b set ord cycle a, b set looped to true default false using trail, "
+         "h as (select 1) select * from g where not looped",
+         "WITH RECURSIVE g (a, b) AS (SELECT a, b FROM edges UNION ALL SELECT e.a, e.b FROM edges AS e JOIN g ON e.a = "
+         "g.b) SEARCH BREADTH FIRST BY a, b SET ord CYCLE a, b SET looped TO true DEFAULT false USING trail, h AS "
+         "(SELECT 1) SELECT * FROM g WHERE NOT looped"},
+        {"with recursive g as (select 1 as a) cycle a set is_cycle using path select * from g",
+         "WITH RECURSIVE g AS (SELECT 1 AS a) CYCLE a SET is_cycle USING path SELECT * FROM g"},
+        {"with cycle as (select 1 as search) select search from cycle",
+         "WITH cycle AS (SELECT 1 AS search) SELECT search FROM cycle"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fuzz::check_sql(c.sql), "") << c.sql;
+        testing::Parsed tree = must_parse(c.sql);
+        ASSERT_EQ(tree.statements().size(), 1u) << c.sql;
+        EXPECT_EQ(render(*tree.statements()[0]), c.rendered) << c.sql;
+    }
+    testing::Parsed tree = must_parse(cases[1].sql);
+    const Cte* cte = only_query(tree)->with->ctes[0];
+    ASSERT_NE(cte->search, nullptr);
+    EXPECT_FALSE(cte->search->depth_first);
+    EXPECT_EQ(cte->search->by.size(), 2u);
+    ASSERT_NE(cte->cycle, nullptr);
+    EXPECT_EQ(cte->cycle->set.value, "looped");
+    EXPECT_EQ(cte->cycle->path.value, "trail");
+    EXPECT_NE(cte->cycle->mark_value, nullptr);
+    EXPECT_EQ(parse_error("with recursive g as (select 1) cycle a set m to true using p select 1"),
+              "sql parser error: expected DEFAULT, found using at line 1 column 54");
+}
+
 // Databricks' recursion limit is kept on its CTE; MAX stays a name elsewhere.
 TEST(SqlPostgresSpark, MaxRecursionLevel) {
     const char* sql =

@@ -40,7 +40,11 @@ const KindCase kCases[] = {
         "select x1 from t order by x2 using sample 10 (reservoir, x3) limit x4",
         "select x1 from t limit x2 using sample reservoir (x3 rows) repeatable (x4)",
     }},
-    {NodeKind::Cte, {"with c as (select x1), d as (select x2 from c) select x3 from d"}},
+    {NodeKind::Cte, {
+        "with c as (select x1), d as (select x2 from c) select x3 from d",
+        "with recursive c as (select x1) search depth first by a set o cycle a set m to x2 default x3 using p "
+        "select x4 from c",
+    }},
     {NodeKind::Select, {
         "select distinct on (x1) x2 from t, u where x3 group by x4 having x5 window w as (partition by x6) qualify x7",
         "select top (x1) x2 into t2 from t lateral view explode(x3) lv as c where x4",
