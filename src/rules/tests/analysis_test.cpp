@@ -147,6 +147,10 @@ TEST(SimpleSelect, ProjectionAndClauses) {
         {"select to_struct(a).* from t", false},
         {"select (payload).* from t", false},
         {"select (x).upper() from t", false},
+        // DuckDB: a positional column reference names no column; operators compute.
+        {"select #1, #2 from t", false},
+        {"select a!, @(b) from t", false},
+        {"select a in [1, 2] from t", false},
     };
     for (const Case& c : cases) {
         const Parsed parsed = parse_query(c.sql);
@@ -187,6 +191,8 @@ TEST(PassthroughSelect, OneMacroRelationSelectedPlainly) {
         {"select s.* from __ref('a') s", true},
         {"select items[offset(0)].* from __ref('a')", false},
         {"select as_struct(a, b).* except (a) from __ref('a')", false},
+        // DuckDB's positional column references name no column: never a passthrough.
+        {"select #1, #2 as b from __ref('a')", false},
     };
     for (const Case& c : cases) {
         const Parsed parsed = parse_query(c.sql);
