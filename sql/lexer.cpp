@@ -228,10 +228,23 @@ private:
         while (k < n_ && is_digit(static_cast<unsigned char>(s_[k]))) ++k;
         if (k < n_ && is_ident_part(static_cast<unsigned char>(s_[k]))) return HashReading::Comment;
         if (!operand_expected()) return HashReading::Comment;
-        while (k < n_ && s_[k] != '\n' && is_space(static_cast<unsigned char>(s_[k]))) ++k;
+        for (;;) {
+            while (k < n_ && s_[k] != '\n' && is_space(static_cast<unsigned char>(s_[k]))) ++k;
+            if (!(at(k) == '/' && at(k + 1) == '*')) break;
+            // A block comment on the line is skipped when it closes there (and holds
+            // no nested one); otherwise what follows it is out of sight.
+            std::size_t end = line_end(k);
+            std::string_view rest(s_ + k + 2, end - k - 2);
+            std::size_t close = rest.find("*/");
+            if (close == std::string_view::npos || rest.substr(0, close).find("/*") != std::string_view::npos)
+                return HashReading::Ambiguous;
+            k += 2 + close + 2;
+        }
         if (k >= n_) return HashReading::ColumnIndex;
         char c = s_[k];
-        bool comment_follows = (c == '-' && at(k + 1) == '-') || (c == '/' && (at(k + 1) == '/' || at(k + 1) == '*'));
+        // "--" and "//" (a comment, or an integer division whose right side the
+        // reading cannot see past) leave the decision to the next line.
+        bool comment_follows = (c == '-' && at(k + 1) == '-') || (c == '/' && at(k + 1) == '/');
         if (c == '\n' || comment_follows) {
             // The next line decides; comment lines in between are skipped.
             if (comment_follows) k = line_end(k);
@@ -408,7 +421,9 @@ private:
         while (k < n_ && s_[k] != '\n' && is_space(static_cast<unsigned char>(s_[k]))) ++k;
         if (k >= n_ || s_[k] == '\n') return true;
         unsigned char d = static_cast<unsigned char>(s_[k]);
-        if (is_digit(d) || d == '(' || d == '.' || d == '-' || d == '+') return false;
+        // A comment opening where code would continue ("a // --", "a // b // c") hides
+        // what follows: the renderer drops it, so it cannot decide the reading.
+        if (is_digit(d) || d == '(' || d == '.' || d == '+' || (d == '-' && at(k + 1) != '-')) return false;
         if (is_ident_start(d) || d == '"' || d == '`') {
             // A name that code continues after: "a // b as q", "a // b, c", "(a // b)".
             // A name followed by more words or by the end of the line reads as prose.
@@ -421,8 +436,10 @@ private:
             std::size_t word_end = k;
             while (k < n_ && s_[k] != '\n' && is_space(static_cast<unsigned char>(s_[k]))) ++k;
             char e = at(k);
-            if (e == ',' || e == ')' || e == ';' || e == '*' || e == '/' || e == '%' || e == '+' || e == '-' ||
-                e == '|' || e == '=' || e == '<' || e == '>' || e == ']')
+            // A comment after the name counts as the end of the line.
+            bool comment_opens = (e == '-' && at(k + 1) == '-') || (e == '/' && (at(k + 1) == '/' || at(k + 1) == '*'));
+            if (!comment_opens && (e == ',' || e == ')' || e == ';' || e == '*' || e == '/' || e == '%' || e == '+' ||
+                                   e == '-' || e == '|' || e == '=' || e == '<' || e == '>' || e == ']'))
                 return false;
             if (k > word_end && (e == 'a' || e == 'A') && (at(k + 1) == 's' || at(k + 1) == 'S') &&
                 !is_ident_part(static_cast<unsigned char>(at(k + 2))))

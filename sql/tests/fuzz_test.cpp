@@ -35,6 +35,14 @@ TEST(SqlFuzz, Regressions) {
         // A column named connect_by_root before a trailing comma rendered before FROM,
         // where it read as the operator over FROM.
         "select connect_by_root, from t",
+        // A comment after what "//" divides by decided the division, and the rendering
+        // (without the comment) left the name at the end of the line.
+        "select x //y//",
+        "select 5 //-- c\nendand",
+        // A positional column reference decided by the line after a comment that the
+        // rendering drops.
+        "select #1 /* c */ is null",
+        "select #1 // \nis null",
     };
     for (const char* input : inputs) EXPECT_EQ(fuzz::check_sql(input), "") << input;
 }

@@ -135,6 +135,7 @@ TEST(SqlDuckdbReadings, PositionalColumnsAndHashComments) {
         {"select\n  #1,\n  #2\nfrom t", "SELECT #1, #2 FROM t"},
         {"select #1 -- the key\nfrom t", "SELECT #1 FROM t"},
         {"select #1", "SELECT #1"},
+        {"select #1 /* key */, #2 // 2 from t", "SELECT #1, #2 // 2 FROM t"},
         // Comments: after code, not against digits, digits running into a word, or
         // prose after the number.
         {"select a #1 note\nfrom t", "SELECT a FROM t"},
@@ -148,6 +149,15 @@ TEST(SqlDuckdbReadings, PositionalColumnsAndHashComments) {
          "ambiguous '#' (a comment, or a positional column reference) at line 2 column 3"},
         {"select a,\n  #2\n  b from t",
          "ambiguous '#' (a comment, or a positional column reference) at line 2 column 3"},
+        // A block comment that closes on the line is looked past (here IS reads as
+        // prose); after "--" the next line decides; a block comment running on past
+        // the line hides what follows.
+        {"select #1 /* c */ is null", "expected an expression, found end of input at line 1 column 26"},
+        {"select #1 -- c\nis null", "ambiguous '#' (a comment, or a positional column reference) at line 1 column 8"},
+        {"select #1 /* c\n */ from t",
+         "ambiguous '#' (a comment, or a positional column reference) at line 1 column 8"},
+        // The same for "//" after a name: a comment there makes it the end of the line.
+        {"select x // y // note", "ambiguous '//' (a comment, or an integer division) at line 1 column 10"},
     };
     for (const Case& c : cases) {
         auto tree = parse(c.sql);
