@@ -208,6 +208,18 @@ TEST(SqlPostgresSpark, NestedBlockComments) {
     }
     EXPECT_EQ(parse_error("select 1 /* a /* b"), "sql parser error: unterminated block comment at line 1 column 10");
 
+    // Depth is a count, not recursion: deep nesting and long runs of comments that do
+    // not close when nested both read.
+    std::string deep = "select 1 ";
+    for (int i = 0; i < 100000; ++i) deep += "/* ";
+    for (int i = 0; i < 100000; ++i) deep += "*/ ";
+    deep += "as x";
+    EXPECT_EQ(render(*must_parse(deep).statements()[0]), "SELECT 1 AS x");
+    std::string many = "select 1 ";
+    for (int i = 0; i < 100000; ++i) many += "/*/* */ ";
+    many += "as x";
+    EXPECT_EQ(render(*must_parse(many).statements()[0]), "SELECT 1 AS x");
+
     // Lines and columns after a comment, nested or read again without nesting.
     testing::Parsed nested = must_parse("select /* a\n /* b\n */ c\n */ x1");
     EXPECT_EQ(testing::projected(nested)->pos, (Pos{4, 5}));
