@@ -67,6 +67,11 @@ const testing::BodyGolden kGoldens[] = {
      "(Table name=b) (Binary >= (CompoundIdentifier a.t) (CompoundIdentifier b.t))) (Join ASOF_RIGHT_OUTER"
      "_JOIN on (Table name=c) (Literal True true)) (Join ASOF_FULL_OUTER_JOIN using using=k (Table name=d)"
      ")))"},
+    // A star with EXCLUDE / REPLACE inside COLUMNS(...) inside an aggregate.
+    {"select min(columns(* replace (number + id as number))), count(columns(* exclude (n))) from numbers",
+     "(Select items=2 from=1 (SelectItem expr (Function min args=1 (Function columns args=1 (Wildcard "
+     "replace()=number (Binary + (Identifier number) (Identifier id)))))) (SelectItem expr (Function count args=1 "
+     "(Function columns args=1 (Wildcard exclude()=n)))) (FromItem (Table name=numbers)))"},
 };
 
 TEST(SqlDuckdbReadings, Goldens) {

@@ -63,3 +63,11 @@ from read_csv('odds/*.csv', header = false)
 where #2 >= date '2024-08-01'
 group by #1, #2,
 order by #1, #2 desc
+;
+
+-- Column-wise summary of every numeric odds column, the margin folded into the price.
+select
+    min(columns(* exclude (fixture_id, captured_at) replace (home_price * (1 + margin) as home_price))) as lo,
+    max(columns(* exclude (fixture_id, captured_at, margin))) as hi,
+    count(columns(* exclude (fixture_id))) as n
+from __ref('stg_odds__snapshots')
