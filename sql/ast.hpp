@@ -1239,7 +1239,11 @@ struct TypedString : NodeOf<NodeKind::TypedString, Expr> {
 };
 
 // EXTRACT(field FROM expr); the field is a date part, not an expression.
+// EXTRACT(field FROM expr); also EXTRACT(field, expr) (Snowflake) and
+// DATE_PART(field FROM expr) (Postgres). DATE_PART(field, expr) is a plain call.
 struct Extract : NodeOf<NodeKind::Extract, Expr> {
+    bool date_part = false;  // written DATE_PART
+    bool comma = false;      // the field and the expression separated by a comma
     Ident field;
     Ident field_argument;  // EXTRACT(WEEK(SUNDAY) FROM d)
     const Expr* expr = nullptr;
@@ -1264,6 +1268,7 @@ enum class TrimWhere : std::uint8_t { None, Both, Leading, Trailing };
 // TRIM([BOTH|LEADING|TRAILING] [chars] FROM expr) (the comma form is a plain call).
 struct Trim : NodeOf<NodeKind::Trim, Expr> {
     TrimWhere where = TrimWhere::None;
+    bool no_from = false;  // TRIM(BOTH x): no FROM, spaces trimmed from x
     const Expr* chars = nullptr;
     const Expr* expr = nullptr;
 };

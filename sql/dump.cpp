@@ -681,6 +681,8 @@ public:
                 return;
             }
             case NodeKind::Extract:
+                flag(static_cast<const Extract&>(node).date_part, "date_part");
+                flag(static_cast<const Extract&>(node).comma, "comma");
                 ident("field", static_cast<const Extract&>(node).field);
                 ident("field_argument", static_cast<const Extract&>(node).field_argument);
                 return;
@@ -695,6 +697,7 @@ public:
                 const auto& t = static_cast<const Trim&>(node);
                 static constexpr std::string_view kWhere[] = {"", "BOTH", "LEADING", "TRAILING"};
                 if (t.where != TrimWhere::None) word(kWhere[static_cast<int>(t.where)]);
+                flag(t.no_from, "no_from");
                 present(t.chars, "chars");
                 return;
             }

@@ -394,7 +394,7 @@ private:
     // the same line and code follows it there: DuckDB's integer division ("a // 2",
     // "n // (k + 1)", "a // b as q", "a // b, c"). After an operand, a name followed by
     // more words or by the end of the line could be either ("amount // in cents",
-    // "a // note"): that is an error rather than a guess. Sets the failure for that
+    // "a // note", "a // b;"): that is an error rather than a guess. Sets the failure for that
     // case; returns whether the two slashes begin a comment.
     bool slash_comment() {
         if (out_.tokens.empty()) return true;
@@ -436,9 +436,12 @@ private:
             std::size_t word_end = k;
             while (k < n_ && s_[k] != '\n' && is_space(static_cast<unsigned char>(s_[k]))) ++k;
             char e = at(k);
-            // A comment after the name counts as the end of the line.
+            // A comment after the name counts as the end of the line. Not ';' either: a
+            // statement's rendering ends before its ';', where the name would end the
+            // text and read as prose ("a // b;" must not parse into a tree whose
+            // rendering "a // b" fails).
             bool comment_opens = (e == '-' && at(k + 1) == '-') || (e == '/' && (at(k + 1) == '/' || at(k + 1) == '*'));
-            if (!comment_opens && (e == ',' || e == ')' || e == ';' || e == '*' || e == '/' || e == '%' || e == '+' ||
+            if (!comment_opens && (e == ',' || e == ')' || e == '*' || e == '/' || e == '%' || e == '+' ||
                                    e == '-' || e == '|' || e == '=' || e == '<' || e == '>' || e == ']'))
                 return false;
             if (k > word_end && (e == 'a' || e == 'A') && (at(k + 1) == 's' || at(k + 1) == 'S') &&

@@ -974,6 +974,10 @@ NodeList<const Expr*> Parser::parse_grouping_list() {
 // An identifier, a dotted name, or a function call.
 const Expr* Parser::parse_name_expr() {
     Pos pos = peek().pos();
+    // DATE_PART(field FROM x) is EXTRACT's other spelling; DATE_PART(field, x) stays a call.
+    if (peek(1).kind == Tok::LParen && (is_name_token(peek(2)) || peek(2).kind == Tok::String) && at_kw(3, Kw::FROM) &&
+        peek().kind == Tok::Word && ascii_iequals(text(peek()), "DATE_PART"))
+        return parse_extract();
     NodeList<Ident> parts = dotted_name(take_ident());
     if (at(Tok::LParen)) return parse_function_call(parts, pos);
     if (parts.size() == 1) {
@@ -1545,6 +1549,7 @@ std::string_view Parser::parse_unit_precision() {
 
 const Expr* Parser::parse_extract() {
     Extract* extract = make<Extract>(peek().pos());
+    extract->date_part = !at_kw(Kw::EXTRACT);
     advance();
     expect(Tok::LParen);
     Nest nest(*this);
@@ -1564,7 +1569,11 @@ const Expr* Parser::parse_extract() {
     } else {
         fail_expected("a date part");
     }
-    expect_kw(Kw::FROM);
+    if (!extract->date_part && accept(Tok::Comma)) {
+        extract->comma = true;
+    } else {
+        expect_kw(Kw::FROM);
+    }
     extract->expr = parse_expr(0);
     expect(Tok::RParen);
     return extract;
@@ -1648,6 +1657,14 @@ const Expr* Parser::parse_trim() {
             where = TrimWhere::Trailing;
         }
         if (where == TrimWhere::None || !at_kw(Kw::FROM)) first = parse_expr(0);
+        if (where != TrimWhere::None && first != nullptr && at(Tok::RParen)) {
+            advance();
+            Trim* trim = make<Trim>(pos);
+            trim->where = where;
+            trim->no_from = true;
+            trim->expr = first;
+            return trim;
+        }
         if (where != TrimWhere::None || at_kw(Kw::FROM)) {
             expect_kw(Kw::FROM);
             Trim* trim = make<Trim>(pos);

@@ -154,7 +154,9 @@ const With* Parser::parse_with() {
     expect_kw(Kw::WITH);
     with->recursive = accept_kw(Kw::RECURSIVE);
     std::size_t mark = begin_list();
+    // "function AS (" is a CTE named function.
     while (peek().kind == Tok::Word && ascii_iequals(text(peek()), "FUNCTION") && is_name_token(peek(1)) &&
+           !at_kw(1, Kw::AS) &&
            peek(2).kind == Tok::LParen) {
         push_item<const InlineFunction*>(parse_inline_function());
         if (!accept(Tok::Comma)) {

@@ -1654,14 +1654,14 @@ private:
             }
             case NodeKind::Extract: {
                 const auto& e = static_cast<const Extract&>(node);
-                t("EXTRACT(");
+                t(e.date_part ? "DATE_PART(" : "EXTRACT(");
                 id(e.field);
                 if (!e.field_argument.empty()) {
                     t("(");
                     id(e.field_argument);
                     t(")");
                 }
-                t(" FROM ");
+                t(e.comma ? ", " : " FROM ");
                 n(e.expr);
                 t(")");
                 return;
@@ -1704,7 +1704,7 @@ private:
                     n(tr.chars);
                     t(" ");
                 }
-                t("FROM ");
+                if (!tr.no_from) t("FROM ");
                 n(tr.expr);
                 t(")");
                 return;

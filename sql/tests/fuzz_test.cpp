@@ -43,6 +43,10 @@ TEST(SqlFuzz, Regressions) {
         // rendering drops.
         "select #1 /* c */ is null",
         "select #1 // \nis null",
+        // A division by a name just before ";" rendered without the ";", where the name
+        // ended the text and "//" read as the start of a comment.
+        "select a // b;",
+        "commit; merge into a using b on x // y; select 1",
     };
     for (const char* input : inputs) EXPECT_EQ(fuzz::check_sql(input), "") << input;
 }

@@ -172,7 +172,10 @@ TEST(SqlLexer, HashAndDoubleSlashComments) {
     // After an operand, a name followed by more words or by the end of the line reads
     // as a comment in Snowflake and as a division in DuckDB: an error, not a guess.
     for (const char* text : {"select a // note\nfrom t", "select amount // in cents\nfrom t", "select a // b c from t",
-                             "select 'x' // note", "select a //note"}) {
+                             "select 'x' // note", "select a //note",
+                             // Before ";" too: the statement renders without it, where the
+                             // name would end the text.
+                             "select a // b;", "merge into t using u on a // b;"}) {
         EXPECT_EQ(testing::parse_error(text).rfind("sql parser error: ambiguous '//' (a comment, or an integer division) at line 1 column ", 0), 0u)
             << text;
     }

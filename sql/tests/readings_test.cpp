@@ -333,7 +333,14 @@ TEST(SqlReadings, TrinoInlineFunctions) {
     });
     EXPECT_EQ(visited, "xa");
     // A CTE named function stays a CTE.
-    EXPECT_EQ(fuzz::check_sql("with function as (select 1) select * from function"), "");
+    for (const char* cte : {"with function as (select 1) select * from function",
+                            "with function (x) as (select 1) select x from function"}) {
+        testing::Parsed named = must_parse(cte);
+        ASSERT_NE(only_query(named), nullptr) << cte;
+        EXPECT_TRUE(only_query(named)->with->functions.empty()) << cte;
+        EXPECT_EQ(only_query(named)->with->ctes.size(), 1u) << cte;
+        EXPECT_EQ(fuzz::check_sql(cte), "") << cte;
+    }
 }
 
 TEST(SqlReadings, OrderByUsingAnOperator) {
@@ -705,6 +712,32 @@ TEST(SqlReadings, DuckDbPivotRelationClauses) {
               "sql parser error: expected IN, found ')' at line 1 column 36");
     EXPECT_EQ(testing::parse_error("from t pivot (sum(v) for a in (,))"),
               "sql parser error: expected an expression, found ',' at line 1 column 32");
+}
+
+// EXTRACT's other spellings: EXTRACT(part, x) (Snowflake) and DATE_PART(part FROM x)
+// (Postgres) are the same node; DATE_PART(part, x) stays a plain call. TRIM(BOTH x)
+// trims spaces.
+TEST(SqlReadings, ExtractAndTrimSpellings) {
+    const testing::BodyGolden goldens[] = {
+        {"select extract(minute, t), extract('month', d), date_part(year from d), date_part('dow' from d), "
+         "date_part('day', d)",
+         "(Select items=5 (SelectItem expr (Extract comma field=minute (Identifier t))) (SelectItem expr (Extract comma "
+         "field='month' (Identifier d))) (SelectItem expr (Extract date_part field=year (Identifier d))) (SelectItem "
+         "expr (Extract date_part field='dow' (Identifier d))) (SelectItem expr (Function date_part args=2 (Literal "
+         "String 'day') (Identifier d))))"},
+        {"select trim(both ' x '), trim(leading s), trim(both 'x' from s), trim(s)",
+         "(Select items=4 (SelectItem expr (Trim BOTH no_from (Literal String ' x '))) (SelectItem expr (Trim LEADING "
+         "no_from (Identifier s))) (SelectItem expr (Trim BOTH chars (Literal String 'x') (Identifier s))) (SelectItem "
+         "expr (Function trim args=1 (Identifier s))))"},
+    };
+    for (const testing::BodyGolden& g : goldens) {
+        EXPECT_EQ(fuzz::check_sql(g.sql), "") << g.sql;
+        testing::expect_body_dump(g);
+    }
+    EXPECT_EQ(render(*must_parse("select extract(minute, t), date_part(year from d), trim(both s)").statements()[0]),
+              "SELECT EXTRACT(minute, t), DATE_PART(year FROM d), TRIM(BOTH s)");
+    EXPECT_EQ(testing::parse_error("select date_part(year from)"),
+              "sql parser error: expected an expression, found ')' at line 1 column 27");
 }
 
 }  // namespace
