@@ -369,6 +369,7 @@ enum class GroupByKind : std::uint8_t { None, All, Exprs };
 
 struct GroupBy {
     GroupByKind kind = GroupByKind::None;
+    bool distinct = false;  // Postgres: GROUP BY DISTINCT a, ROLLUP (b) drops repeated grouping sets
     NodeList<const Expr*> exprs;
     const Expr* grouping_sets = nullptr;  // Hive: GROUP BY a, b GROUPING SETS ((a), (b))
     bool with_rollup = false;  // GROUP BY a WITH ROLLUP

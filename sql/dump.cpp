@@ -251,6 +251,7 @@ public:
                 present(s.where, "where");
                 if (s.group_by.kind == GroupByKind::All) word("group_by_all");
                 if (s.group_by.kind == GroupByKind::Exprs) count("group_by", s.group_by.exprs.size());
+                flag(s.group_by.distinct, "group_by_distinct");
                 flag(s.group_by.grouping_sets != nullptr, "then_grouping_sets");
                 flag(s.group_by.with_rollup, "with_rollup");
                 flag(s.group_by.with_cube, "with_cube");

@@ -1192,7 +1192,8 @@ const WildcardOptions* Parser::parse_wildcard_options() {
 }
 
 void Parser::parse_group_by(GroupBy& group_by) {
-    if (at_kw(Kw::ALL)) {
+    if (accept_kw(Kw::DISTINCT)) group_by.distinct = true;
+    if (!group_by.distinct && at_kw(Kw::ALL)) {
         advance();
         group_by.kind = GroupByKind::All;
     } else {

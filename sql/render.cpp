@@ -426,7 +426,7 @@ private:
         if (s.connect_by && !s.connect_by_before_where) connect_by(*s.connect_by);
         if (s.group_by.kind == GroupByKind::All) t(" GROUP BY ALL");
         if (s.group_by.kind == GroupByKind::Exprs) {
-            t(" GROUP BY ");
+            t(s.group_by.distinct ? " GROUP BY DISTINCT " : " GROUP BY ");
             list(s.group_by.exprs);
         }
         if (s.group_by.grouping_sets) {

@@ -119,6 +119,15 @@ const testing::BodyGolden kGoldens[] = {
      "a.starts_on) (CompoundIdentifier a.ends_on)) (Tuple items=2 (CompoundIdentifier b.starts_on) "
      "(CompoundIdentifier b.ends_on)))) (SelectItem expr (Identifier overlaps)) (FromItem (Table name=a)) "
      "(FromItem (Table name=b)))"},
+    // Postgres: GROUP BY DISTINCT drops repeated grouping sets; GROUP BY ALL stays
+    // DuckDB's every-column grouping and does not follow DISTINCT.
+    {"select a, b, count(*) from t group by distinct rollup (a, b), cube (a)",
+     "(Select items=3 from=1 group_by=2 group_by_distinct (SelectItem expr (Identifier a)) (SelectItem expr "
+     "(Identifier b)) (SelectItem expr (Function count args=1 (Wildcard))) (FromItem (Table name=t)) (Rollup "
+     "(Identifier a) (Identifier b)) (Cube (Identifier a)))"},
+    {"select a, count(*) from t group by all",
+     "(Select items=2 from=1 group_by_all (SelectItem expr (Identifier a)) (SelectItem expr (Function count args=1 "
+     "(Wildcard))) (FromItem (Table name=t)))"},
 };
 
 TEST(SqlPostgresSpark, Goldens) {
@@ -247,6 +256,7 @@ TEST(SqlPostgresSpark, OtherSides) {
         {"select * from (values (1, 2)) as (a, b)",
          "sql parser error: expected an identifier, found '(' at line 1 column 34"},
         // VALUES after a comma is a new relation, so a VALUES query cannot hold two.
+        {"select a from t group by distinct all", "sql parser error: expected an expression, found all at line 1 column 35"},
         {"values (1), values (2)", "sql parser error: expected ';' or end of input, found ',' at line 1 column 11"},
         {"with r max recursion level x as (select 1) select * from r",
          "sql parser error: expected a number, found x at line 1 column 28"},

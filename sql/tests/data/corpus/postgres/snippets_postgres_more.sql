@@ -31,6 +31,10 @@ from generate_series(date '2024-01-01', date '2024-03-31', interval '1 day') wit
 left join __ref('stg_bookings') b
   on (b.check_in, b.check_out) overlaps (d.day, d.day + interval '1 day');
 
+select region, channel, product_line, sum(revenue) as revenue
+from __ref('fct_sales')
+group by distinct rollup (region, channel), rollup (region, product_line);
+
 select /* outer note /* inner note */ still the outer note */ count(*) as n
 from __ref('fct_orders')
 where payload is json value;
