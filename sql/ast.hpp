@@ -226,6 +226,7 @@ struct Cte : NodeOf<NodeKind::Cte, Node> {  // pos: the start of the name
     NodeList<Ident> columns;  // name (a, b) AS (...)
     std::string_view max_recursion_level;  // Databricks: name MAX RECURSION LEVEL n AS (...): n as written
     CteMaterialization materialization = CteMaterialization::Default;
+    bool no_as = false;  // Snowflake, Databricks: name (SELECT ...) without AS
     const Query* query = nullptr;
     const CteSearch* search = nullptr;
     const CteCycle* cycle = nullptr;
@@ -246,7 +247,9 @@ struct Fetch {
     const Expr* quantity = nullptr;
     bool percent = false;
     bool row = false;  // ROW (else ROWS)
+    bool no_rows = false;  // Snowflake: neither ROW nor ROWS written (FETCH 5, FETCH FIRST 5 ONLY)
     bool with_ties = false;  // WITH TIES (else ONLY)
+    bool no_only = false;  // Snowflake: neither ONLY nor WITH TIES written (FETCH FIRST 5 ROWS)
 };
 
 enum class OffsetRows : std::uint8_t { None, Row, Rows };
@@ -406,6 +409,7 @@ struct Select : NodeOf<NodeKind::Select, QueryBody> {
     bool transform_columns_parens = false;
     const Into* into = nullptr;
     NodeList<const FromItem*> from;
+    bool from_trailing_comma = false;  // Snowflake: FROM a, b, WHERE ...
     NodeList<const LateralView*> lateral_views;
     const ConnectBy* connect_by = nullptr;
     bool connect_by_before_where = false;  // the hierarchical clause written before WHERE
@@ -864,6 +868,7 @@ struct TypeField {
     Ident name;  // optional
     const DataType* type = nullptr;
     bool colon = false;  // name: type
+    bool not_null = false;  // name type NOT NULL (Snowflake's OBJECT(id INT NOT NULL), BigQuery's STRUCT)
 };
 
 // ---------------------------------------------------------------------------
@@ -1156,6 +1161,9 @@ struct JsonClauses {
 struct Function : NodeOf<NodeKind::Function, Expr> {
     bool approximate = false;  // Redshift's APPROXIMATE COUNT(DISTINCT x); pos is then the APPROXIMATE keyword
     ObjectName name;
+    // Snowflake's IDENTIFIER('f')(x): the call that names the function (then `name`
+    // is empty); null for a call of a written name.
+    const Expr* callee = nullptr;
     bool parens = true;
     ArgQuantifier quantifier = ArgQuantifier::None;
     NodeList<const Expr*> args;
@@ -1183,7 +1191,8 @@ struct Function : NodeOf<NodeKind::Function, Expr> {
     const JsonClauses* json = nullptr;  // the SQL/JSON clauses, inside the parentheses
 };
 
-enum class CastKind : std::uint8_t { Cast, TryCast, SafeCast, DoubleColon };
+// TryDoubleColon: Databricks' x?::t, a DoubleColon that gives NULL where the cast fails.
+enum class CastKind : std::uint8_t { Cast, TryCast, SafeCast, DoubleColon, TryDoubleColon };
 
 struct Cast : NodeOf<NodeKind::Cast, Expr> {
     CastKind cast_kind = CastKind::Cast;
@@ -1205,6 +1214,7 @@ struct Wildcard : NodeOf<NodeKind::Wildcard, Expr> {
 // t.* as a function argument.
 struct QualifiedWildcard : NodeOf<NodeKind::QualifiedWildcard, Expr> {
     ObjectName qualifier;
+    const WildcardOptions* options = nullptr;  // {t.* EXCLUDE (c)}, COLUMNS(t.* EXCLUDE (c))
 };
 
 enum class ArgOperator : std::uint8_t { RightArrow, Assign, Equals, Colon };  // =>, :=, =, and 'key': value
@@ -1324,6 +1334,9 @@ struct Struct : NodeOf<NodeKind::Struct, Expr> {
     StructStyle style = StructStyle::Keyword;
     const DataType* type = nullptr;  // STRUCT<...>(...)
     NodeList<StructField> fields;
+    // Snowflake's object of a row's columns, {*} or {t.*} with its options
+    // ({* EXCLUDE (c)}): a Wildcard or QualifiedWildcard, and then no fields.
+    const Expr* star = nullptr;
 };
 
 struct MapEntry {

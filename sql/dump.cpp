@@ -180,8 +180,8 @@ public:
                         word(f->bare ? "fetch" : f->next ? "fetch_next" : "fetch_first");
                         present(f->quantity, "quantity");
                         flag(f->percent, "percent");
-                        word(f->row ? "row" : "rows");
-                        word(f->with_ties ? "with_ties" : "only");
+                        if (!f->no_rows) word(f->row ? "row" : "rows");
+                        if (!f->no_only) word(f->with_ties ? "with_ties" : "only");
                     }
                 }
                 for (const LockingClause& c : q.locking) {
@@ -212,6 +212,7 @@ public:
                     ident("set", cy->set);
                     ident("using", cy->path);
                 }
+                flag(c.no_as, "no_as");
                 return;
             }
             case NodeKind::Select: {
@@ -240,6 +241,7 @@ public:
                     name("into_name", s.into->name);
                 }
                 count("from", s.from.size());
+                flag(s.from_trailing_comma, "from_trailing_comma");
                 count("lateral_views", s.lateral_views.size());
                 if (const ConnectBy* c = s.connect_by) {
                     word(c->start_first ? "start_with_connect_by" : "connect_by");
@@ -613,7 +615,7 @@ public:
                 const auto& f = static_cast<const Function&>(node);
                 flag(f.approximate, "APPROXIMATE");
                 out_ += ' ';
-                out_ += render_name(f.name);
+                out_ += f.callee ? "callee" : render_name(f.name);
                 flag(!f.parens, "no_parens");
                 flag(f.chained, "chained");
                 if (f.quantifier == ArgQuantifier::Distinct) word("distinct");
@@ -644,7 +646,7 @@ public:
             }
             case NodeKind::Cast: {
                 const auto& c = static_cast<const Cast&>(node);
-                static constexpr std::string_view kKinds[] = {"CAST", "TRY_CAST", "SAFE_CAST", "::"};
+                static constexpr std::string_view kKinds[] = {"CAST", "TRY_CAST", "SAFE_CAST", "::", "?::"};
                 word(kKinds[static_cast<int>(c.cast_kind)]);
                 type("type", c.type);
                 present(c.format, "format");
@@ -658,6 +660,7 @@ public:
                 return;
             case NodeKind::QualifiedWildcard:
                 name("qualifier", static_cast<const QualifiedWildcard&>(node).qualifier);
+                wildcard_options(static_cast<const QualifiedWildcard&>(node).options);
                 return;
             case NodeKind::NamedArgument: {
                 const auto& a = static_cast<const NamedArgument&>(node);

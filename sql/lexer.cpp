@@ -851,6 +851,9 @@ private:
             case '?':
                 if (c1 == '|') return punct(Tok::QuestionPipe, 2);
                 if (c1 == '&') return punct(Tok::QuestionAnd, 2);
+                // Databricks' x?::INT (a cast giving NULL on failure) after an operand;
+                // elsewhere "?" is a parameter (= ?::int casts the parameter).
+                if (c1 == ':' && c2 == ':' && after_operand()) return punct(Tok::QuestionDoubleColon, 3);
                 return punct(Tok::Question, 1);
             case '&':
                 if (c1 == '&') return punct(Tok::DoubleAmpersand, 2);
@@ -991,6 +994,7 @@ std::string_view punctuation_text(Tok kind) noexcept {
         case Tok::Question: return "?";
         case Tok::QuestionPipe: return "?|";
         case Tok::QuestionAnd: return "?&";
+        case Tok::QuestionDoubleColon: return "?::";
         case Tok::Ampersand: return "&";
         case Tok::DoubleAmpersand: return "&&";
         case Tok::Pipe: return "|";

@@ -66,6 +66,7 @@ enum class Tok : std::uint8_t {
     Question,    // ?
     QuestionPipe,  // ?|
     QuestionAnd,   // ?&
+    QuestionDoubleColon,  // ?:: after an operand (Databricks' try-cast)
     Ampersand,     // &
     DoubleAmpersand,  // &&
     Pipe,          // |

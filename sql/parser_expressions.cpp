@@ -107,6 +107,7 @@ int Parser::infix_precedence() const noexcept {
         case Tok::Exclamation:
             return kPrecFactorial;
         case Tok::DoubleColon:
+        case Tok::QuestionDoubleColon:
         case Tok::LBracket:
             return kPrecPostfix;
         case Tok::Dot:
@@ -258,10 +259,11 @@ const Expr* Parser::parse_infix(const Expr* left, int prec) {
         fail_expected("an operator");
     }
     switch (t.kind) {
-        case Tok::DoubleColon: {
-            advance();
+        case Tok::DoubleColon:
+        case Tok::QuestionDoubleColon: {
             Cast* cast = make<Cast>(left->pos);
-            cast->cast_kind = CastKind::DoubleColon;
+            cast->cast_kind = t.kind == Tok::DoubleColon ? CastKind::DoubleColon : CastKind::TryDoubleColon;
+            advance();
             cast->expr = left;
             cast->type = parse_data_type();
             return cast;
@@ -853,7 +855,8 @@ const Expr* Parser::parse_word_prefix() {
             return parse_typed_string();
     }
     // A reserved word here ends or continues a clause, except where it can only be a
-    // name: a call of LIKE(a, b), ILIKE, RLIKE, REGEXP, GLOB, XOR or WINDOW, and END
+    // name: a call of LIKE(a, b), ILIKE, RLIKE, REGEXP, GLOB, XOR or WINDOW, window.k,
+    // and END
     // (never CASE's END where an operand begins: end::date, end.x, end, ...).
     if (reserved_in_expression(t.kw) && !keyword_as_name(t.kw, next)) fail_expected("an expression");
     return parse_name_expr();
@@ -867,8 +870,10 @@ bool Parser::keyword_as_name(Kw kw, Tok next) const noexcept {
         case Kw::REGEXP:
         case Kw::GLOB:
         case Kw::XOR:
-        case Kw::WINDOW:
             return next == Tok::LParen;
+        case Kw::WINDOW:
+            // window.k: a column of a relation named window (FROM events window)
+            return next == Tok::LParen || next == Tok::Dot;
         case Kw::END:
             switch (next) {
                 case Tok::DoubleColon:
@@ -1042,6 +1047,7 @@ const Expr* Parser::parse_call_arg() {
         if (qualified_wildcard_prefix() != 0) {
             QualifiedWildcard* wildcard = make<QualifiedWildcard>(t.pos());
             take_qualified_wildcard(wildcard->qualifier);
+            wildcard->options = parse_wildcard_options();
             return wildcard;
         }
         // DuckDB: lambda x: body, lambda x, y: body (the tree of x -> body).
@@ -1091,6 +1097,23 @@ const Expr* Parser::parse_call_arg() {
 const Expr* Parser::parse_function_call(NodeList<Ident> name, Pos pos) {
     Function* function = make<Function>(pos);
     function->name = name;
+    parse_call_parens(function);
+    // Snowflake: IDENTIFIER('my_udf')(x) calls the function the text names.
+    if (at(Tok::LParen) && name.size() == 1 && name[0].quote == QuoteStyle::None &&
+        ascii_iequals(name[0].value, "IDENTIFIER") && function->args.size() == 1 && !function->over &&
+        function->over_name.empty() && !function->filter && !function->has_within_group &&
+        function->nulls == NullTreatment::None) {
+        Function* outer = make<Function>(pos);
+        outer->callee = function;
+        parse_call_parens(outer);
+        return outer;
+    }
+    return function;
+}
+
+// A call's parenthesised arguments and what follows them (FILTER, OVER, ...).
+void Parser::parse_call_parens(Function* function) {
+    const NodeList<Ident> name = function->name;
     expect(Tok::LParen);
     {
         Nest nest(*this);
@@ -1135,7 +1158,6 @@ const Expr* Parser::parse_function_call(NodeList<Ident> name, Pos pos) {
         expect(Tok::RParen);
     }
     parse_function_suffix(function);
-    return function;
 }
 
 // The arguments of a SQL/JSON function: each may be followed by FORMAT JSON [ENCODING
@@ -1482,6 +1504,20 @@ const Expr* Parser::parse_cast() {
     cast->expr = parse_expr(0);
     expect_kw(Kw::AS);
     cast->type = parse_data_type();
+    if (at_kw(Kw::COLLATE) && cast->type->array_dims.empty()) {
+        // Databricks: CAST(x AS STRING COLLATE UTF8_LCASE): the collation belongs to
+        // the type, kept as two more of its trailing words.
+        DataType* type = const_cast<DataType*>(cast->type);
+        std::size_t mark = begin_list();
+        for (const Ident& word : type->suffix_words) push_item(word);
+        push_item(take_ident());
+        if (at(Tok::String) && peek().sub == static_cast<std::uint8_t>(LiteralKind::String)) {
+            push_item(string_ident());
+        } else {
+            push_item(parse_alias_after_as());
+        }
+        type->suffix_words = end_list<Ident>(mark);
+    }
     if (accept_kw(Kw::FORMAT)) cast->format = parse_expr(0);
     expect(Tok::RParen);
     return cast;
@@ -1788,6 +1824,24 @@ const Expr* Parser::parse_brace_struct() {
     node->style = StructStyle::Braces;
     expect(Tok::LBrace);
     Nest nest(*this);
+    if (at(Tok::Star)) {
+        // Snowflake: {*}, {* EXCLUDE (c)}, {* ILIKE 'a%'}
+        Wildcard* wildcard = make<Wildcard>(peek().pos());
+        advance();
+        wildcard->options = parse_wildcard_options();
+        node->star = wildcard;
+        expect(Tok::RBrace);
+        return node;
+    }
+    if (is_name_token(peek()) && qualified_wildcard_prefix() != 0) {
+        // Snowflake: {t.*}, {t.* EXCLUDE (c)}
+        QualifiedWildcard* wildcard = make<QualifiedWildcard>(peek().pos());
+        take_qualified_wildcard(wildcard->qualifier);
+        wildcard->options = parse_wildcard_options();
+        node->star = wildcard;
+        expect(Tok::RBrace);
+        return node;
+    }
     node->fields = parse_comma_list_or_none<StructField>(Tok::RBrace, [&] {
         StructField field;
         field.name = parse_struct_key();

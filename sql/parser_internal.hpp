@@ -579,7 +579,9 @@ private:
 
     const Select* parse_select();
     const Select* parse_from_first_select();
-    NodeList<const FromItem*> parse_from_list();
+    NodeList<const FromItem*> parse_from_list(bool* trailing_comma = nullptr);
+    NodeList<Ident> table_name(Ident first);
+    bool at_from_list_end() const noexcept;
     void parse_select_head(Select* select);
     bool at_connect_by() const noexcept;
     void parse_select_tail(Select* select);
@@ -716,6 +718,7 @@ private:
     NodeList<const Expr*> parse_call_args();
     const Expr* parse_call_arg();
     const Expr* parse_function_call(NodeList<Ident> name, Pos pos);
+    void parse_call_parens(Function* function);
     bool at_word(std::size_t ahead, std::string_view word) const noexcept {
         return peek(ahead).kind == Tok::Word && ascii_iequals(text(peek(ahead)), word);
     }

@@ -206,8 +206,11 @@ bool Parser::can_be_table_alias() const noexcept {
     const Token& t = peek();
     if (t.kind == Tok::QuotedIdent) return true;
     if (t.kind != Tok::Word) return false;
-    if (reserved_for_table_alias(t.kw)) return false;
     const Token& next = peek(1);
+    // WINDOW begins the WINDOW clause only as WINDOW name AS (...); anywhere else
+    // after a relation it is its alias (Snowflake: FROM events window).
+    if (t.kw == Kw::WINDOW) return !(is_name_token(next) && peek(2).kind == Tok::Word && peek(2).kw == Kw::AS);
+    if (reserved_for_table_alias(t.kw)) return false;
     switch (t.kw) {
         case Kw::SAMPLE:
             // SAMPLE (10), SAMPLE ROW (10), SAMPLE BERNOULLI (10): a sampling clause.
@@ -495,11 +498,7 @@ const Relation* Parser::parse_unnest() {
 const Relation* Parser::parse_table_relation() {
     TableRelation* table = make<TableRelation>(peek().pos());
     if (peek().kind == Tok::Word && reserved_in_expression(peek().kw)) fail_expected("a table name");
-    if (at(Tok::Placeholder)) {
-        table->name = dotted_name(take_ident());
-    } else {
-        table->name = dotted_name(dashed_name_part());
-    }
+    table->name = table_name(at(Tok::Placeholder) ? take_ident() : dashed_name_part());
     // A name written with subscripts, or a dotted name whose first part is a relation
     // read before it in FROM, navigates into a value (Redshift's PartiQL, BigQuery's
     // FROM t, t.items): never a table.
@@ -594,6 +593,34 @@ void Parser::parse_table_modifiers(TableRelation* table) {
         table->hints = parse_expr_list();
         expect(Tok::RParen);
     }
+}
+
+// A table's dotted name whose first part is taken. A later part may be digits
+// written straight after the dot (BigQuery: ds.2024, proj.ds.2024_01), which the
+// lexer reads as a number.
+NodeList<Ident> Parser::table_name(Ident first) {
+    std::size_t mark = begin_list();
+    push_item(first);
+    while (at(Tok::Dot)) {
+        const Token& next = peek(1);
+        if (is_name_token(next) || positional_column(next)) {
+            advance();
+            push_item(take_ident());
+            continue;
+        }
+        if (next.kind != Tok::Number || next.offset != peek().offset + 1) break;
+        std::string_view digits = text(next);
+        bool plain = true;
+        for (char c : digits) plain = plain && ((c >= '0' && c <= '9') || c == '_');
+        if (!plain) break;
+        advance();
+        Ident part;
+        part.pos = next.pos();
+        part.value = digits;
+        advance();
+        push_item(part);
+    }
+    return end_list<Ident>(mark);
 }
 
 // The first part of a table name: BigQuery's project ids may hold dashes written

@@ -198,6 +198,15 @@ const InlineFunction* Parser::parse_inline_function() {
 const Cte* Parser::parse_cte() {
     Cte* cte = make<Cte>(peek().pos());
     cte->name = parse_ident("a CTE name");
+    // Snowflake and Databricks leave out AS: a parenthesis that starts a query is the
+    // body, any other is the column list (c (a, b) AS (...)).
+    if (at(Tok::LParen) && (at_kw(1, Kw::SELECT) || at_kw(1, Kw::WITH) || at_kw(1, Kw::VALUES) ||
+                            at_kw(1, Kw::FROM) || peek(1).kind == Tok::LParen)) {
+        advance();
+        cte->no_as = true;
+        cte->query = parse_nested_query_and_close();
+        return cte;
+    }
     if (at(Tok::LParen)) cte->columns = parse_paren_ident_list();
     auto word_is = [&](std::size_t k, std::string_view w) {
         return peek(k).kind == Tok::Word && ascii_iequals(text(peek(k)), w);
@@ -771,17 +780,20 @@ void Parser::parse_limit_clause(Query* query) {
             fetch->quantity = parse_expr(0);
             fetch->percent = accept_kw(Kw::PERCENT);
         }
+        // Snowflake leaves out ROWS and ONLY (FETCH 5, FETCH FIRST 5, FETCH 3 ROWS,
+        // FETCH 3 ONLY); without a count the ROW / ROWS word is still required.
         if (accept_kw(Kw::ROW)) {
             fetch->row = true;
-        } else {
-            expect_kw(Kw::ROWS);
+        } else if (!accept_kw(Kw::ROWS)) {
+            if (!fetch->quantity) expect_kw(Kw::ROWS);
+            fetch->no_rows = true;
         }
         if (at_kw(Kw::WITH)) {
             advance();
             expect_kw(Kw::TIES);
             fetch->with_ties = true;
-        } else {
-            expect_kw(Kw::ONLY);
+        } else if (!accept_kw(Kw::ONLY)) {
+            fetch->no_only = true;
         }
         clause()->fetch = fetch;
     }
@@ -795,7 +807,7 @@ const Select* Parser::parse_select() {
     std::size_t scope = from_scope_.size();
     Select* select = make<Select>(peek().pos());
     parse_select_head(select);
-    if (accept_kw(Kw::FROM)) select->from = parse_from_list();
+    if (accept_kw(Kw::FROM)) select->from = parse_from_list(&select->from_trailing_comma);
     parse_select_tail(select);
     from_scope_.resize(scope);
     return select;
@@ -815,8 +827,45 @@ const Select* Parser::parse_from_first_select() {
     return select;
 }
 
-NodeList<const FromItem*> Parser::parse_from_list() {
-    return parse_comma_list<const FromItem*>([&] { return parse_from_item(); });
+NodeList<const FromItem*> Parser::parse_from_list(bool* trailing_comma) {
+    std::size_t mark = begin_list();
+    do {
+        // Snowflake accepts a comma after the last item, before the clause that
+        // follows FROM or the end of the query.
+        if (trailing_comma && begin_list() != mark && at_from_list_end()) {
+            *trailing_comma = true;
+            break;
+        }
+        push_item<const FromItem*>(parse_from_item());
+    } while (accept(Tok::Comma));
+    return end_list<const FromItem*>(mark);
+}
+
+bool Parser::at_from_list_end() const noexcept {
+    switch (peek().kind) {
+        case Tok::End:
+        case Tok::Semicolon:
+        case Tok::RParen:
+            return true;
+        case Tok::Word:
+            switch (peek().kw) {
+                case Kw::WHERE:
+                case Kw::HAVING:
+                case Kw::QUALIFY:
+                case Kw::LIMIT:
+                case Kw::UNION:
+                case Kw::INTERSECT:
+                case Kw::EXCEPT:
+                    return true;
+                case Kw::GROUP:
+                case Kw::ORDER:
+                    return at_kw(1, Kw::BY);
+                default:
+                    return false;
+            }
+        default:
+            return false;
+    }
 }
 
 // SELECT [ALL | DISTINCT [ON (...)]] [TOP n] items [INTO t]
@@ -1065,7 +1114,8 @@ bool Parser::yields_struct_star(const Expr& expr) noexcept {
         case NodeKind::Subquery:  // (SELECT AS STRUCT ...).*
             return true;
         case NodeKind::Cast:
-            return static_cast<const Cast&>(expr).cast_kind != CastKind::DoubleColon;
+            return static_cast<const Cast&>(expr).cast_kind != CastKind::DoubleColon &&
+                   static_cast<const Cast&>(expr).cast_kind != CastKind::TryDoubleColon;
         default:
             return false;
     }

@@ -90,6 +90,14 @@ const DataType* Parser::parse_data_type_inner() {
         type->field_brackets = '(';
         type->fields = parse_type_fields(/*angle=*/false);
         expect(Tok::RParen);
+        // Snowflake: CAST(o AS OBJECT(a INT) RENAME FIELDS | ADD FIELDS)
+        if (ascii_iequals(f, "OBJECT") && (word_is("RENAME") || word_is("ADD")) && peek(1).kind == Tok::Word &&
+            ascii_iequals(text(peek(1)), "FIELDS")) {
+            std::size_t smark = begin_list();
+            push_item(take_ident());
+            push_item(take_ident());
+            type->suffix_words = end_list<Ident>(smark);
+        }
     } else if (at(Tok::LParen) && !half_gt_) {
         advance();
         type->has_params = true;
@@ -166,6 +174,11 @@ NodeList<const TypeField*> Parser::parse_type_fields(bool angle) {
             field->colon = accept(Tok::Colon);
         }
         field->type = parse_data_type();
+        if (!half_gt_ && at_kw(Kw::NOT) && at_kw(1, Kw::NULL_)) {
+            advance();
+            advance();
+            field->not_null = true;
+        }
         push_item(static_cast<const TypeField*>(field));
         if (half_gt_) break;
     } while (accept(Tok::Comma));

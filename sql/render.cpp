@@ -22,6 +22,7 @@ void type_field_to(const TypeField& field, std::string& out) {
         out += field.colon ? ": " : " ";
     }
     data_type_to(*field.type, out);
+    if (field.not_null) out += " NOT NULL";
 }
 
 // Types nest at most as deep as the parser's nesting limit allows.
@@ -559,8 +560,8 @@ private:
                             n(f->quantity);
                             if (f->percent) t(" PERCENT");
                         }
-                        t(f->row ? " ROW" : " ROWS");
-                        t(f->with_ties ? " WITH TIES" : " ONLY");
+                        if (!f->no_rows) t(f->row ? " ROW" : " ROWS");
+                        if (!f->no_only) t(f->with_ties ? " WITH TIES" : " ONLY");
                     }
                 }
                 if (q.sample_after_limit) sample(q.sample);
@@ -713,7 +714,7 @@ private:
                     t(" MAX RECURSION LEVEL ");
                     t(c.max_recursion_level);
                 }
-                t(" AS ");
+                t(c.no_as ? " " : " AS ");
                 if (c.materialization == CteMaterialization::Materialized) t("MATERIALIZED ");
                 if (c.materialization == CteMaterialization::NotMaterialized) t("NOT MATERIALIZED ");
                 t("(");
@@ -804,6 +805,7 @@ private:
                 if (!s.from.empty() && !s.from_first) {
                     t(" FROM ");
                     list(s.from);
+                    if (s.from_trailing_comma) t(",");
                 }
                 select_tail(s);
                 return;
@@ -1481,7 +1483,11 @@ private:
                     n(f.args[0]);
                     t(".");
                 }
-                name(f.name);
+                if (f.callee) {
+                    n(f.callee);
+                } else {
+                    name(f.name);
+                }
                 if (f.parens) {
                     t("(");
                     if (f.quantifier == ArgQuantifier::Distinct) t("DISTINCT ");
@@ -1560,9 +1566,9 @@ private:
             }
             case NodeKind::Cast: {
                 const auto& c = static_cast<const Cast&>(node);
-                if (c.cast_kind == CastKind::DoubleColon) {
+                if (c.cast_kind == CastKind::DoubleColon || c.cast_kind == CastKind::TryDoubleColon) {
                     n(c.expr);
-                    t("::");
+                    t(c.cast_kind == CastKind::DoubleColon ? "::" : "?::");
                     type(c.type);
                     return;
                 }
@@ -1604,6 +1610,7 @@ private:
             case NodeKind::QualifiedWildcard:
                 name(static_cast<const QualifiedWildcard&>(node).qualifier);
                 t(".*");
+                wildcard_options(static_cast<const QualifiedWildcard&>(node).options);
                 return;
             case NodeKind::NamedArgument: {
                 const auto& a = static_cast<const NamedArgument&>(node);
@@ -1779,6 +1786,7 @@ private:
                 const auto& s = static_cast<const Struct&>(node);
                 if (s.style == StructStyle::Braces) {
                     t("{");
+                    if (s.star) n(s.star);
                     for (std::size_t i = 0; i < s.fields.size(); ++i) {
                         if (i > 0) t(", ");
                         id(s.fields[i].name);

@@ -256,8 +256,10 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
         case NodeKind::Literal:
         case NodeKind::PositionalColumn:
         case NodeKind::ObjectReference:
-        case NodeKind::QualifiedWildcard:
         case NodeKind::TypedString:
+            return;
+        case NodeKind::QualifiedWildcard:
+            wildcard_option_children(static_cast<const QualifiedWildcard&>(node).options, add);
             return;
         case NodeKind::Nested:
             add(static_cast<const Nested&>(node).inner);
@@ -336,6 +338,7 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
             return;
         case NodeKind::Function: {
             const auto& f = static_cast<const Function&>(node);
+            add(f.callee);
             add.all(f.args);
             add(f.overflow_filler);
             add(f.having);
@@ -429,6 +432,7 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
             add(static_cast<const FieldAccess&>(node).expr);
             return;
         case NodeKind::Struct:
+            add(static_cast<const Struct&>(node).star);
             for (const StructField& f : static_cast<const Struct&>(node).fields) add(f.value);
             return;
         case NodeKind::Map:

@@ -41,7 +41,7 @@ TEST(SqlErrors, Table) {
         {"select * from", "sql parser error: expected a table, a subquery or '(', found end of input at line 1 column 14"},
         {"select * from t join", "sql parser error: expected a table, a subquery or '(', found end of input at line 1 column 21"},
         {"with a as select 1", "sql parser error: expected '(', found select at line 1 column 11"},
-        {"with a (select 1) select 1", "sql parser error: expected an identifier, found select at line 1 column 9"},
+        {"with a (1) select 1", "sql parser error: expected an identifier, found 1 at line 1 column 9"},
         {"select case when a then b", "sql parser error: expected END, found end of input at line 1 column 26"},
         {"select cast(a int)", "sql parser error: expected AS, found int at line 1 column 15"},
         {"select a from t where x is y", "sql parser error: expected NULL, TRUE, FALSE, UNKNOWN, JSON or DISTINCT FROM, found y at line 1 column 28"},
