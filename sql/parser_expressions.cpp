@@ -540,7 +540,7 @@ Parser::ParenBody Parser::parse_paren_body(bool allow_empty) {
             if (continues_query()) {
                 ParenQuery* paren = make<ParenQuery>(inner_pos);
                 paren->query = inner.query;
-                scratch_.resize(mark);
+                scratch_.truncate(mark);
                 out.query = continue_query(paren);
                 return out;
             }

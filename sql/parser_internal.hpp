@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -340,6 +341,37 @@ inline bool json_object_function(NodeList<Ident> name) noexcept {
     return ascii_iequals(v, "JSON_OBJECT") || ascii_iequals(v, "JSON_OBJECTAGG");
 }
 
+// The parser's one scratch stack of list items: appends copy bytes in place, and the
+// rare growth stays out of line so that every list push is a few instructions.
+class ScratchStack {
+public:
+    std::size_t size() const noexcept { return size_; }
+    const unsigned char* data() const noexcept { return data_.get(); }
+    void reserve(std::size_t capacity) {
+        if (capacity > capacity_) grow(capacity);
+    }
+    void append(const void* bytes, std::size_t n) {
+        if (n > capacity_ - size_) grow(size_ + n);
+        std::memcpy(data_.get() + size_, bytes, n);
+        size_ += n;
+    }
+    // Drops everything above `mark` (never grows).
+    void truncate(std::size_t mark) noexcept { size_ = mark < size_ ? mark : size_; }
+
+private:
+    [[gnu::noinline]] void grow(std::size_t needed) {
+        std::size_t capacity = capacity_ == 0 ? 1024 : capacity_;
+        while (capacity < needed) capacity *= 2;
+        std::unique_ptr<unsigned char[]> bigger(new unsigned char[capacity]);
+        if (size_ != 0) std::memcpy(bigger.get(), data_.get(), size_);
+        data_ = std::move(bigger);
+        capacity_ = capacity;
+    }
+    std::unique_ptr<unsigned char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 class Parser {
 public:
     Parser(std::string_view source, const Tokens& tokens, Arena& arena)
@@ -461,9 +493,7 @@ private:
     template <typename T>
     void push_item(const T& item) {
         static_assert(std::is_trivially_copyable_v<T>);
-        std::size_t at = scratch_.size();
-        scratch_.resize(at + sizeof(T));
-        std::memcpy(scratch_.data() + at, &item, sizeof(T));
+        scratch_.append(&item, sizeof(T));
     }
     template <typename T>
     NodeList<T> end_list(std::size_t mark) {
@@ -473,7 +503,7 @@ private:
         if (count > std::numeric_limits<std::uint32_t>::max()) fail("list too long");
         T* items = static_cast<T*>(arena_.allocate(bytes, alignof(T)));
         std::memcpy(static_cast<void*>(items), scratch_.data() + mark, bytes);
-        scratch_.resize(mark);
+        scratch_.truncate(mark);
         return NodeList<T>(items, static_cast<std::uint32_t>(count));
     }
     // item ("," item)*
@@ -774,7 +804,7 @@ private:
     int type_depth_ = 0;
     bool typed_array_literal_ = false;
     bool directed_ = false;  // the join operator being read said DIRECTED  // parsing the T of ARRAY<T>[...]
-    std::vector<unsigned char> scratch_;
+    ScratchStack scratch_;
     // The names (aliases, and unaliased tables' last parts) of the relations read so
     // far in the FROM clauses being parsed, innermost last: a dotted FROM item that
     // starts with one of them navigates into that relation's value (PartiQL).
