@@ -181,11 +181,6 @@ const Expr* Parser::make_binary(const Expr* left, BinaryOp op, int prec) {
 
 // Postgres's OVERLAPS between two periods, (start, end) OVERLAPS (start, end): the
 // word is an operator only before "(" (it is no keyword, so elsewhere it is a name).
-bool Parser::at_overlaps() const noexcept {
-    return peek().kind == Tok::Word && peek().kw == Kw::None && peek(1).kind == Tok::LParen &&
-           ascii_iequals(text(peek()), "OVERLAPS");
-}
-
 const Expr* Parser::parse_infix(const Expr* left, int prec) {
     const Token& t = peek();
     if (t.kind == Tok::Word) {

@@ -377,6 +377,7 @@ public:
     Parser(std::string_view source, const Tokens& tokens, Arena& arena)
         : src_(source), tokens_(tokens), toks_(tokens.tokens.data()), arena_(arena) {
         scratch_.reserve(16 * 1024);
+        from_scope_.reserve(64);
     }
     NodeList<const Statement*> parse_statements();
 
@@ -625,7 +626,12 @@ private:
     bool at_prefix_alias() const noexcept;
     NodeList<ObjectName> parse_wildcard_columns(bool& parens);
     const WildcardOptions* parse_wildcard_options();
-    bool at_select_exclude() const noexcept;
+    bool at_select_exclude() const noexcept {
+        if (!at_kw(Kw::EXCLUDE)) return false;
+        const Token& next = peek(1);
+        if (next.kind == Tok::LParen) return true;
+        return next.kind == Tok::QuotedIdent || (next.kind == Tok::Word && !reserved_for_column_alias(next.kw));
+    }
     bool bare_names_to_list_end(std::size_t k) const noexcept;
     NodeList<ObjectName> parse_more_exclude_names(NodeList<ObjectName> first);
     void parse_group_by(GroupBy& group_by);
@@ -657,7 +663,13 @@ private:
     bool parse_with_ordinality() { return accept_kw_pair(Kw::WITH, Kw::ORDINALITY); }
     const Relation* parse_unnest();
     const Relation* parse_table_relation();
-    bool at_partiql_unpivot() const noexcept;
+    bool at_partiql_unpivot() const noexcept {
+        if (!at_kw(Kw::UNPIVOT)) return false;
+        const Token& name = peek(1);
+        if (!is_name_token(name) || (name.kind == Tok::Word && reserved_for_table_alias(name.kw))) return false;
+        const Token& next = peek(2);
+        return next.kind == Tok::Dot || next.kind == Tok::LBracket || at_kw(2, Kw::AS);
+    }
     const Relation* parse_path_relation(const Expr* path, bool unpivot, Pos pos);
     bool in_from_scope(const Ident& name) const noexcept;
     void add_to_from_scope(const Relation* relation);
@@ -710,7 +722,11 @@ private:
     static BinaryOp binary_op_of(Tok kind) noexcept;
     const Expr* make_binary(const Expr* left, BinaryOp op, int prec);
     const Expr* parse_infix(const Expr* left, int prec);
-    bool at_overlaps() const noexcept;
+    // OVERLAPS is an operator only before "(" (it is no keyword).
+    bool at_overlaps() const noexcept {
+        return peek(1).kind == Tok::LParen && peek().kind == Tok::Word && peek().kw == Kw::None &&
+               ascii_iequals(text(peek()), "OVERLAPS");
+    }
     const Expr* parse_is(const Expr* left);
     void parse_json_predicate_tail(IsCheck* check);
     const Expr* parse_negatable(const Expr* left, bool negated);

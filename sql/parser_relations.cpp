@@ -393,13 +393,6 @@ const Relation* Parser::parse_relation() {
 }
 
 // UNPIVOT followed by a path and its alias (PartiQL), not a table named unpivot.
-bool Parser::at_partiql_unpivot() const noexcept {
-    if (!at_kw(Kw::UNPIVOT)) return false;
-    const Token& name = peek(1);
-    if (!is_name_token(name) || (name.kind == Tok::Word && reserved_for_table_alias(name.kw))) return false;
-    const Token& next = peek(2);
-    return next.kind == Tok::Dot || next.kind == Tok::LBracket || at_kw(2, Kw::AS);
-}
 
 // The rest of a navigation FROM item after its leading name: subscripts and field
 // steps, the alias, and AT name.

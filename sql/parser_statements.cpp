@@ -1139,12 +1139,6 @@ bool Parser::at_prefix_alias() const noexcept {
 // EXCLUDE after the last select item that is not a star (Redshift), followed by a
 // parenthesised list or a name; `a exclude` before FROM, a comma or the end is an
 // alias.
-bool Parser::at_select_exclude() const noexcept {
-    if (!at_kw(Kw::EXCLUDE)) return false;
-    const Token& next = peek(1);
-    if (next.kind == Tok::LParen) return true;
-    return next.kind == Tok::QuotedIdent || (next.kind == Tok::Word && !reserved_for_column_alias(next.kw));
-}
 
 // Whether the tokens from peek(k) on are ", name" repeated (plain names), up to the
 // end of the select list: FROM, ")", ";" or the end of the text.
