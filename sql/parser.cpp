@@ -15,6 +15,20 @@ bool Parser::positional_column(const Token& t) const noexcept {
            src_[t.offset + 1] <= '9';
 }
 
+// At a "." before plain digits written against it: ClickHouse's tuple element by
+// position (p.2, f(x).1, arr[1].2). The lexer reads ".5" as a number where an operand
+// begins, so the dot here always follows an operand; "t.1.5" and "t.1e3" stay errors.
+bool Parser::tuple_index_follows() const noexcept {
+    const Token& dot = peek();
+    const Token& t = peek(1);
+    if (t.kind != Tok::Number || t.offset != dot.offset + 1) return false;
+    for (std::size_t i = 0; i < t.length; ++i) {
+        char c = src_[t.offset + i];
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
 Ident Parser::ident_of(const Token& t) {
     Ident id;
     id.pos = t.pos();

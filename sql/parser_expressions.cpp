@@ -111,7 +111,7 @@ int Parser::infix_precedence() const noexcept {
         case Tok::LBracket:
             return kPrecPostfix;
         case Tok::Dot:
-            return is_name_token(peek(1)) || positional_column(peek(1)) ? kPrecPostfix : 0;
+            return is_name_token(peek(1)) || positional_column(peek(1)) || tuple_index_follows() ? kPrecPostfix : 0;
         case Tok::Colon:
             // col:key, and Databricks' col:['key'] (the bracket right after the colon)
             return colon_paths_ && (is_name_token(peek(1)) || (peek(1).kind == Tok::LBracket &&
@@ -267,9 +267,16 @@ const Expr* Parser::parse_infix(const Expr* left, int prec) {
             return parse_subscript(left);
         case Tok::Dot: {
             advance();
-            if (peek(1).kind == Tok::LParen && is_chain_receiver(*left)) return parse_chained_call(left);
             FieldAccess* access = make<FieldAccess>(left->pos);
             access->expr = left;
+            if (peek().kind == Tok::Number) {
+                // ClickHouse's tuple element by position: the digits as written.
+                access->field.pos = peek().pos();
+                access->field.value = text(peek());
+                advance();
+                return access;
+            }
+            if (peek(1).kind == Tok::LParen && is_chain_receiver(*left)) return parse_chained_call(left);
             access->field = take_ident();
             return access;
         }

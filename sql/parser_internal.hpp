@@ -551,6 +551,7 @@ private:
 
     Ident ident_of(const Token& t);
     bool positional_column(const Token& t) const noexcept;
+    bool tuple_index_follows() const noexcept;
     Ident take_ident();
     Ident parse_ident(std::string_view what = "an identifier");
     Ident parse_alias_after_as();

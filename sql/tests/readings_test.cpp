@@ -740,5 +740,45 @@ TEST(SqlReadings, ExtractAndTrimSpellings) {
               "sql parser error: expected an expression, found ')' at line 1 column 27");
 }
 
+// ClickHouse's tuple element by position: plain digits written straight after the dot
+// that follows an operand are a FieldAccess whose field is the digits (t.1 is an
+// error elsewhere). A name that begins with digits stays a name part (t.3rd), a dot
+// that begins an operand still begins a number (.5), and fractions, exponents or a
+// space after the dot are no element.
+TEST(SqlReadings, ClickHouseTupleElements) {
+    const testing::BodyGolden goldens[] = {
+        {"select arrayMap(p -> p.2, pairs) as s, tup.1, t.a.2 from t",
+         "(Select items=3 from=1 (SelectItem aliased alias=s (Function arrayMap args=2 (Lambda params=p (FieldAccess "
+         "field=2 (Identifier p))) (Identifier pairs))) (SelectItem expr (FieldAccess field=1 (Identifier tup))) "
+         "(SelectItem expr (FieldAccess field=2 (CompoundIdentifier t.a))) (FromItem (Table name=t)))"},
+        {"select arr[1].2, f(x).1, (a, b).1, (1).2, a.1::int, a.1[2] from t",
+         "(Select items=6 from=1 (SelectItem expr (FieldAccess field=2 (Subscript index (Identifier arr) (Literal "
+         "Number 1)))) (SelectItem expr (FieldAccess field=1 (Function f args=1 (Identifier x)))) (SelectItem expr "
+         "(FieldAccess field=1 (Tuple items=2 (Identifier a) (Identifier b)))) (SelectItem expr (FieldAccess field=2 "
+         "(Nested (Literal Number 1)))) (SelectItem expr (Cast :: type=<int> (FieldAccess field=1 (Identifier a)))) "
+         "(SelectItem expr (Subscript index (FieldAccess field=1 (Identifier a)) (Literal Number 2))) (FromItem (Table "
+         "name=t)))"},
+        {"select t.3rd, .5, x.f.2.g from t",
+         "(Select items=3 from=1 (SelectItem expr (CompoundIdentifier t.3rd)) (SelectItem expr (Literal Number .5)) "
+         "(SelectItem expr (FieldAccess field=g (FieldAccess field=2 (CompoundIdentifier x.f)))) (FromItem (Table "
+         "name=t)))"},
+    };
+    for (const testing::BodyGolden& g : goldens) {
+        EXPECT_EQ(fuzz::check_sql(g.sql), "") << g.sql;
+        testing::expect_body_dump(g);
+    }
+    EXPECT_EQ(render(*must_parse("select (x).3, p.2 from t").statements()[0]), "SELECT (x).3, p.2 FROM t");
+    const struct {
+        const char* sql;
+        const char* error;
+    } errors[] = {
+        {"select t.1.5 from t", "sql parser error: expected ';' or end of input, found '.' at line 1 column 9"},
+        {"select t.1e3 from t", "sql parser error: expected ';' or end of input, found '.' at line 1 column 9"},
+        {"select t. 2 from t", "sql parser error: expected ';' or end of input, found '.' at line 1 column 9"},
+        {"select t.0x1 from t", "sql parser error: expected ';' or end of input, found '.' at line 1 column 9"},
+    };
+    for (const auto& e : errors) EXPECT_EQ(testing::parse_error(e.sql), e.error) << e.sql;
+}
+
 }  // namespace
 }  // namespace vesk::sql
