@@ -31,6 +31,7 @@ std::string_view node_kind_name(NodeKind kind) noexcept {
         case NodeKind::UnpivotRelation: return "Unpivot";
         case NodeKind::MatchRecognizeRelation: return "MatchRecognize";
         case NodeKind::PathRelation: return "PathRelation";
+        case NodeKind::ArrayJoinRelation: return "ArrayJoinRelation";
         case NodeKind::Identifier: return "Identifier";
         case NodeKind::CompoundIdentifier: return "CompoundIdentifier";
         case NodeKind::Nested: return "Nested";
@@ -137,6 +138,8 @@ std::string_view join_operator_text(JoinOperator op) noexcept {
         case JoinOperator::AsOfLeftOuter: return "ASOF LEFT OUTER JOIN";
         case JoinOperator::AsOfRightOuter: return "ASOF RIGHT OUTER JOIN";
         case JoinOperator::AsOfFullOuter: return "ASOF FULL OUTER JOIN";
+        case JoinOperator::ArrayJoin: return "ARRAY JOIN";
+        case JoinOperator::LeftArrayJoin: return "LEFT ARRAY JOIN";
     }
     return "JOIN";
 }
@@ -164,6 +167,8 @@ bool join_takes_constraint(JoinOperator op) noexcept {
         case JoinOperator::CrossApply:
         case JoinOperator::OuterApply:
         case JoinOperator::Positional:
+        case JoinOperator::ArrayJoin:
+        case JoinOperator::LeftArrayJoin:
             return false;
         default:
             return true;

@@ -96,6 +96,7 @@ enum class NodeKind : std::uint8_t {
     UnpivotRelation,
     MatchRecognizeRelation,
     PathRelation,
+    ArrayJoinRelation,
     // Expressions; every kind from Identifier on is an Expr.
     Identifier,
     CompoundIdentifier,
@@ -499,12 +500,14 @@ enum class JoinOperator : std::uint8_t {
     AsOfLeftOuter,   // ASOF LEFT OUTER JOIN
     AsOfRightOuter,  // ASOF RIGHT OUTER JOIN
     AsOfFullOuter,   // ASOF FULL OUTER JOIN
+    ArrayJoin,       // ARRAY JOIN (ClickHouse)
+    LeftArrayJoin,   // LEFT ARRAY JOIN
 };
 
 // The keywords of a join operator as the renderer writes them ("LEFT OUTER JOIN").
 std::string_view join_operator_text(JoinOperator op) noexcept;
 // Whether the operator takes a constraint (ON, USING or NATURAL). CROSS JOIN, the
-// APPLY forms and POSITIONAL JOIN do not.
+// APPLY forms, POSITIONAL JOIN and ARRAY JOIN do not.
 bool join_takes_constraint(JoinOperator op) noexcept;
 // Whether the operator is one of DuckDB's ASOF joins (which may take MATCH_CONDITION).
 bool is_asof_join(JoinOperator op) noexcept;
@@ -710,6 +713,21 @@ struct PathRelation : NodeOf<NodeKind::PathRelation, Relation> {
     const Expr* path = nullptr;
     const TableAlias* alias = nullptr;
     Ident at;  // AT name: the element's index, or the attribute's key
+};
+
+// One array of ClickHouse's [LEFT] ARRAY JOIN: the expression and its alias (empty
+// when it has none).
+struct ArrayJoinItem {
+    const Expr* expr = nullptr;
+    Ident alias;
+};
+
+// What ClickHouse's [LEFT] ARRAY JOIN unrolls: arrays of the row before it, each
+// under its alias (`ARRAY JOIN tags AS tag, range(3) AS n`). The arrays are
+// expressions over the relations before the join, never tables, even when one is a
+// plain name. Only ever the relation of a Join whose op is ArrayJoin or LeftArrayJoin.
+struct ArrayJoinRelation : NodeOf<NodeKind::ArrayJoinRelation, Relation> {
+    NodeList<ArrayJoinItem> items;
 };
 
 // A row pattern of MATCH_RECOGNIZE, a small regular expression over symbols. Not an

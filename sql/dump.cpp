@@ -506,6 +506,17 @@ public:
                 ident("at", r.at);
                 return;
             }
+            case NodeKind::ArrayJoinRelation: {
+                // Each item's alias in item order, "-" for none ("-" as a name is quoted).
+                for (const ArrayJoinItem& item : static_cast<const ArrayJoinRelation&>(node).items) {
+                    out_ += " as=";
+                    if (item.alias.empty())
+                        out_ += '-';
+                    else
+                        render_ident_to(item.alias, out_);
+                }
+                return;
+            }
             case NodeKind::MatchRecognizeRelation: {
                 const auto& m = static_cast<const MatchRecognizeRelation&>(node);
                 count("partition_by", m.partition_by.size());

@@ -650,6 +650,7 @@ private:
 
     const FromItem* parse_from_item();
     const FromItem* parse_joins(const Relation* relation);
+    const Relation* parse_array_join_relation();
     const Join* parse_join();
     JoinOperator parse_outer_join_operator(bool natural);
     bool can_be_table_alias() const noexcept;

@@ -58,7 +58,19 @@ const Join* Parser::parse_join() {
             natural = true;
             op = parse_outer_join_operator(/*natural=*/true);
             break;
+        case Kw::ARRAY:
+            if (word(1) != Kw::JOIN) return nullptr;
+            advance();
+            advance();
+            op = JoinOperator::ArrayJoin;
+            break;
         case Kw::LEFT:
+            if (word(1) == Kw::ARRAY && word(2) == Kw::JOIN) {
+                for (int k = 0; k < 3; ++k) advance();
+                op = JoinOperator::LeftArrayJoin;
+                break;
+            }
+            [[fallthrough]];
         case Kw::RIGHT:
         case Kw::FULL:
             if (word(1) != Kw::JOIN && word(1) != Kw::OUTER && word(1) != Kw::SEMI && word(1) != Kw::ANTI)
@@ -125,6 +137,10 @@ const Join* Parser::parse_join() {
     join->op = op;
     join->directed = directed_;
     directed_ = false;
+    if (op == JoinOperator::ArrayJoin || op == JoinOperator::LeftArrayJoin) {
+        join->relation = parse_array_join_relation();
+        return join;
+    }
     join->relation = parse_relation();
     if (natural) {
         join->constraint = JoinConstraint::Natural;
@@ -151,6 +167,22 @@ const Join* Parser::parse_join() {
         expect(Tok::RParen);
     }
     return join;
+}
+
+// The arrays after ClickHouse's [LEFT] ARRAY JOIN: expr [[AS] alias], ... The list
+// runs to the first item not followed by a comma.
+const Relation* Parser::parse_array_join_relation() {
+    ArrayJoinRelation* relation = make<ArrayJoinRelation>(peek().pos());
+    relation->items = parse_comma_list<ArrayJoinItem>([&] {
+        ArrayJoinItem item;
+        item.expr = parse_expr(0);
+        if (accept_kw(Kw::AS))
+            item.alias = parse_alias_after_as();
+        else if (can_be_table_alias())
+            item.alias = take_ident();
+        return item;
+    });
+    return relation;
 }
 
 // [INNER | LEFT [OUTER|SEMI|ANTI] | RIGHT [...] | FULL [OUTER]] JOIN; after NATURAL
@@ -227,9 +259,11 @@ bool Parser::can_be_table_alias() const noexcept {
         case Kw::START:
             return !(next.kind == Tok::Word && next.kw == Kw::WITH);  // START WITH ... CONNECT BY
         case Kw::ARRAY:
+            // ClickHouse's ARRAY JOIN (and LEFT ARRAY JOIN's words after LEFT).
+            return !join_word(next);
         case Kw::ANY:
-            // ClickHouse's ARRAY JOIN and ANY [LEFT] JOIN, which the grammar does not
-            // have: read as an alias, the word would turn them into a plain join.
+            // ClickHouse's ANY [LEFT] JOIN, which the grammar does not have: read as
+            // an alias, the word would turn it into a plain join.
             return !join_word(next);
         default:
             // ClickHouse's GLOBAL and PASTE joins, likewise.

@@ -1202,6 +1202,18 @@ private:
                 }
                 return;
             }
+            case NodeKind::ArrayJoinRelation: {
+                const auto& r = static_cast<const ArrayJoinRelation&>(node);
+                for (std::size_t i = 0; i < r.items.size(); ++i) {
+                    if (i > 0) t(", ");
+                    n(r.items[i].expr);
+                    if (!r.items[i].alias.empty()) {
+                        t(" AS ");
+                        id(r.items[i].alias);
+                    }
+                }
+                return;
+            }
             case NodeKind::MatchRecognizeRelation: {
                 const auto& m = static_cast<const MatchRecognizeRelation&>(node);
                 if (m.source) {

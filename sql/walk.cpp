@@ -251,6 +251,9 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
         case NodeKind::PathRelation:
             add(static_cast<const PathRelation&>(node).path);
             return;
+        case NodeKind::ArrayJoinRelation:
+            for (const ArrayJoinItem& item : static_cast<const ArrayJoinRelation&>(node).items) add(item.expr);
+            return;
         case NodeKind::Identifier:
         case NodeKind::CompoundIdentifier:
         case NodeKind::Literal:

@@ -162,6 +162,8 @@ std::vector<Chain> chains() {
     out.push_back({"100,000-branch row pattern", "select * from t match_recognize (pattern (a" +
                                                    repeat(" | a", 99999) + ") define a as true)", 1});
     out.push_back({"join chain", "select * from t" + repeat(" join t on true", 10000), 10000});
+    out.push_back({"100,000-array ARRAY JOIN", chain("select * from t array join ", ", ", 100000), 100000});
+    out.push_back({"ARRAY JOIN chain", "select * from t" + repeat(" left array join a as b", 10000), 10000});
     out.push_back({"comma FROM list", "select * from t" + repeat(", t", 10000), 0});
     out.push_back({"cast chain", "select x" + repeat("::int", 20000), 20001});
     out.push_back({"IS NULL chain", "select x" + repeat(" is null", 20000), 20001});

@@ -529,18 +529,17 @@ TEST(SqlReadings, PivotStatements) {
               "sql parser error: expected NAME, found k at line 1 column 21");
 }
 
-// ClickHouse's ARRAY JOIN, ANY JOIN, GLOBAL JOIN and PASTE JOIN are not in the
-// grammar: their first word is never read as a table alias (which would make a plain
-// join of something else); the same words stay aliases elsewhere.
+// ClickHouse's ANY JOIN, GLOBAL JOIN and PASTE JOIN are not in the grammar: their
+// first word is never read as a table alias (which would make a plain join of
+// something else); the same words stay aliases elsewhere.
 TEST(SqlReadings, ClickHouseJoinWordsAreNoAliases) {
-    for (const char* sql : {"select v from events array join vals as v", "select v from events left array join vals",
-                            "select * from a any left join b using (id)", "select * from a global join b using (id)",
+    for (const char* sql : {"select * from a any left join b using (id)", "select * from a global join b using (id)",
                             "select * from a paste join b"}) {
         EXPECT_NE(testing::parse_error(sql).find("sql parser error: expected ';' or end of input"), std::string::npos)
             << sql;
     }
-    EXPECT_EQ(testing::parse_error("select v from events array join vals as v"),
-              "sql parser error: expected ';' or end of input, found array at line 1 column 22");
+    EXPECT_EQ(testing::parse_error("select * from a any left join b using (id)"),
+              "sql parser error: expected ';' or end of input, found any at line 1 column 17");
     for (const char* sql : {"select * from a global, b paste", "select * from a global where global.x > 0",
                             "select * from a paste left outer join b on paste.id = b.id", "select * from t any"}) {
         testing::Parsed tree = must_parse(sql);
@@ -776,6 +775,49 @@ TEST(SqlReadings, ClickHouseTupleElements) {
         {"select t.1e3 from t", "sql parser error: expected ';' or end of input, found '.' at line 1 column 9"},
         {"select t. 2 from t", "sql parser error: expected ';' or end of input, found '.' at line 1 column 9"},
         {"select t.0x1 from t", "sql parser error: expected ';' or end of input, found '.' at line 1 column 9"},
+    };
+    for (const auto& e : errors) EXPECT_EQ(testing::parse_error(e.sql), e.error) << e.sql;
+}
+
+// ClickHouse's [LEFT] ARRAY JOIN: a join whose relation is the list of arrays, each
+// with its alias, and which takes no constraint. ARRAY is never a table alias before
+// JOIN; any other word still is (arr JOIN u ON ...).
+TEST(SqlReadings, ClickHouseArrayJoin) {
+    const testing::BodyGolden goldens[] = {
+        {"select k.id, n from keys as k array join range(3) as n",
+         "(Select items=2 from=1 (SelectItem expr (CompoundIdentifier k.id)) (SelectItem expr (Identifier n)) "
+         "(FromItem (Table name=keys alias=k) (Join ARRAY JOIN (ArrayJoinRelation as=n (Function range args=1 (Literal "
+         "Number 3))))))"},
+        {"select tag, v from events left array join tags as tag, values as v where tag <> ''",
+         "(Select items=2 from=1 where (SelectItem expr (Identifier tag)) (SelectItem expr (Identifier v)) (FromItem "
+         "(Table name=events) (Join LEFT ARRAY JOIN (ArrayJoinRelation as=tag as=v (Identifier tags) (Identifier "
+         "values)))) (Binary <> (Identifier tag) (Literal String '')))"},
+        {"select * from t cross join o array join arr, e.nested x array join [1, 2] \"n\" left join u on u.k = x",
+         "(Select items=1 from=1 (SelectItem wildcard) (FromItem (Table name=t) (Join CROSS JOIN (Table name=o)) (Join "
+         "ARRAY JOIN (ArrayJoinRelation as=- as=x (Identifier arr) (CompoundIdentifier e.nested))) (Join ARRAY JOIN "
+         "(ArrayJoinRelation as=\"n\" (Array elements=2 (Literal Number 1) (Literal Number 2)))) (Join LEFT JOIN "
+         "(Table name=u) (Binary = (CompoundIdentifier u.k) (Identifier x)))))"},
+        // Any other word before JOIN is the table's alias.
+        {"select * from t arr join u on arr.k = u.k, v array_ join w",
+         "(Select items=1 from=2 (SelectItem wildcard) (FromItem (Table name=t alias=arr) (Join JOIN (Table name=u) "
+         "(Binary = (CompoundIdentifier arr.k) (CompoundIdentifier u.k)))) (FromItem (Table name=v alias=array_) (Join "
+         "JOIN (Table name=w))))"},
+    };
+    for (const testing::BodyGolden& g : goldens) {
+        EXPECT_EQ(fuzz::check_sql(g.sql), "") << g.sql;
+        testing::expect_body_dump(g);
+    }
+    EXPECT_EQ(render(*must_parse("select * from t array join a b, c left array join d").statements()[0]),
+              "SELECT * FROM t ARRAY JOIN a AS b, c LEFT ARRAY JOIN d");
+    const struct {
+        const char* sql;
+        const char* error;
+    } errors[] = {
+        {"select * from t array join", "sql parser error: expected an expression, found end of input at line 1 column 27"},
+        {"select * from t array join a on true",
+         "sql parser error: expected ';' or end of input, found ON at line 1 column 30"},
+        {"select * from t array left join u", "sql parser error: expected ';' or end of input, found ARRAY at line 1 column 17"},
+        {"select * from t left array u", "sql parser error: expected ';' or end of input, found LEFT at line 1 column 17"},
     };
     for (const auto& e : errors) EXPECT_EQ(testing::parse_error(e.sql), e.error) << e.sql;
 }

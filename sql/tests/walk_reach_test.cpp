@@ -113,6 +113,7 @@ const KindCase kCases[] = {
         "one row per match after match skip past last row pattern (a b+) define a as x7, b as x8) mr",
     }},
     {NodeKind::PathRelation, {"select x1 from t as a, a.b[x2].c as p at i, unpivot p.d[x3] as v at k"}},
+    {NodeKind::ArrayJoinRelation, {"select x1 from t array join x2 as a, x3 left array join x4 b"}},
     {NodeKind::Identifier, {"select x1"}},
     {NodeKind::CompoundIdentifier, {"select t.x1"}},
     {NodeKind::Nested, {"select (x1)"}},

@@ -226,6 +226,10 @@ TEST(AnalyseSelects, JoinKinds) {
         {"select * from a cross apply f(a.x)", "1:1 from=1 C"},
         {"select * from a outer apply f(a.x)", "1:1 from=1 C"},
         {"select * from a positional join b", "1:1 from=1 C"},
+        // ClickHouse's ARRAY JOIN unrolls arrays of each row, like an APPLY: it has no
+        // condition to miss and crosses no tables.
+        {"select * from a array join a.tags as tag", "1:1 from=1 C"},
+        {"select * from a left array join tags, vals as v cross join b", "1:1 from=1 CX"},
         {"select * from a asof join b match_condition (a.t >= b.t)", "1:1 from=1 U"},
         {"select * from a asof join b match_condition (1 = 1) on a.id = b.id", "1:1 from=1 C"},
         {"select * from a asof join b match_condition (a.t >= b.t) on true", "1:1 from=1 O"},
