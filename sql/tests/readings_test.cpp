@@ -786,20 +786,20 @@ TEST(SqlReadings, ClickHouseArrayJoin) {
     const testing::BodyGolden goldens[] = {
         {"select k.id, n from keys as k array join range(3) as n",
          "(Select items=2 from=1 (SelectItem expr (CompoundIdentifier k.id)) (SelectItem expr (Identifier n)) "
-         "(FromItem (Table name=keys alias=k) (Join ARRAY JOIN (ArrayJoinRelation as=n (Function range args=1 (Literal "
+         "(FromItem (Table name=keys alias=k) (Join ARRAY_JOIN (ArrayJoinRelation as=n (Function range args=1 (Literal "
          "Number 3))))))"},
         {"select tag, v from events left array join tags as tag, values as v where tag <> ''",
          "(Select items=2 from=1 where (SelectItem expr (Identifier tag)) (SelectItem expr (Identifier v)) (FromItem "
-         "(Table name=events) (Join LEFT ARRAY JOIN (ArrayJoinRelation as=tag as=v (Identifier tags) (Identifier "
+         "(Table name=events) (Join LEFT_ARRAY_JOIN (ArrayJoinRelation as=tag as=v (Identifier tags) (Identifier "
          "values)))) (Binary <> (Identifier tag) (Literal String '')))"},
         {"select * from t cross join o array join arr, e.nested x array join [1, 2] \"n\" left join u on u.k = x",
-         "(Select items=1 from=1 (SelectItem wildcard) (FromItem (Table name=t) (Join CROSS JOIN (Table name=o)) (Join "
-         "ARRAY JOIN (ArrayJoinRelation as=- as=x (Identifier arr) (CompoundIdentifier e.nested))) (Join ARRAY JOIN "
-         "(ArrayJoinRelation as=\"n\" (Array elements=2 (Literal Number 1) (Literal Number 2)))) (Join LEFT JOIN "
+         "(Select items=1 from=1 (SelectItem wildcard) (FromItem (Table name=t) (Join CROSS_JOIN (Table name=o)) (Join "
+         "ARRAY_JOIN (ArrayJoinRelation as=- as=x (Identifier arr) (CompoundIdentifier e.nested))) (Join ARRAY_JOIN "
+         "(ArrayJoinRelation as=\"n\" (Array elements=2 (Literal Number 1) (Literal Number 2)))) (Join LEFT_JOIN on "
          "(Table name=u) (Binary = (CompoundIdentifier u.k) (Identifier x)))))"},
         // Any other word before JOIN is the table's alias.
         {"select * from t arr join u on arr.k = u.k, v array_ join w",
-         "(Select items=1 from=2 (SelectItem wildcard) (FromItem (Table name=t alias=arr) (Join JOIN (Table name=u) "
+         "(Select items=1 from=2 (SelectItem wildcard) (FromItem (Table name=t alias=arr) (Join JOIN on (Table name=u) "
          "(Binary = (CompoundIdentifier arr.k) (CompoundIdentifier u.k)))) (FromItem (Table name=v alias=array_) (Join "
          "JOIN (Table name=w))))"},
     };
@@ -815,9 +815,9 @@ TEST(SqlReadings, ClickHouseArrayJoin) {
     } errors[] = {
         {"select * from t array join", "sql parser error: expected an expression, found end of input at line 1 column 27"},
         {"select * from t array join a on true",
-         "sql parser error: expected ';' or end of input, found ON at line 1 column 30"},
-        {"select * from t array left join u", "sql parser error: expected ';' or end of input, found ARRAY at line 1 column 17"},
-        {"select * from t left array u", "sql parser error: expected ';' or end of input, found LEFT at line 1 column 17"},
+         "sql parser error: expected ';' or end of input, found on at line 1 column 30"},
+        {"select * from t array left join u", "sql parser error: expected ';' or end of input, found array at line 1 column 17"},
+        {"select * from t left array u", "sql parser error: expected ';' or end of input, found left at line 1 column 17"},
     };
     for (const auto& e : errors) EXPECT_EQ(testing::parse_error(e.sql), e.error) << e.sql;
 }
