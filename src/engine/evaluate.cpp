@@ -187,6 +187,9 @@ Result<std::string> evaluate_request(std::string_view request_text, const Interr
     std::uint64_t cache_hits = 0;
     std::uint64_t cache_misses = 0;
     for (std::size_t index = 0; index < models.size(); ++index) {
+        // Between models, as the walk does between folders: a caller that wants the call
+        // back gets it before the next model's checks and cache file.
+        if (interrupt_requested(interrupted)) return make_error(std::string(kInterruptedMessage));
         const facts::Model& model = *models[index];
         std::string cache_key;
         if (use_cache) {

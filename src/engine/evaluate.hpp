@@ -16,8 +16,8 @@ namespace vesk::engine {
 inline constexpr std::string_view kCacheFolder = "target/vesk-cache";
 
 // The whole evaluation: the result text, or the message of the first failing step.
-// `interrupted` is asked while the custom host runs and as the project walk enters each
-// folder; when it answers true the evaluation ends what it started and fails with
+// `interrupted` is asked while the custom host runs, as the project walk enters each
+// folder and before each model's checks; when it answers true the evaluation ends what it started and fails with
 // kInterruptedMessage.
 Result<std::string> evaluate_request(std::string_view request_text, const InterruptCheck& interrupted = {});
 

@@ -71,6 +71,36 @@ TEST(Evaluate, ModelsAreCountedWithTheCacheOff) {
     EXPECT_NE(r->find(R"("evaluated_models":3,"cache_hits":0,"cache_misses":3)"), std::string::npos) << *r;
 }
 
+TEST(Evaluate, InterruptionStopsBetweenModels) {
+    // The check answers true once two models' cache files are written: the call then
+    // ends before the third model, with no further file.
+    testing::TempDir project("vesk-interrupt");
+    std::string request = R"({"config":{"select":["QVRTS"]},"project_dir":")" + project.path().string() +
+                          R"(","models":[)";
+    for (int i = 0; i < 10; ++i) {
+        if (i > 0) request += ",";
+        request += R"({"relative_path":"m)" + std::to_string(i) + R"(.sql","query_sql":"select 1"})";
+    }
+    request += "]}";
+    const fs::path cache = project.path() / std::string(kCacheFolder);
+    auto cache_files = [&] {
+        std::error_code ec;
+        std::size_t count = 0;
+        for (auto it = fs::directory_iterator(cache, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+            ++count;
+        return count;
+    };
+    std::size_t asked = 0;
+    auto r = evaluate_request(request, [&] {
+        ++asked;
+        return cache_files() >= 2;
+    });
+    ASSERT_FALSE(r.ok()) << r.value();
+    EXPECT_EQ(r.error(), kInterruptedMessage);
+    EXPECT_EQ(cache_files(), 2u);
+    EXPECT_GE(asked, 3u);
+}
+
 TEST(DriverChecks, ExceptionTargets) {
     const Catalogue catalogue = builtin_rule_catalogue();
     config::VeskConfig config;
