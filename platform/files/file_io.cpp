@@ -27,7 +27,9 @@ SystemResult<UniqueFd> openat_retrying(int folder_fd, const char* name, int flag
     return UniqueFd(fd);
 }
 
-SystemStatus read_to_end(int fd, std::string& out, std::size_t size_hint) {
+SystemStatus read_to_end(int fd, std::string& out, std::size_t size_hint, std::size_t limit) {
+    out.clear();
+    if (size_hint > limit) return SystemError::from_errno(EFBIG);
     out.resize(size_hint);
     std::size_t got = 0;
     while (got < size_hint) {
@@ -46,9 +48,14 @@ SystemStatus read_to_end(int fd, std::string& out, std::size_t size_hint) {
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) out.append(buffer, static_cast<std::size_t>(n));
-        else if (n == 0) return {};
-        else if (errno != EINTR) return SystemError::from_errno(errno);
+        if (n > 0) {
+            if (static_cast<std::size_t>(n) > limit - out.size()) return SystemError::from_errno(EFBIG);
+            out.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            return {};
+        } else if (errno != EINTR) {
+            return SystemError::from_errno(errno);
+        }
     }
 }
 

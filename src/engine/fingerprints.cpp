@@ -364,15 +364,19 @@ public:
         else hasher_.update(utf8_lossy(entry.relative));
         // The first read asks for one byte more than the file's size, so a short answer
         // once that size is reached is its end and a small file takes one read. A file
-        // that grew, or whose size says nothing (as on /proc), is read on to its end.
+        // that grew, or whose size says nothing (as on /proc), is read on to its end,
+        // unless it runs on so far past its size that it is taken for one that never
+        // ends (a link to /proc/self/pagemap, say).
         const auto size = static_cast<std::uint64_t>(st.st_size);
         std::size_t want = size < buffer_.size() ? static_cast<std::size_t>(size) + 1 : buffer_.size();
         std::uint64_t total = 0;
         for (;;) {
             const ssize_t n = ::read(fd, buffer_.data(), want);
             if (n > 0) {
-                hasher_.update(buffer_.data(), static_cast<std::size_t>(n));
                 total += static_cast<std::uint64_t>(n);
+                if (total - std::min(total, size) > files::kReadPastSizeAllowance)
+                    return failure(entry, files::errno_text(EFBIG));
+                hasher_.update(buffer_.data(), static_cast<std::size_t>(n));
                 if (static_cast<std::size_t>(n) < want && total >= size) break;
                 want = buffer_.size();
             } else if (n == 0) {

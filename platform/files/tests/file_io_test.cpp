@@ -53,6 +53,42 @@ TEST(FileIo, ReadToEndWhateverTheHint) {
     EXPECT_EQ(errno_text(ENOENT), "No such file or directory (os error 2)");
 }
 
+// A file that never ends (or one larger than the limit) fails with EFBIG after at most
+// the limit, whatever its size said; a file of exactly the limit is read whole.
+TEST(FileIo, ReadToEndIsBounded) {
+    constexpr std::size_t kLimit = 1 << 20;
+    for (const char* endless : {"/dev/zero", "/proc/self/pagemap"}) {
+        SCOPED_TRACE(endless);
+        SystemResult<UniqueFd> fd = open_retrying(endless, O_RDONLY | O_CLOEXEC);
+        if (!fd.ok()) continue;  // pagemap may be closed to us
+        std::string out;
+        SystemStatus read = read_to_end(fd->get(), out, 0, kLimit);
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().code, EFBIG);
+        EXPECT_LE(out.size(), kLimit);
+    }
+    char path[] = "/tmp/vesk-file-io-XXXXXX";
+    const UniqueFd made(::mkstemp(path));
+    ASSERT_TRUE(made.valid());
+    const std::string bytes(kLimit, 'x');
+    ASSERT_EQ(::write(made.get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    for (const std::size_t hint : {std::size_t{0}, kLimit}) {
+        SystemResult<UniqueFd> fd = open_retrying(path, O_RDONLY | O_CLOEXEC);
+        ASSERT_TRUE(fd.ok());
+        std::string out;
+        EXPECT_TRUE(read_to_end(fd->get(), out, hint, kLimit).ok());
+        EXPECT_EQ(out.size(), kLimit);
+        // One byte less allowed: refused by its size before any read, or by the read.
+        SystemResult<UniqueFd> again = open_retrying(path, O_RDONLY | O_CLOEXEC);
+        ASSERT_TRUE(again.ok());
+        SystemStatus over = read_to_end(again->get(), out, hint, kLimit - 1);
+        ASSERT_FALSE(over.ok());
+        EXPECT_EQ(over.error().code, EFBIG);
+    }
+    ::unlink(path);
+    EXPECT_EQ(errno_text(EFBIG), "File too large (os error 27)");
+}
+
 TEST(FileIo, WriteAllAndCreateFolders) {
     char root[] = "/tmp/vesk-file-io-XXXXXX";
     ASSERT_NE(::mkdtemp(root), nullptr);
