@@ -472,13 +472,19 @@ void write_cache_envelope_text(std::string& out, std::string_view cache_key, con
 policy::PolicyStatus CacheFolder::prepare_for_writing() const {
     if (created_ && fd_) return {};
     if (holds_nul(path_)) return nul_path_error(path_);
-    if (files::SystemStatus made = files::create_folders(path_); !made.ok()) return os_cache_error(path_, made.error());
-    files::SystemResult<files::UniqueFd> opened =
-        files::open_retrying(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (!opened.ok()) return os_cache_error(path_, opened.error());
-    fd_ = std::move(opened).value();
-    created_ = true;
-    return {};
+    // The folder may go again between being made and being opened.
+    for (int lost = 0;; ++lost) {
+        if (files::SystemStatus made = files::create_folders(path_); !made.ok())
+            return os_cache_error(path_, made.error());
+        files::SystemResult<files::UniqueFd> opened =
+            files::open_retrying(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (opened.ok()) {
+            fd_ = std::move(opened).value();
+            created_ = true;
+            return {};
+        }
+        if (opened.error().code != ENOENT || lost >= kMaxCacheFolderLosses) return os_cache_error(path_, opened.error());
+    }
 }
 
 // The file is replaced only by a rename from a temporary file in the same folder, so
@@ -493,9 +499,9 @@ policy::PolicyStatus CacheFolder::write(std::string_view relative_path, std::str
     const auto pid = static_cast<std::uint32_t>(::getpid());
     const std::string thread_id = policy::current_thread_id_text();
 
-    // Twice at most: a second time only when the folder vanished under the first.
+    // Again each time the folder vanished under the attempt before, within the bound.
     for (int attempt = 0;; ++attempt) {
-        const bool last = attempt == 1;
+        const bool last = attempt >= kMaxCacheFolderLosses;
         VESK_TRY_STATUS(prepare_for_writing());
         const int folder = fd_.get();
         const char* temporary = temporary_name.make(name, pid, thread_id);

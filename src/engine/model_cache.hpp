@@ -28,7 +28,13 @@ Result<std::string> model_cache_key(const facts::Model& model, std::string_view 
 // then (the folder does not exist before the first write creates it) every read goes
 // through the full path, with the same answers. Writes create the folder once, then
 // work by name in the opened folder; a folder removed during the evaluation is made
-// again once per write that finds it gone.
+// again by every write that finds it gone, as often as it keeps vanishing (within
+// kMaxCacheFolderLosses per write).
+// How often one write makes the cache folder again after losing it. Someone removing
+// the folder now and then costs a write one or two tries; only a loop that removes it
+// as fast as it appears comes near this.
+inline constexpr int kMaxCacheFolderLosses = 1000;
+
 class CacheFolder {
 public:
     explicit CacheFolder(std::filesystem::path path) : path_(std::move(path)) {}
@@ -104,8 +110,10 @@ policy::PolicyResult<std::optional<std::vector<facts::Fault>>> read_cache_envelo
 // envelope to a temporary file beside the cache file and renames it over the file.
 // A failed write or rename removes the temporary file. Errors: the Cache error of the
 // folder, the temporary file or the cache file (with the first rename's error).
-// When the folder vanishes under a write (removed after it was made), it is made again
-// and the write tried once more; a second loss fails with the cause the system gave.
+// When the folder vanishes under a write (removed after it was made, or before it
+// could be opened), it is made again and the write tried again, up to
+// kMaxCacheFolderLosses times; only a folder removed faster than it can be written in,
+// again and again, fails, with the cause the system gave for the last loss.
 policy::PolicyStatus write_cache_envelope(const std::filesystem::path& cache_folder, std::string_view relative_path,
                                           std::string_view cache_key, const std::vector<facts::Fault>& faults);
 

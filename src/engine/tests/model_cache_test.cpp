@@ -489,30 +489,44 @@ TEST(ModelCacheFiles, OpenedFolderWritesAndSurvivesTheFolderGoing) {
     EXPECT_TRUE(project.leftovers().empty());
 }
 
-// The cache folder removed again and again while models are written: a write either
-// succeeds or names the real cause (the folder is missing), never "File exists".
+// The cache folder removed again and again while four writers store models: every
+// write succeeds, and a read right after it finds that write's list or (the folder
+// gone again) nothing, never another list or an error.
 TEST(ModelCacheFiles, FolderRemovedDuringWrites) {
     CacheProject project;
     std::atomic<bool> done{false};
+    std::atomic<long> removals{0};
     std::thread remover([&] {
         while (!done.load()) {
             std::error_code ignored;
-            fs::remove_all(project.root() / "target", ignored);
+            if (fs::remove_all(project.root() / "target", ignored) > 0) ++removals;
         }
     });
-    std::vector<std::string> wrong;
-    const CacheFolder opened(project.folder());
-    for (int i = 0; i < 3000 && wrong.size() < 5; ++i) {
-        const std::string path = "models/m" + std::to_string(i % 50) + ".sql";
-        for (Status written : {write_model_cache(project.folder(), path, kKey, faults_of("x")),
-                               write_model_cache(opened, path, kKey, faults_of("x"))}) {
-            if (!written.ok() && written.error().find("No such file or directory (os error 2)") == std::string::npos)
-                wrong.push_back(written.error());
-        }
+    std::vector<std::vector<std::string>> wrong(4);
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w) {
+        writers.emplace_back([&, w] {
+            const CacheFolder opened(project.folder());
+            for (int i = 0; i < 1500 && wrong[w].size() < 5; ++i) {
+                const std::string path = "models/w" + std::to_string(w) + "-" + std::to_string(i % 50) + ".sql";
+                const std::vector<facts::Fault> faults = faults_of("x" + std::to_string(i));
+                for (Status written : {write_model_cache(project.folder(), path, kKey, faults),
+                                       write_model_cache(opened, path, kKey, faults)}) {
+                    if (!written.ok()) wrong[w].push_back(written.error());
+                }
+                auto read = read_model_cache(project.folder(), path, kKey);
+                if (!read.ok()) wrong[w].push_back(read.error());
+                else if (read.value() && *read.value() != faults) wrong[w].push_back("another list at " + path);
+            }
+        });
     }
+    for (std::thread& writer : writers) writer.join();
     done = true;
     remover.join();
-    EXPECT_TRUE(wrong.empty()) << wrong.front();
+    EXPECT_GT(removals.load(), 0);
+    for (const std::vector<std::string>& errors : wrong) EXPECT_TRUE(errors.empty()) << errors.front();
+    ASSERT_TRUE(write_model_cache(project.folder(), "models/a.sql", kKey, faults_of("last")).ok());
+    EXPECT_TRUE(project.leftovers().empty());
 }
 
 // ---- Concurrent writers ----------------------------------------------------------------------
