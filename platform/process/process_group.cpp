@@ -139,6 +139,7 @@ struct ChildPlan {
     int streams[3];
     pid_t parent;
     int highest_fd;
+    int lifeline;  // the watchdog's pipe, told the host's pid before exec; -1 without one
     int error = 0;
 };
 
@@ -165,6 +166,18 @@ int child_main(void* raw) noexcept {
 
     // The new group, named after the child's pid, before any of the host's code runs.
     if (::setpgid(0, 0) != 0) child_fails(plan, errno);
+
+    // The watchdog learns the group before the host runs: from here on, whenever the
+    // caller dies, the group dies with it. A watchdog that is already gone (its caller
+    // died and it finished) fails the write, and the host never starts.
+    if (plan.lifeline >= 0) {
+        const pid_t self = ::getpid();
+        ssize_t written;
+        do {
+            written = ::write(plan.lifeline, &self, sizeof self);
+        } while (written < 0 && errno == EINTR);
+        if (written != static_cast<ssize_t>(sizeof self)) child_fails(plan, written < 0 ? errno : EPIPE);
+    }
 
     // The host dies with the thread that started it. A caller that died before this
     // line is no longer our parent, and then the host never starts.
@@ -292,11 +305,19 @@ SystemResult<ProcessGroup> spawn_in_process_group(const ProcessCommand& command,
     const Stdio modes[3] = {command.stdin_mode, command.stdout_mode, command.stderr_mode};
     for (int target = 0; target < 3; ++target) VESK_TRY_STATUS(set_up_stream(target, modes[target], streams[target]));
 
+    // The watchdog first, so that it knows the group before the host runs.
+    detail::Watchdog watchdog;
+    if (kill_on_close) {
+        SystemResult<detail::Watchdog> started = detail::Watchdog::start();
+        if (!started.ok()) return started.error();
+        watchdog = std::move(started).value();
+    }
+
     ChildStack stack;
     if (stack.top() == nullptr) return last_error();
     ChildPlan plan{candidate_names.data(), candidate_names.size(), argv.data(), environ,
                    {streams[0].child.get(), streams[1].child.get(), streams[2].child.get()},
-                   ::getpid(), 0, 0};
+                   ::getpid(), 0, watchdog.lifeline(), 0};
     const long open_max = ::sysconf(_SC_OPEN_MAX);
     plan.highest_fd = open_max > 0 && open_max < 65536 ? static_cast<int>(open_max) - 1 : 65535;
 
@@ -331,6 +352,7 @@ SystemResult<ProcessGroup> spawn_in_process_group(const ProcessCommand& command,
     group.stdout_ = std::move(streams[1].ours);
     group.stderr_ = std::move(streams[2].ours);
     group.pidfd_ = std::move(owned_pidfd);
+    group.watchdog_ = std::move(watchdog);
 #ifdef SYS_pidfd_open
     if (!group.pidfd_) {
         // A kernel without CLONE_PIDFD: the child cannot have been reaped yet (only this
@@ -350,7 +372,8 @@ ProcessGroup::ProcessGroup(ProcessGroup&& other) noexcept
       stderr_(std::move(other.stderr_)),
       exit_code_(other.exit_code_),
       reaped_(other.reaped_),
-      kill_on_close_(other.kill_on_close_) {}
+      kill_on_close_(other.kill_on_close_),
+      watchdog_(std::move(other.watchdog_)) {}
 
 ProcessGroup& ProcessGroup::operator=(ProcessGroup&& other) noexcept {
     if (this != &other) {
@@ -363,6 +386,7 @@ ProcessGroup& ProcessGroup::operator=(ProcessGroup&& other) noexcept {
         exit_code_ = other.exit_code_;
         reaped_ = other.reaped_;
         kill_on_close_ = other.kill_on_close_;
+        watchdog_ = std::move(other.watchdog_);
     }
     return *this;
 }
@@ -486,6 +510,8 @@ void close_process_group(ProcessGroup& group) noexcept {
     } catch (...) {
         // Only the text of an error can fail to allocate; nothing is left to report it to.
     }
+    // The group has been dealt with: the watchdog is ended and reaped without acting.
+    group.watchdog_.stand_down();
     group.pidfd_.reset();
     group.pid_ = -1;
 }

@@ -27,10 +27,12 @@
 // The host carries a parent-death signal (SIGKILL), set before exec: when the thread
 // that started it dies (a killed caller, say), so does the host. A caller that died
 // before the signal was set is caught by checking the parent afterwards, and the host
-// then never starts. What still escapes a killed caller: the host's own children,
-// which are not this process's children and do not inherit the signal (they stay in
-// the group, and only a terminate or close ends them), and a host whose program is
-// set-user-ID or carries file capabilities, whose exec clears the signal.
+// then never starts. With kill_on_close, a watchdog process (watchdog.hpp) started
+// before the host ends the whole group when this process dies without closing it, or
+// when the thread that started it ends with the group still open: the host's own
+// children, which do not inherit the signal, and a set-user-ID host, whose exec clears
+// it, are ended with it. What still escapes a killed caller is a process that left
+// the group on purpose (setsid, setpgid).
 //
 // The host is reaped only by wait or close, never by the exit check, so the group id
 // (the host's pid) stays reserved for as long as it may be signalled by number. Where
@@ -50,6 +52,7 @@
 
 #include "platform/files/system_error.hpp"
 #include "platform/files/unique_fd.hpp"
+#include "platform/process/watchdog.hpp"
 
 namespace vesk::process {
 
@@ -148,6 +151,7 @@ private:
     std::optional<std::uint32_t> exit_code_;
     bool reaped_ = false;
     bool kill_on_close_ = false;
+    detail::Watchdog watchdog_;  // with kill_on_close: ends the group if this process dies
 };
 
 }  // namespace vesk::process

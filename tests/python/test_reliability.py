@@ -4,13 +4,15 @@ import json
 import os
 import pathlib
 import resource
+import signal
 import subprocess
 import sys
 import textwrap
+import time
 
 import pytest
 
-from conftest import model
+from conftest import custom_rule, evaluate_error, model
 
 HERE = pathlib.Path(__file__).resolve().parent
 
@@ -63,4 +65,74 @@ def test_a_cache_file_that_never_ends_fails(tmp_path):
     assert done.returncode == 0, done.stderr
     assert done.stdout == (f"could not read vesk cache: cache operation failed: {stored}: "
                            "File too large (os error 27)\n")
+
+
+def process_state(pid):
+    """The state letter of a process, or None once it is gone (a zombie is "Z")."""
+    try:
+        with open(f"/proc/{pid}/stat", encoding="utf-8") as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except (FileNotFoundError, ProcessLookupError):
+        return None
+
+
+def has_ended(pid):
+    return process_state(pid) in (None, "Z", "X")
+
+
+def children_of(pid):
+    found = set()
+    for task in pathlib.Path(f"/proc/{pid}/task").iterdir():
+        try:
+            found.update(int(child) for child in (task / "children").read_text().split())
+        except (FileNotFoundError, ProcessLookupError):
+            pass  # a thread that ended meanwhile
+    return found
+
+
+def wait_for(predicate, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(0.01)
+    return predicate()
+
+
+def custom_request(program, arguments, timeout_millis=120000):
+    return {"config": {"select": ["XQVRT"], "cache": {"enabled": False}},
+            "custom_rules": [custom_rule("XQVRTA001")], "models": [],
+            "custom_host": {"program": program, "arguments": arguments, "timeout_millis": timeout_millis,
+                            "runtime_version": "host-1", "payload": {}}}
+
+
+def test_a_killed_caller_takes_the_hosts_children_with_it(tmp_path):
+    # The caller, a Python process, evaluates with a host whose two children sleep; it is
+    # killed with SIGKILL while they run, so none of vesk's own cleanup runs.
+    pids = tmp_path / "pids"
+    script = f"sleep 61 & echo $! >> {pids}; sleep 62 & echo $! >> {pids}; wait"
+    request = custom_request("/bin/sh", ["-c", script])
+    caller = subprocess.Popen([sys.executable, "-c", textwrap.dedent(f"""
+        import _vesk_native as native
+        native.evaluate_json({json.dumps(request)!r})
+    """)], env={**os.environ, "PYTHONPATH": str(HERE)})
+    sleeps = []
+    try:
+        assert wait_for(lambda: pids.exists() and len(pids.read_text().split()) == 2, 30), "the host never started"
+        sleeps = [int(pid) for pid in pids.read_text().split()]
+        started = children_of(caller.pid)  # the host, and the watchdog where there is one
+        assert started
+        caller.kill()
+        caller.wait()
+        everything = sleeps + sorted(started)
+        assert wait_for(lambda: all(has_ended(pid) for pid in everything), 10), (
+            {pid: process_state(pid) for pid in everything})
+    finally:
+        caller.kill()
+        caller.wait()
+        for pid in sleeps:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
 

@@ -11,9 +11,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "test_support/process_probe.hpp"
 
@@ -349,6 +351,65 @@ TEST_F(ProcessGroupTest, HostDiesWithAKilledCaller) {
     EXPECT_TRUE(died) << "the host outlived its caller";
     if (!died) ::kill(host, SIGKILL);
     ::close(host_fd);
+}
+
+// A caller killed while its host runs takes the whole group with it: the host's own
+// children too, which carry no parent-death signal of their own.
+TEST_F(ProcessGroupTest, HostsChildrenDieWithAKilledCaller) {
+    int report[2];
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    const pid_t caller = ::fork();
+    ASSERT_GE(caller, 0);
+    if (caller == 0) {
+        // The caller starts a host with two children, tells their pids, and waits to be
+        // killed.
+        auto spawned = spawn_in_process_group(shell("sleep 61 & echo $!; sleep 62 & echo $!; wait"), true);
+        if (!spawned.ok()) ::_exit(1);
+        UniqueFd out = spawned->take_stdout();
+        const std::string line = read_line(out.get()) + " " + read_line(out.get()) + "\n";
+        if (::write(report[1], line.data(), line.size()) < 0) ::_exit(1);
+        for (;;) ::pause();
+    }
+    ::close(report[1]);
+    const std::string line = read_line(report[0]);
+    ::close(report[0]);
+    pid_t first = 0;
+    pid_t second = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d %d", &first, &second), 2) << line;
+    EXPECT_FALSE(has_ended(first));
+    ::kill(caller, SIGKILL);
+    ::waitpid(caller, nullptr, 0);
+    const bool ended = eventually([&] { return has_ended(first) && has_ended(second); });
+    EXPECT_TRUE(ended) << "the host's children outlived its caller";
+    if (!ended) {
+        ::kill(first, SIGKILL);
+        ::kill(second, SIGKILL);
+    }
+}
+
+// With kill_on_close the group has a watchdog, a child of ours leading a group of its
+// own (outside ours and the host's), which closing the group ends and reaps (the
+// fixture checks that no child is left). Without it there is none.
+TEST_F(ProcessGroupTest, WatchdogOnlyWithKillOnClose) {
+    {
+        ProcessGroup group = spawn_ok(shell("exec sleep 30"));
+        std::vector<pid_t> children = children_of_self();
+        ASSERT_EQ(children.size(), 2u);
+        const pid_t watchdog = children[0] == group.host_pid() ? children[1] : children[0];
+        EXPECT_EQ(read_stat(watchdog).pgrp, watchdog);
+        const std::string fds = "/proc/" + std::to_string(watchdog) + "/fd";
+        EXPECT_TRUE(eventually([&] { return testing::count_entries(fds.c_str()) == 2; }))
+            << "the watchdog keeps its lifeline and its signal descriptor, nothing else";
+    }
+    pid_t host = 0;
+    {
+        ProcessGroup group = spawn_ok(shell("exec sleep 30"), false);
+        host = group.host_pid();
+        EXPECT_EQ(children_of_self().size(), 1u);
+        EXPECT_TRUE(terminate_process_group(group).ok());
+        EXPECT_EQ(wait_ok(group), 128u + SIGKILL);
+    }
+    EXPECT_TRUE(has_ended(host));
 }
 
 TEST_F(ProcessGroupTest, ErrorKindsUsedByCleanup) {
