@@ -136,3 +136,18 @@ def test_a_killed_caller_takes_the_hosts_children_with_it(tmp_path):
             except ProcessLookupError:
                 pass
 
+
+def test_a_host_whose_output_outlives_its_group_is_named(tmp_path):
+    # The host answers and ends; a process it started left the group (setsid) and keeps
+    # its standard output open.
+    escaped = tmp_path / "escaped"
+    reply = json.dumps({"protocol": 1, "runtime_version": "host-1", "messages": [], "payload": []})
+    script = (f"setsid sh -c 'echo $$ > {escaped}; exec sleep 30' </dev/null 2>/dev/null & "
+              f"while [ ! -s {escaped} ]; do sleep 0.01; done; printf '%s' '{reply}'")
+    try:
+        assert evaluate_error(custom_request("/bin/sh", ["-c", script])) == (
+            "invalid vesk lifecycle: custom host failed: custom host process group ended, but its standard output "
+            "stayed open, held by a process outside the group")
+    finally:
+        if escaped.exists() and escaped.read_text().strip():
+            os.kill(int(escaped.read_text()), signal.SIGKILL)
