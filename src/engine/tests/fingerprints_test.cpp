@@ -15,6 +15,7 @@
 #include "src/engine/fingerprints.hpp"
 #include "src/engine/tests/support.hpp"
 #include "src/facts/request.hpp"
+#include "test_support/unprivileged.hpp"
 
 namespace vesk::engine {
 namespace {
@@ -434,39 +435,41 @@ TEST(FingerprintsWalk, Failures) {
                                 ": Too many levels of symbolic links (os error 40)");
 }
 
-TEST(FingerprintsWalk, PermissionFailuresUnlessSuperuser) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-    const facts::EvaluateRequest request = facts::make_default_evaluate_request();
-    {
-        FingerprintProject project;
-        project.file("locked/a.sql");
-        project.chmod("locked", 0);
-        auto locked = fingerprint_project_files(project.root(), request);
-        ASSERT_FALSE(locked.ok());
-        EXPECT_EQ(locked.error(), "could not read vesk project directory: Permission denied (os error 13)");
-    }
-    {
-        // A folder that can be listed but not entered: its files are kept, and
-        // reading the first one fails.
-        FingerprintProject project;
-        project.file("listed/a.sql");
-        project.file("listed/b.sql");
-        project.chmod("listed", 0444);
-        auto unreadable = fingerprint_project_files(project.root(), request);
-        project.chmod("listed", 0755);
-        ASSERT_FALSE(unreadable.ok());
-        EXPECT_EQ(unreadable.error(), "could not fingerprint vesk project file " + project.at("listed/a.sql") +
-                                          ": Permission denied (os error 13)");
-    }
-    {
-        FingerprintProject project;
-        project.file("secret.sql");
-        project.chmod("secret.sql", 0);
-        auto secret = fingerprint_project_files(project.root(), request);
-        ASSERT_FALSE(secret.ok());
-        EXPECT_EQ(secret.error(),
-                  "could not fingerprint vesk project file " + project.at("secret.sql") + ": Permission denied (os error 13)");
-    }
+// Permissions do not bind the superuser: under it (as in CI) this runs as "nobody".
+TEST(FingerprintsWalk, PermissionFailures) {
+    vesk::testing::run_unprivileged([] {
+        const facts::EvaluateRequest request = facts::make_default_evaluate_request();
+        {
+            FingerprintProject project;
+            project.file("locked/a.sql");
+            project.chmod("locked", 0);
+            auto locked = fingerprint_project_files(project.root(), request);
+            ASSERT_FALSE(locked.ok());
+            EXPECT_EQ(locked.error(), "could not read vesk project directory: Permission denied (os error 13)");
+        }
+        {
+            // A folder that can be listed but not entered: its files are kept, and
+            // reading the first one fails.
+            FingerprintProject project;
+            project.file("listed/a.sql");
+            project.file("listed/b.sql");
+            project.chmod("listed", 0444);
+            auto unreadable = fingerprint_project_files(project.root(), request);
+            project.chmod("listed", 0755);
+            ASSERT_FALSE(unreadable.ok());
+            EXPECT_EQ(unreadable.error(), "could not fingerprint vesk project file " + project.at("listed/a.sql") +
+                                              ": Permission denied (os error 13)");
+        }
+        {
+            FingerprintProject project;
+            project.file("secret.sql");
+            project.chmod("secret.sql", 0);
+            auto secret = fingerprint_project_files(project.root(), request);
+            ASSERT_FALSE(secret.ok());
+            EXPECT_EQ(secret.error(),
+                      "could not fingerprint vesk project file " + project.at("secret.sql") + ": Permission denied (os error 13)");
+        }
+    });
 }
 
 TEST(FingerprintsWalk, ProjectDirSpelling) {

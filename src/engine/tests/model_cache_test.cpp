@@ -18,6 +18,7 @@
 #include "policy/cache_names.hpp"
 #include "src/engine/model_cache.hpp"
 #include "src/engine/tests/support.hpp"
+#include "test_support/unprivileged.hpp"
 
 namespace vesk::engine {
 namespace {
@@ -381,17 +382,19 @@ TEST(ModelCacheFiles, Failures) {
     EXPECT_FALSE(read_model_cache(nul, "a.sql", kKey).ok());
 }
 
-TEST(ModelCacheFiles, UnwritableFolderUnlessSuperuser) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-    CacheProject project;
-    fs::create_directories(project.folder());
-    ASSERT_EQ(::chmod(project.folder().c_str(), 0555), 0);
-    auto written = write_model_cache(project.folder(), "a.sql", kKey, {});
-    ASSERT_FALSE(written.ok());
-    const std::string prefix = "could not write vesk cache: cache operation failed: " + project.folder().string() + "/" +
-                               digest::sha256_hex("a.sql") + "." + std::to_string(::getpid()) + "-ThreadId(";
-    EXPECT_EQ(written.error().substr(0, prefix.size()), prefix);
-    EXPECT_TRUE(written.error().ends_with(".tmp: Permission denied (os error 13)")) << written.error();
+// Permissions do not bind the superuser: under it (as in CI) this runs as "nobody".
+TEST(ModelCacheFiles, UnwritableFolder) {
+    vesk::testing::run_unprivileged([] {
+        CacheProject project;
+        fs::create_directories(project.folder());
+        ASSERT_EQ(::chmod(project.folder().c_str(), 0555), 0);
+        auto written = write_model_cache(project.folder(), "a.sql", kKey, {});
+        ASSERT_FALSE(written.ok());
+        const std::string prefix = "could not write vesk cache: cache operation failed: " + project.folder().string() +
+                                   "/" + digest::sha256_hex("a.sql") + "." + std::to_string(::getpid()) + "-ThreadId(";
+        EXPECT_EQ(written.error().substr(0, prefix.size()), prefix);
+        EXPECT_TRUE(written.error().ends_with(".tmp: Permission denied (os error 13)")) << written.error();
+    });
 }
 
 // Reads through the evaluation's opened folder give what reads through the whole
