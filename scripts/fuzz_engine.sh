@@ -74,7 +74,7 @@ fi
 build_targets=()
 for t in "${targets[@]}"; do build_targets+=("vesk_${t}_fuzz"); done
 echo "fuzz_engine: building ${build_targets[*]} with $cxx"
-cmake --build "$out" -j "$(nproc 2>/dev/null || echo 2)" --target "${build_targets[@]}" >"$out/build.log" 2>&1 ||
+cmake --build "$out" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}" --target "${build_targets[@]}" >"$out/build.log" 2>&1 ||
   { tail -n 40 "$out/build.log" >&2; exit 1; }
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:${ASAN_OPTIONS:-}"

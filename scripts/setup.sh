@@ -1,52 +1,82 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, once: Debian packages and a venv
-# with Python 3.12 or newer. Idempotent: a machine that has everything pays only
-# for a few checks.
+# with Python 3.12 or newer (the oldest the package accepts). Idempotent: a machine
+# that has everything pays only for a few checks.
+#
+# The venv is .venv (or $VESK_VENV). A venv made by an interpreter older than 3.12, or
+# by one that no longer runs, is made again. Without any Python 3.12 or newer (see
+# scripts/python_env.sh for where it looks; $VESK_PYTHON names one), and none that apt
+# can install, it stops with one line saying what to install.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 venv="${VESK_VENV:-$root/.venv}"
+source "$root/scripts/python_env.sh"
+
+sudo_cmd=""
+[ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+export DEBIAN_FRONTEND=noninteractive
+apt_updated=0
+apt_update() {
+  [ "$apt_updated" -eq 1 ] || $sudo_cmd apt-get update -qq
+  apt_updated=1
+}
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
+# A venv made by an interpreter that is too old cannot install the package: make it again.
+if ! message="$(vesk_drop_old_venv "$venv" 2>&1)"; then
+  echo "setup: $message" >&2
+  exit 1
+fi
+[ -z "$message" ] || echo "setup: $message"
 
 need_pkgs=()
+py=""
+if [ ! -x "$venv/bin/python" ]; then
+  py="$(vesk_find_python || true)"
+  if [ -z "$py" ] && command -v apt-get >/dev/null 2>&1; then
+    # Debian 13 and Ubuntu 24.04 ship a new enough python3; Debian 12's is 3.11.
+    apt_update >/dev/null 2>&1 || true
+    for pkg in python3.13 python3.12 python3; do
+      candidate="$(apt-cache policy "$pkg" 2>/dev/null | sed -n 's/^ *Candidate: *//p')"
+      case "$candidate" in 3.1[2-9].*|3.[2-9][0-9].*)
+        echo "setup: installing $pkg $candidate"
+        $sudo_cmd apt-get install -y -qq --no-install-recommends "$pkg" >/dev/null
+        py="$(vesk_find_python || true)"
+        break ;;
+      esac
+    done
+  fi
+  if [ -z "$py" ]; then
+    echo "setup: $(vesk_no_python_line)" >&2
+    exit 1
+  fi
+  # Debian's own interpreters make venvs only with their pythonX.Y-venv package.
+  if ! "$py" -c 'import ensurepip, venv' >/dev/null 2>&1; then
+    version="$(vesk_python_version "$py")"
+    if command -v dpkg-query >/dev/null 2>&1 && dpkg -S "$(readlink -f "$py")" >/dev/null 2>&1; then
+      need_pkgs+=("python$version-venv")
+    else
+      echo "setup: $py cannot make a venv (no ensurepip); install its venv support or set VESK_PYTHON to another interpreter" >&2
+      exit 1
+    fi
+  fi
+fi
+
 for pkg in build-essential pkg-config libssl-dev libtomlplusplus-dev libicu-dev libgtest-dev; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need_pkgs+=("$pkg")
+  installed "$pkg" || need_pkgs+=("$pkg")
 done
 if [ "${#need_pkgs[@]}" -gt 0 ]; then
   echo "setup: installing ${need_pkgs[*]}"
-  sudo_cmd=""
-  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo_cmd apt-get update -qq
+  apt_update
   $sudo_cmd apt-get install -y -qq --no-install-recommends "${need_pkgs[@]}" >/dev/null
 fi
 
-pick_python() {
-  local candidates=()
-  if command -v pyenv >/dev/null 2>&1; then
-    local v
-    for v in 3.13 3.12; do
-      local p
-      p="$(ls -d "$(pyenv root)"/versions/"$v"* 2>/dev/null | sort -V | tail -1 || true)"
-      [ -n "$p" ] && [ -x "$p/bin/python3" ] && candidates+=("$p/bin/python3")
-    done
-  fi
-  for v in python3.13 python3.12 python3; do
-    command -v "$v" >/dev/null 2>&1 && candidates+=("$(command -v "$v")")
-  done
-  local c
-  for c in "${candidates[@]}"; do
-    if "$c" -c 'import sys; sys.exit(0 if sys.version_info >= (3, 12) else 1)' 2>/dev/null; then
-      echo "$c"; return 0
-    fi
-  done
-  # Only an older interpreter: the build then targets that interpreter's limited API.
-  command -v python3
-}
-
 if [ ! -x "$venv/bin/python" ]; then
-  py="$(pick_python)"
-  echo "setup: creating venv with $py"
+  echo "setup: creating $venv with $py (Python $(vesk_python_version "$py"))"
   "$py" -m venv "$venv"
 fi
-if ! "$venv/bin/python" -c 'import pytest, scikit_build_core, cmake, ninja' >/dev/null 2>&1; then
-  "$venv/bin/python" -m pip install -q pytest scikit-build-core cmake ninja
+if ! "$venv/bin/python" -c 'import pytest, scikit_build_core, cmake, ninja, mypy' >/dev/null 2>&1; then
+  "$venv/bin/python" -m pip install -q pytest scikit-build-core cmake ninja mypy
 fi

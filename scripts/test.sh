@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, and runs every C++ and Python test.
+#
+# Compiles and ctest run $(nproc) jobs at once; VESK_JOBS=N (or
+# CMAKE_BUILD_PARALLEL_LEVEL=N) lowers that on a shared machine. The libraries are
+# compiled once in build/dev, which scripts/run_example.sh builds the module in too.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 bash scripts/setup.sh
 venv="${VESK_VENV:-$root/.venv}"
 export PATH="$venv/bin:$PATH"
-jobs="$(nproc 2>/dev/null || echo 2)"
+jobs="${VESK_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}}"
+case "$jobs" in ''|*[!0-9]*|0) echo "test: VESK_JOBS takes a positive number of jobs, not '$jobs'" >&2; exit 2 ;; esac
+# Every build below (the wheel's through pip, the engine's fuzz targets) follows it.
+export CMAKE_BUILD_PARALLEL_LEVEL="$jobs"
 
 # C++ libraries and their GoogleTest suites.
 cmake -S . -B build/dev -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_BUILD_TESTS=ON \
@@ -25,8 +32,8 @@ bash scripts/fuzz_sql.sh 20 --quiet --random-seed 1
 bash scripts/fuzz_engine.sh all 10 --quiet --random-seed 1
 
 # The package exactly as users install it, then the Python tests against it. The
-# wheel is built in the test build's own folder with the same options, so it reuses
-# the libraries compiled above instead of compiling them a second time.
-bash scripts/install_module.sh -C build-dir=build/dev -C cmake.define.VESK_BUILD_TESTS=ON \
-  -C cmake.define.VESK_BUILD_BENCH=ON
+# wheel is built in the test build's own folder (install_module.sh's default) with the
+# same options, so it reuses the libraries compiled above instead of compiling them a
+# second time.
+bash scripts/install_module.sh -C cmake.define.VESK_BUILD_TESTS=ON -C cmake.define.VESK_BUILD_BENCH=ON
 python -m pytest -q tests/python
