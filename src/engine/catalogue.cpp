@@ -4,6 +4,7 @@
 #include <array>
 
 #include "policy/rule_codes.hpp"
+#include "src/engine/registry_check.hpp"
 #include "src/facts/results.hpp"
 
 namespace vesk::engine {
@@ -59,6 +60,7 @@ constexpr std::size_t project_wide_count() {
     return n;
 }
 static_assert(project_wide_count() == 17);
+static_assert(registry_matches_catalogue(kBuiltinRules, rules::kRules));
 
 facts::RuleMetadata builtin_entry(const BuiltinRule& row) {
     facts::RuleMetadata entry;

@@ -1,16 +1,16 @@
 // The frame of the rule checks: the threshold overrides compiled once per evaluation,
-// and the per-model driver (parse, analyse once, run the blocks in their fixed order).
+// and the per-model driver (parse, analyse once, run the blocks in their fixed order,
+// then the rules that run with the first model). Both lists derive from the registry.
 
 #include "src/rules/model_rules.hpp"
 
 #include <array>
 
 #include "sql/parser.hpp"
-#include "sql/render.hpp"
 #include "src/config/validate.hpp"
-#include "src/rules/_helpers/evaluation/model_check.hpp"
-#include "src/rules/models/analysis.hpp"
-#include "src/rules/models/blocks.hpp"
+#include "src/rules/_helpers/check/model_check.hpp"
+#include "src/rules/analysis/queries.hpp"
+#include "src/rules/registry.hpp"
 
 namespace vesk::rules {
 namespace {
@@ -32,42 +32,45 @@ Result<ThresholdOverrideMatcher> compile_threshold_override(const config::Thresh
     return build_threshold_override(entry, globs);
 }
 
-enum class Gate { Always, NotPassthrough, ProjectRules };
-
+// A block: consecutive per-model rules of one family that share a check. It runs when
+// any of its codes is selected and its gate is open.
 struct Block {
-    std::array<std::string_view, 3> codes;  // the block runs when any of them is selected
+    std::array<std::string_view, 3> codes;
     Gate gate;
-    Status (*run)(ModelCheck&);
+    EachModelCheckFn run;
 };
+
+constexpr bool continues_block(const Rule& previous, const Rule& rule) {
+    return previous.runs == RunsWith::EachModel && rule.runs == RunsWith::EachModel &&
+           previous.each_model == rule.each_model;
+}
+
+constexpr std::size_t kBlockCount = [] {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < kRules.size(); ++i)
+        if (kRules[i].runs == RunsWith::EachModel && (i == 0 || !continues_block(kRules[i - 1], kRules[i]))) ++count;
+    return count;
+}();
 
 // Every per-model block, in the one order their faults are listed in.
-constexpr Block kBlocks[] = {
-    {{"QVRTS000"}, Gate::Always, blocks::s000_commented_code},
-    {{"QVRTS001"}, Gate::Always, blocks::s001},
-    {{"QVRTS002"}, Gate::Always, blocks::s002},
-    {{"QVRTS101"}, Gate::Always, blocks::s101},
-    {{"QVRTS201"}, Gate::Always, blocks::s201},
-    {{"QVRTS202"}, Gate::Always, blocks::s202},
-    {{"QVRTS301"}, Gate::Always, blocks::s301},
-    {{"QVRTS302"}, Gate::Always, blocks::s302},
-    {{"QVRTS401"}, Gate::Always, blocks::s401},
-    {{"QVRTS501"}, Gate::Always, blocks::s501_cte_names},
-    {{"QVRTL001"}, Gate::Always, blocks::l001},
-    {{"QVRTL101"}, Gate::Always, blocks::l101},
-    {{"QVRTR001"}, Gate::Always, blocks::r001},
-    {{"QVRTR002"}, Gate::Always, blocks::r002},
-    {{"QVRTR201"}, Gate::Always, blocks::r201},
-    {{"QVRTR301"}, Gate::Always, blocks::r301},
-    {{"QVRTR401"}, Gate::Always, blocks::r401},
-    {{"QVRTJ001", "QVRTJ101", "QVRTJ002"}, Gate::Always, blocks::joins},
-    {{"QVRTN001", "QVRTN002", "QVRTN003"}, Gate::Always, blocks::column_types},
-    {{"QVRTH001", "QVRTH002"}, Gate::Always, blocks::decisions},
-    {{"QVRTX001"}, Gate::NotPassthrough, blocks::x001},
-    {{"QVRTX002"}, Gate::NotPassthrough, blocks::x002},
-    {{"QVRTH101"}, Gate::ProjectRules, blocks::h101},
-    {{"QVRTH201"}, Gate::ProjectRules, blocks::h201},
-    {{"QVRTX201"}, Gate::ProjectRules, blocks::x201},
-};
+constexpr std::array<Block, kBlockCount> kBlocks = [] {
+    std::array<Block, kBlockCount> blocks{};
+    std::size_t at = 0;
+    std::size_t in_block = 0;
+    for (std::size_t i = 0; i < kRules.size(); ++i) {
+        const Rule& rule = kRules[i];
+        if (rule.runs != RunsWith::EachModel) continue;
+        if (i > 0 && continues_block(kRules[i - 1], rule)) {
+            // A block is one check under one gate, of at most three codes.
+            if (in_block == 3 || blocks[at - 1].gate != rule.gate) throw "a block must keep one gate and three codes";
+            blocks[at - 1].codes[in_block++] = rule.code;
+            continue;
+        }
+        blocks[at++] = Block{{rule.code}, rule.gate, rule.each_model};
+        in_block = 1;
+    }
+    return blocks;
+}();
 
 bool any_selected(const Block& block, const facts::SelectedRuleMap& selected) {
     for (std::string_view code : block.codes)
@@ -79,9 +82,16 @@ bool gate_open(Gate gate, const ModelCheck& check) {
     switch (gate) {
         case Gate::Always: return true;
         case Gate::NotPassthrough: return !check.passthrough;
-        case Gate::ProjectRules: return check.context.run_project_rules;
     }
     return false;
+}
+
+// The rules that run with the first model, after its blocks.
+void run_first_model_rules(const ModelRuleContext& context, std::vector<facts::Fault>& faults) {
+    if (!context.run_project_rules) return;
+    for (const Rule& rule : kFirstModelRules)
+        if (const facts::RuleMetadata* entry = selected_rule(context.selected, rule.code))
+            rule.first_model(context, *entry, faults);
 }
 
 std::string parse_failure(std::string_view relative_path, std::string_view cause) {
@@ -93,20 +103,6 @@ std::string parse_failure(std::string_view relative_path, std::string_view cause
 }
 
 }  // namespace
-
-bool is_passthrough_model(const facts::Model& model, const sql::Query& query,
-                          const std::vector<std::string>& macro_references, const std::vector<CteSummary>& ctes) {
-    if (model.references.size() != 1 || macro_references.size() != 1) return false;
-    if (ctes.size() != 1 || !ctes[0].passthrough) return false;
-    // Pipe operators after the body filter, aggregate or join: logic of the model's own.
-    if (!query.pipes.empty()) return false;
-    const auto* select = query.body->as<sql::Select>();
-    if (select == nullptr || select->from.size() != 1 || !select->from[0]->joins.empty()) return false;
-    const auto* table = select->from[0]->relation->as<sql::TableRelation>();
-    if (table == nullptr || table->has_args) return false;
-    if (sql::render_name(table->name) != ctes[0].name) return false;
-    return is_simple_select(*select);
-}
 
 Result<std::vector<ThresholdOverrideMatcher>> compile_threshold_overrides(
     const std::vector<config::ThresholdOverride>& overrides) {
@@ -153,6 +149,19 @@ Result<std::vector<facts::Fault>> evaluate_model_rules(const ModelRuleContext& c
         if (!any_selected(block, context.selected) || !gate_open(block.gate, check)) continue;
         VESK_TRY_STATUS(block.run(check));
     }
+    run_first_model_rules(context, faults);
+    return faults;
+}
+
+bool is_project_wide_model_fault(const facts::Fault& fault) {
+    for (const Rule& rule : kFirstModelRules)
+        if (fault.code == rule.code) return true;
+    return false;
+}
+
+std::vector<facts::Fault> evaluate_project_wide_model_rules(const ModelRuleContext& context) {
+    std::vector<facts::Fault> faults;
+    run_first_model_rules(context, faults);
     return faults;
 }
 

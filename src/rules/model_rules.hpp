@@ -42,12 +42,12 @@ struct ModelRuleContext {
 // The model's faults, or the message of a model whose SQL cannot be used.
 Result<std::vector<facts::Fault>> evaluate_model_rules(const ModelRuleContext& context);
 
-// The project-wide model rules (QVRTH101, QVRTH201, QVRTX201) look beyond the model's own
-// facts, which its cache key does not cover. Their faults are not taken from a cached
-// list: the driver drops them from every cached list (`is_project_wide_model_fault`) and
-// finds them afresh for a first model served from the cache
-// (`evaluate_project_wide_model_rules`: exactly the faults the last blocks of
-// `evaluate_model_rules` give, in their order; it needs no SQL and never fails).
+// The rules that run with the first model (src/rules/registry.hpp: QVRTH101, QVRTH201,
+// QVRTX201) look beyond the model's own facts, which its cache key does not cover.
+// Their faults are not taken from a cached list: the driver drops them from every
+// cached list (`is_project_wide_model_fault`) and finds them afresh for a first model
+// served from the cache (`evaluate_project_wide_model_rules`: exactly the faults the
+// end of `evaluate_model_rules` gives, in their order; it needs no SQL and never fails).
 bool is_project_wide_model_fault(const facts::Fault& fault);
 std::vector<facts::Fault> evaluate_project_wide_model_rules(const ModelRuleContext& context);
 

@@ -1,18 +1,22 @@
-// The project-level checks: domain layout and declaration containers first, then the
-// SQL test and scenario files. They run once per evaluation and never fail.
+// The project-level checks: each family's project-level rules, family by family in
+// the registry's order (the domain layout, the declaration containers, then the SQL
+// test and scenario files). They run once per evaluation and never fail.
 
 #include <iterator>
 
+#include "src/rules/_helpers/check/project_check.hpp"
 #include "src/rules/model_rules.hpp"
-#include "src/rules/project/project.hpp"
+#include "src/rules/registry.hpp"
 
 namespace vesk::rules {
 
 std::vector<facts::Fault> evaluate_project_rules(const facts::SelectedRuleMap& selected,
                                                  const facts::EvaluateRequest& request) {
-    std::vector<facts::Fault> faults = evaluate_domain_layout_rules(selected, request);
-    std::vector<facts::Fault> tests = evaluate_sql_test_rules(selected, request);
-    std::move(tests.begin(), tests.end(), std::back_inserter(faults));
+    std::vector<facts::Fault> faults;
+    for (std::span<const Rule> family : kRuleFamilies) {
+        std::vector<facts::Fault> found = evaluate_family_project_rules(family, selected, request);
+        std::move(found.begin(), found.end(), std::back_inserter(faults));
+    }
     return faults;
 }
 

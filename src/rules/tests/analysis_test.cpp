@@ -10,7 +10,7 @@
 
 #include "sql/parser.hpp"
 #include "sql/render.hpp"
-#include "src/rules/models/analysis.hpp"
+#include "src/rules/analysis/queries.hpp"
 
 namespace vesk::rules {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "sql/parser.hpp"
-#include "src/rules/models/select_analysis.hpp"
-#include "src/rules/models/substring_search.hpp"
+#include "src/rules/analysis/select_analysis.hpp"
+#include "src/rules/analysis/substring_search.hpp"
 #include "src/rules/tests/support.hpp"
 
 namespace vesk::rules {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "sql/parser.hpp"
-#include "src/rules/_helpers/evaluation/model_check.hpp"
+#include "src/rules/_helpers/check/model_check.hpp"
+#include "src/rules/analysis/queries.hpp"
 #include "src/rules/model_rules.hpp"
-#include "src/rules/models/analysis.hpp"
 #include "src/rules/tests/support.hpp"
 
 namespace vesk::rules {

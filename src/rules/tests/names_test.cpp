@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "src/rules/models/model_name.hpp"
+#include "src/rules/analysis/model_name.hpp"
 #include "src/rules/tests/support.hpp"
 
 namespace vesk::rules {

@@ -30,7 +30,7 @@ std::vector<std::string> container_faults(const std::vector<facts::ScopeDeclarat
     request.config.thresholds = thresholds;
     testing::Selection selection;
     testing::select_all(selection, codes);
-    return describe(evaluate_declaration_container_rules(selection.map(), request));
+    return describe(evaluate_family_project_rules(kHygieneRules, selection.map(), request));
 }
 
 // Only the code, path and message of each fault.

@@ -16,7 +16,7 @@ std::vector<std::string> layout_faults(const facts::EvaluateRequest& request,
                                        const std::vector<std::string_view>& codes = kLayoutCodes) {
     testing::Selection selection;
     testing::select_all(selection, codes);
-    return describe(evaluate_domain_layout_rules(selection.map(), request));
+    return describe(evaluate_family_project_rules(kLayersRules, selection.map(), request));
 }
 
 std::vector<std::string> layout_faults(const std::vector<std::string>& paths,

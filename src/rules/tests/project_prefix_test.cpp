@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "src/rules/_helpers/domain_layout/token_prefix.hpp"
+#include "src/rules/analysis/token_prefix.hpp"
 #include "src/rules/tests/support.hpp"
 
 namespace vesk::rules {

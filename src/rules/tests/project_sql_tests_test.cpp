@@ -77,7 +77,7 @@ std::vector<std::string> test_faults(const Facts& f, const std::vector<std::stri
     request.config.sql_tests.pipeline_directory = std::move(pipeline_directory);
     testing::Selection selection;
     testing::select_all(selection, codes);
-    return describe(evaluate_sql_test_rules(selection.map(), request));
+    return describe(evaluate_family_project_rules(kSqlTestRules, selection.map(), request));
 }
 
 std::vector<std::string> messages_only(const std::vector<std::string>& lines) {

@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "src/facts/request.hpp"
-#include "src/rules/project/project.hpp"
+#include "src/rules/_helpers/check/project_check.hpp"
+#include "src/rules/analysis/paths.hpp"
+#include "src/rules/layers/layout.hpp"
+#include "src/rules/registry.hpp"
+#include "src/rules/sql_tests/labels.hpp"
 #include "src/rules/tests/support.hpp"
 
 namespace vesk::rules::testing {

@@ -8,8 +8,8 @@
 
 #include "sql/parser.hpp"
 #include "sql/walk.hpp"
-#include "src/rules/models/analysis.hpp"
-#include "src/rules/models/select_analysis.hpp"
+#include "src/rules/analysis/queries.hpp"
+#include "src/rules/analysis/select_analysis.hpp"
 #include "src/rules/tests/support.hpp"
 
 namespace vesk::rules {

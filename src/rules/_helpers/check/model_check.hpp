@@ -1,0 +1,42 @@
+#pragma once
+// What every per-model rule check sees: the model's context, its one parsed query, the
+// analysis computed once for all checks, and the one fault list they append to.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sql/ast.hpp"
+#include "src/facts/fault.hpp"
+#include "src/facts/results.hpp"
+#include "src/rules/_helpers/check/support.hpp"
+#include "src/rules/analysis/queries.hpp"
+#include "src/rules/model_rules.hpp"
+
+namespace vesk::rules {
+
+// The state one model's checks share. Checks read everything and only append to
+// `faults`; nothing reorders or removes a fault once appended.
+struct ModelCheck {
+    const ModelRuleContext& context;
+    const sql::Query& query;                          // the model's one query
+    const std::vector<std::string>& macro_references;  // of the whole query_sql, in text order
+    const std::vector<CteSummary>& ctes;              // of the top-level WITH list, in order
+    bool passthrough = false;                         // the model only passes one dependency through
+    std::vector<facts::Fault>& faults;
+
+    const facts::Model& model() const { return context.model; }
+    // The catalogue entry of `code` when it is selected, else null.
+    const facts::RuleMetadata* rule(std::string_view code) const { return selected_rule(context.selected, code); }
+};
+
+// Whether the model only passes one dependency through: exactly one reference and one
+// macro call, exactly one CTE, a passthrough select, and a body that selects plainly
+// from a table named exactly like that CTE. The table's name is compared as written in
+// the body (quotes kept) with the CTE's name as its summary holds it (quotes removed),
+// byte for byte, so "from S" does not name a CTE s. The driver computes it once; it
+// gates the minimum-coverage rules.
+bool is_passthrough_model(const facts::Model& model, const sql::Query& query,
+                          const std::vector<std::string>& macro_references, const std::vector<CteSummary>& ctes);
+
+}  // namespace vesk::rules

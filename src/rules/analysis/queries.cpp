@@ -1,0 +1,231 @@
+#include "src/rules/analysis/queries.hpp"
+
+#include <cstddef>
+
+#include "sql/render.hpp"
+
+namespace vesk::rules {
+namespace {
+
+constexpr char ascii_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string ascii_lowered(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) c = ascii_lower(c);
+    return lowered;
+}
+
+bool ascii_iequals(std::string_view text, std::string_view lower) noexcept {
+    if (text.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (ascii_lower(text[i]) != lower[i]) return false;
+    return true;
+}
+
+constexpr std::string_view kRef = "__ref";
+constexpr std::string_view kSource = "__source";
+
+// The first occurrence of `needle` at or after `from`, remembered between calls: a
+// remembered hit at or after `from` is still the first one, so every byte is searched
+// once however many candidates the text holds.
+struct NextOccurrence {
+    std::string_view text;
+    std::string_view needle;
+    std::size_t at = 0;
+    bool searched = false;
+
+    std::size_t find(std::size_t from) {
+        if (!searched || (at != std::string_view::npos && at < from)) {
+            at = text.find(needle, from);
+            searched = true;
+        }
+        return at;
+    }
+};
+
+const sql::TableRelation* single_from_table(const sql::Select& select) {
+    if (select.from.size() != 1 || !select.from[0]->joins.empty()) return nullptr;
+    return select.from[0]->relation->as<sql::TableRelation>();
+}
+
+bool is_column_reference(const sql::Expr* expr) {
+    return expr != nullptr && (expr->is<sql::Identifier>() || expr->is<sql::CompoundIdentifier>());
+}
+
+}  // namespace
+
+std::vector<std::string> extract_macro_references(std::string_view sql) {
+    const std::string lowered = ascii_lowered(sql);
+    const std::string_view text = lowered;
+    std::vector<std::string> references;
+    NextOccurrence next_ref{text, kRef};
+    NextOccurrence next_source{text, kSource};
+    NextOccurrence next_close{text, ")"};
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t ref = next_ref.find(pos);
+        const std::size_t source = next_source.find(pos);
+        const std::size_t start = ref < source ? ref : source;
+        if (start == std::string_view::npos) break;
+        pos = start + (text.substr(start).starts_with(kSource) ? kSource.size() : kRef.size());
+        // Only the name directly followed by "(" is a call: "__ref ('a')" is not.
+        if (pos >= text.size() || text[pos] != '(') continue;
+        const std::size_t close = next_close.find(start);
+        if (close == std::string_view::npos) {
+            references.emplace_back(text.substr(start));
+            break;
+        }
+        // A call whose arguments hold a ")" is cut at the first one.
+        references.emplace_back(text.substr(start, close + 1 - start));
+        pos = close + 1;
+    }
+    return references;
+}
+
+std::optional<std::string_view> macro_function_name(const sql::Relation& relation) {
+    const auto* table = relation.as<sql::TableRelation>();
+    if (table == nullptr || !table->has_args) return std::nullopt;
+    // The rendered name equals a macro name only for one unquoted part: a qualified
+    // name holds a "." and a quoted one its quotes.
+    if (table->name.size() != 1 || table->name[0].quote != sql::QuoteStyle::None) return std::nullopt;
+    const std::string_view name = table->name[0].value;
+    if (ascii_iequals(name, kRef)) return kRef;
+    if (ascii_iequals(name, kSource)) return kSource;
+    return std::nullopt;
+}
+
+bool is_simple_select(const sql::Select& select) {
+    if (select.projection.empty()) return false;
+    if (select.where != nullptr || select.having != nullptr || select.qualify != nullptr) return false;
+    if (select.group_by.kind != sql::GroupByKind::None || !select.group_by.exprs.empty()) return false;
+    // A join, or a FROM item that iterates over a value of another (PartiQL's
+    // c.orders o, UNPIVOT), multiplies rows.
+    for (const sql::FromItem* item : select.from)
+        if (!item->joins.empty() || item->relation->is<sql::PathRelation>()) return false;
+    if (select.projection.size() == 1) {
+        const sql::SelectItem& item = *select.projection[0];
+        // A star after an expression (f(x).*, a[0].*) computes the struct whose fields
+        // it selects: that is no pass-through of the source's columns.
+        if (item.item_kind == sql::SelectItemKind::Wildcard ||
+            (item.item_kind == sql::SelectItemKind::QualifiedWildcard && item.base == nullptr))
+            return true;
+    }
+    for (const sql::SelectItem* item : select.projection) {
+        const bool column = item->item_kind == sql::SelectItemKind::Expr ||
+                            item->item_kind == sql::SelectItemKind::AliasedExpr;
+        if (!column || !is_column_reference(item->expr)) return false;
+    }
+    return true;
+}
+
+bool is_passthrough_select(const sql::Query& query) {
+    const auto* select = query.body->as<sql::Select>();
+    if (select == nullptr) return false;
+    const sql::TableRelation* table = single_from_table(*select);
+    if (table == nullptr || !macro_function_name(*table)) return false;
+    // LIMIT, OFFSET and FETCH all live in the limit clause. Pipe operators (|> WHERE,
+    // |> AGGREGATE, ...) reshape the rows after the SELECT.
+    if (query.with != nullptr || query.has_order_by() || query.limit != nullptr || !query.pipes.empty()) return false;
+    return is_simple_select(*select);
+}
+
+std::vector<const sql::Query*> collect_queries(const sql::Query& query) {
+    // Pre-order over queries with an explicit stack: a query, then its CTEs' queries in
+    // order, then the queries of its body (left branch before right). Long UNION chains
+    // are left-deep, so the stack grows on the heap, never the call stack.
+    struct Step {
+        const sql::Query* query = nullptr;      // a query to list and expand
+        const sql::QueryBody* body = nullptr;  // or a body to walk
+    };
+    std::vector<const sql::Query*> queries;
+    std::vector<Step> stack{{&query, nullptr}};
+    while (!stack.empty()) {
+        const Step step = stack.back();
+        stack.pop_back();
+        if (step.query != nullptr) {
+            const sql::Query& current = *step.query;
+            queries.push_back(&current);
+            if (current.body != nullptr) stack.push_back({nullptr, current.body});
+            if (current.with != nullptr) {
+                const auto ctes = current.with->ctes;
+                for (std::size_t i = ctes.size(); i-- > 0;)
+                    if (ctes[i]->query != nullptr) stack.push_back({ctes[i]->query, nullptr});
+            }
+            continue;
+        }
+        if (const auto* set = step.body->as<sql::SetOperation>()) {
+            stack.push_back({nullptr, set->right});
+            stack.push_back({nullptr, set->left});
+        } else if (const auto* paren = step.body->as<sql::ParenQuery>()) {
+            stack.push_back({paren->query, nullptr});
+        }
+    }
+    return queries;
+}
+
+std::vector<CteSummary> summarise_ctes(sql::NodeList<const sql::Cte*> ctes) {
+    std::vector<CteSummary> summaries;
+    summaries.reserve(ctes.size());
+    bool logical_seen = false;
+    std::string rendered;
+    for (const sql::Cte* cte : ctes) {
+        CteSummary summary;
+        summary.name = std::string(cte->name.value);
+        summary.position = cte->name.pos;
+        summary.cte = cte;
+        summary.passthrough = is_passthrough_select(*cte->query);
+        // The references of the rendered query: comments are gone and calls carry the
+        // renderer's spacing.
+        rendered.clear();
+        sql::render_to(*cte->query, rendered);
+        std::vector<std::string> references = extract_macro_references(rendered);
+        if (references.empty()) {
+            logical_seen = true;
+        } else {
+            if (references.size() > 1) summary.issues.push_back(ImportIssue::MultipleDependencies);
+            if (logical_seen) summary.issues.push_back(ImportIssue::AfterLogical);
+            if (!summary.passthrough) summary.issues.push_back(ImportIssue::TransformationLogic);
+            summary.imports = std::move(references);
+        }
+        summaries.push_back(std::move(summary));
+    }
+    return summaries;
+}
+
+bool is_source_import_cte(const sql::Cte& cte) {
+    if (cte.query == nullptr || !is_passthrough_select(*cte.query)) return false;
+    // A passthrough select has exactly one FROM relation, a macro call.
+    const auto* select = cte.query->body->as<sql::Select>();
+    return macro_function_name(*select->from[0]->relation) == kSource;
+}
+
+std::vector<std::string> collect_source_import_ctes(sql::NodeList<const sql::Cte*> ctes) {
+    std::vector<std::string> names;
+    for (const sql::Cte* cte : ctes)
+        if (is_source_import_cte(*cte)) names.push_back(ascii_lowered(cte->name.value));
+    return names;
+}
+
+std::optional<std::string> source_relation_name(const sql::Relation& relation, const std::set<std::string>& names) {
+    const auto* table = relation.as<sql::TableRelation>();
+    if (table == nullptr || table->name.empty()) return std::nullopt;
+    std::string last = ascii_lowered(table->name.back().value);
+    const bool counts = table->has_args ? macro_function_name(*table) == kSource : names.contains(last);
+    if (!counts) return std::nullopt;
+    if (table->alias != nullptr && !table->alias->name.empty()) return ascii_lowered(table->alias->name.value);
+    return last;
+}
+
+SourceRelations collect_source_relations(const sql::Select& select, const std::set<std::string>& names) {
+    SourceRelations result;
+    for (const sql::FromItem* item : select.from) {
+        if (auto name = source_relation_name(*item->relation, names)) result.names.insert(std::move(*name));
+        for (const sql::Join* join : item->joins)
+            if (auto name = source_relation_name(*join->relation, names)) result.names.insert(std::move(*name));
+    }
+    const sql::TableRelation* single = single_from_table(select);
+    result.single = single != nullptr && source_relation_name(*single, names).has_value();
+    return result;
+}
+
+}  // namespace vesk::rules

@@ -1,0 +1,62 @@
+// Column names that promise a type (QVRTN001-QVRTN003): a rule on facts the caller
+// hands over with the model rather than on its SQL.
+
+#include <string>
+#include <string_view>
+
+#include "src/rules/_helpers/check/model_check.hpp"
+#include "src/rules/naming/rules.hpp"
+
+namespace vesk::rules::checks {
+namespace {
+
+// ASCII letters only: a type's other bytes stand as written.
+std::string ascii_upper(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
+struct TypeCheck {
+    std::string_view code;
+    std::string_view promise;  // what the name implies, as the message says it
+};
+
+constexpr TypeCheck kBoolean{"QVRTN001", "BOOLEAN"};
+constexpr TypeCheck kTimestamp{"QVRTN002", "a timestamp"};
+constexpr TypeCheck kDate{"QVRTN003", "DATE"};
+
+// The rule a column breaks, or null. Names compare byte for byte without folding, and
+// the first family a name belongs to decides, so is_closed_at is only a boolean name.
+const TypeCheck* broken_type_rule(std::string_view name, std::string_view upper_type) {
+    if (name.size() < 3) return nullptr;
+    if (name.starts_with("is_") || (name.size() >= 4 && (name.starts_with("has_") || name.starts_with("can_"))))
+        return upper_type == "BOOLEAN" ? nullptr : &kBoolean;
+    if (name.ends_with("_at") || name.ends_with("_ts") || (name.size() >= 10 && name.ends_with("_timestamp")))
+        return upper_type.find("TIMESTAMP") != std::string_view::npos ? nullptr : &kTimestamp;
+    if (name.size() >= 5 && name.ends_with("_date")) return upper_type == "DATE" ? nullptr : &kDate;
+    return nullptr;
+}
+
+}  // namespace
+
+Status column_types(ModelCheck& check) {
+    for (const facts::Column& column : check.model().columns) {
+        const std::string upper_type = ascii_upper(column.type);
+        const TypeCheck* broken = broken_type_rule(column.name, upper_type);
+        if (broken == nullptr) continue;
+        std::string message = "column ";
+        message += column.name;
+        message += " implies ";
+        message += broken->promise;
+        message += " but is typed ";
+        message += upper_type;
+        const facts::RuleMetadata* rule = check.rule(broken->code);
+        if (rule == nullptr) continue;  // that family's rule is not selected
+        check.faults.push_back(make_rule_fault_with_message(check.model(), *rule, std::nullopt, std::move(message)));
+    }
+    return {};
+}
+
+}  // namespace vesk::rules::checks
