@@ -77,6 +77,6 @@ if [ ! -x "$venv/bin/python" ]; then
   echo "setup: creating $venv with $py (Python $(vesk_python_version "$py"))"
   "$py" -m venv "$venv"
 fi
-if ! "$venv/bin/python" -c 'import pytest, scikit_build_core, cmake, ninja, mypy' >/dev/null 2>&1; then
-  "$venv/bin/python" -m pip install -q pytest scikit-build-core cmake ninja mypy
+if ! "$venv/bin/python" -c 'import pytest, scikit_build_core, cmake, ninja, mypy, jedi' >/dev/null 2>&1; then
+  "$venv/bin/python" -m pip install -q pytest scikit-build-core cmake ninja mypy jedi
 fi

@@ -1,0 +1,75 @@
+"""The native core of vesk: JSON texts in, JSON texts out.
+
+Every function takes and returns str. A refused input raises ValueError whose only
+argument is the engine's message; a wrong or missing argument raises TypeError; a
+failure of the engine itself raises SystemError. docs/request.md describes the
+request, docs/configuration.md the configuration and docs/rules.md the rules.
+"""
+from typing import Final
+
+__all__: list[str]
+
+API_VERSION: Final[int]
+"""The version of this calling surface (1); it changes when a function or its arguments do."""
+
+def evaluate_json(request_json: str) -> str:
+    """Evaluates a project and returns its findings. Takes an evaluation request as JSON
+    text (an object with "version": 1, the project's "config", its "models" with their
+    facts, "sql_tests", "custom_rules", the "custom_host" that judges them,
+    "project_dir" and more; see docs/request.md) and returns the result as compact
+    JSON text: an object with "version", "faults" (each with "code", "path", "line",
+    "column", "message" and "remediation", in finding order), "evaluated_models",
+    "cache_hits", "cache_misses" and "ruleset_fingerprint". A request that is not
+    valid JSON, breaks the request's shape or fails during evaluation (a model's SQL
+    that cannot be parsed, a custom host that fails, a cache that cannot be written)
+    raises ValueError with the message; Ctrl-C while the custom host runs or the
+    project is walked ends both and raises KeyboardInterrupt.
+    """
+
+def load_config_json(project_dir: str) -> str:
+    """Reads a project's configuration and returns it with every default. Reads the
+    "vesk" table of velmoric_project.toml in the folder project_dir, checks its keys
+    and values, and returns the configuration as compact JSON text with every setting
+    written out, defaults included (see docs/configuration.md): the object a request
+    carries as its "config". A missing or unreadable project file, a TOML error, an
+    unknown key or an invalid value raises ValueError naming the file or the setting.
+    """
+
+def catalogue_json() -> str:
+    """Returns the catalogue of the built-in rules. Takes nothing and returns compact
+    JSON text: an object with "version": 1 and "rules", the built-in rules sorted by
+    code, each with "code", "family", "slug", "message", "remediation",
+    "implementation_fingerprint", "enabled_by_default", "project_wide" and "custom"
+    (and "guidance" for the one rule that carries it). docs/rules.md explains each
+    rule.
+    """
+
+def selected_codes_json(request_json: str) -> str:
+    """Returns the codes of the rules a configuration selects. Takes a rule-resolution
+    request as JSON text (an object with "version": 1, an optional "config" and
+    optional "custom_rules", the same records an evaluation request carries) and
+    returns a compact JSON array of the selected rule codes, built-in and custom, in
+    code order; "[]" when nothing is selected. An invalid request or configuration
+    raises ValueError with the message.
+    """
+
+def render_owned_skill(content: str, input_fingerprint: str) -> str:
+    """Stamps a generated skill document with its ownership marker. Takes the document's
+    text and the fingerprint of the inputs it was generated from, and returns the
+    document followed by its marker line (after a line feed when the text does not end
+    with one), which records the owner, the generator, the input fingerprint and a
+    fingerprint of the document itself, so that skill_freshness can tell later whether
+    it is still what the generator made. A blank input fingerprint, or a text that
+    already carries a marker, raises ValueError with the message.
+    """
+
+def skill_freshness(content: str | None, input_fingerprint: str) -> str:
+    """Tells whether a skill document is still what the generator made. Takes the
+    document's text (None when there is no document) and the fingerprint of the
+    generator's current inputs, and returns one word: "fresh" (intact, and made by
+    this generator from these inputs), "missing" (None was passed), "unowned" (an old-
+    style marker, or one of another owner), "stale" (intact, but made by another
+    generator or from other inputs), "divergent" (edited since it was made) or
+    "malformed" (no single readable marker). It never raises for arguments of the
+    right types.
+    """
