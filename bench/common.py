@@ -39,12 +39,15 @@ def cte_sql(rng, name, columns, steps, label_tail=""):
     return "\n".join(lines)
 
 
-def generator_args(models, seed):
-    """A generator's command line: OUTPUT [--models N] [--seed S]."""
+def generator_args(models, seed, dense=False):
+    """A generator's command line: OUTPUT [--models N] [--seed S], and [--dense] when
+    the generator offers a denser variant."""
     ap = argparse.ArgumentParser()
     ap.add_argument("output")
     ap.add_argument("--models", type=int, default=models)
     ap.add_argument("--seed", type=int, default=seed)
+    if dense:
+        ap.add_argument("--dense", action="store_true")
     return ap.parse_args()
 
 

@@ -13,7 +13,12 @@
 // engine was built with VESK_STEP_CLOCK, the microseconds per model of each step of
 // each way's best run.
 //
-// usage: vesk_engine_bench REQUEST
+// With --result PATH it also writes the cache-off result there (to compare results
+// before and after a change). With --memory it only evaluates once, with the cache
+// off, and prints the request's and result's sizes and the peak resident memory
+// above what the process held once the request text was read.
+//
+// usage: vesk_engine_bench REQUEST [--result PATH] [--memory]
 
 #include <algorithm>
 #include <cstdio>
@@ -105,12 +110,38 @@ std::string steps_json(const Way& way, std::size_t models) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s REQUEST\n", argv[0]);
+        std::fprintf(stderr, "usage: %s REQUEST [--result PATH] [--memory]\n", argv[0]);
         return 2;
+    }
+    const char* result_path = nullptr;
+    bool memory_only = false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::string(argv[i]) == "--result" && i + 1 < argc) result_path = argv[++i];
+        else if (std::string(argv[i]) == "--memory") memory_only = true;
+        else {
+            std::fprintf(stderr, "unknown argument: %s\n", argv[i]);
+            return 2;
+        }
     }
     const long before_kb = status_kb("VmRSS");
     std::string text;
     if (!vesk::bench::read_file(argv[1], text)) return 2;
+    if (memory_only) {
+        // The configuration edit happens before the baseline, so that only the
+        // evaluation's own memory is above it.
+        const std::string off_text = with_config(text, R"("cache":{"enabled":false})");
+        std::string().swap(text);
+        // Resets the peak to the present size (Linux's clear_refs "5").
+        if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", refs);
+            std::fclose(refs);
+        }
+        const long base_kb = status_kb("VmRSS");
+        const std::string result = evaluate(off_text);
+        std::printf("{\"request_bytes\":%zu,\"result_bytes\":%zu,\"peak_above_kb\":%ld}\n", off_text.size(),
+                    result.size(), status_kb("VmHWM") - base_kb);
+        return 0;
+    }
 
     std::size_t models = 0;
     std::string project_dir;
@@ -144,6 +175,11 @@ int main(int argc, char** argv) {
     const Way replace =
         best_of_three(nothing, [&](int run) -> const std::string& { return replace_texts[run % 2]; });
     const long peak_kb = status_kb("VmHWM");
+    if (result_path) {
+        std::FILE* out = std::fopen(result_path, "wb");
+        if (!out || std::fwrite(off.result.data(), 1, off.result.size(), out) != off.result.size()) return 2;
+        std::fclose(out);
+    }
 
     std::printf("{\"bytes\":%zu,\"models\":%zu,\"read_request\":%.6f,\"off\":%.6f,\"cold\":%.6f,\"warm\":%.6f,"
                 "\"replace\":%.6f,\"off_counters\":{%s},\"cold_counters\":{%s},\"warm_counters\":{%s},"

@@ -7,7 +7,12 @@ SQL unit tests. The request carries every model's facts the way the Python calle
 gathers them (SQL, config, references, typed columns, audit and test counts), selects
 every built-in rule, and keeps the cache on. Deterministic for a seed and size.
 
-usage: gen_project.py OUTPUT_DIR --models N [--seed S]
+With --dense the models carry about four times the faults (about 8 a model rather
+than 2): a comment inside a CTE, a CTE with a meaningless name, a comma join, a
+threshold written out by hand, no audits or tests, and more columns
+whose type does not fit their name. The result text is then larger than the request.
+
+usage: gen_project.py OUTPUT_DIR --models N [--seed S] [--dense]
   writes OUTPUT_DIR/project/... and OUTPUT_DIR/request.json
 """
 
@@ -23,16 +28,35 @@ LEVELS = [("staging", "stg"), ("intermediate/clean", "int_clean"), ("intermediat
 TYPES = ["BIGINT", "VARCHAR", "DECIMAL(18,2)", "TIMESTAMP", "DATE", "BOOLEAN"]
 
 
-def column(rng, j):
+def column(rng, j, misfit=0.1):
     kind = rng.choice(["id", "amount", "at", "date", "flag", "name"])
     name = {"id": f"{rng.choice(WORDS)}_{j}_id", "amount": f"{rng.choice(WORDS)}_amount_{j}",
             "at": f"{rng.choice(WORDS)}_{j}_at", "date": f"{rng.choice(WORDS)}_{j}_date",
             "flag": f"is_{rng.choice(WORDS)}_{j}", "name": f"{rng.choice(WORDS)}_name_{j}"}[kind]
     ctype = {"id": "BIGINT", "amount": "DECIMAL(18,2)", "at": "TIMESTAMP", "date": "DATE", "flag": "BOOLEAN",
              "name": "VARCHAR"}[kind]
-    if rng.random() < 0.1:
+    if rng.random() < misfit:
         ctype = rng.choice(TYPES)  # now and then a type that does not fit the name
     return {"name": name, "type": ctype}
+
+
+def dense_sql(rng, upstream, columns):
+    """The same shape with more to find: a comment inside a CTE, a CTE named "tmp", a
+    comma join, and a threshold written out by hand."""
+    imports = []
+    for k, (kind, target) in enumerate(upstream):
+        call = f"__ref('{target}')" if kind == "ref" else f"__source('raw', '{target}')"
+        imports.append(f"import_{k} as (\n  select * from {call}\n)")
+    names = [c["name"] for c in columns]
+    select_list = ",\n    ".join(f"a.{n}" for n in names)
+    body = [
+        f"tmp as (\n  select\n    {select_list}\n  from import_0 as a, import_0 as c\n"
+        f"  -- keeps the rows with a key\n"
+        f"  where a.{names[0]} is not null and a.{names[-1]} > {rng.randint(2, 900)}\n)",
+        f"final as (\n  select {', '.join(names)}, count(*) over (partition by {names[0]}) as row_count\n"
+        f"  from tmp\n)",
+    ]
+    return "with\n" + ",\n".join(imports + body) + "\nselect " + ", ".join(names) + ", row_count\nfrom final\n"
 
 
 def model_sql(rng, upstream, columns):
@@ -53,7 +77,7 @@ def model_sql(rng, upstream, columns):
 
 
 def main():
-    args = generator_args(models=10000, seed=7)
+    args = generator_args(models=10000, seed=7, dense=True)
     rng = random.Random(args.seed)
     project = os.path.join(args.output, "project")
     os.makedirs(project, exist_ok=True)
@@ -68,8 +92,8 @@ def main():
         name = f"{domain}__{prefix}__{rng.choice(WORDS)}_{i}"
         upstream = [("source", f"{rng.choice(WORDS)}_{i}")] if prefix == "stg" or not names else \
             [("ref", rng.choice(names)) for _ in range(rng.randint(1, 2))]
-        columns = [column(rng, j) for j in range(rng.randint(4, 12))]
-        sql = model_sql(rng, upstream, columns)
+        columns = [column(rng, j, 0.35 if args.dense else 0.1) for j in range(rng.randint(4, 12))]
+        sql = (dense_sql if args.dense else model_sql)(rng, upstream, columns)
         relative = f"models/{domain}/{level}/{name}.sql"
         path = os.path.join(project, relative)
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -81,7 +105,8 @@ def main():
                        "contract": rng.choice(["enforced", {"enforced": True}])},
             "references": [{"ref_kind": kind, "ref_name": target} for kind, target in upstream],
             "columns": columns, "enum_columns": [],
-            "declared_audit_count": rng.randint(0, 3), "targeting_test_count": rng.randint(0, 4),
+            "declared_audit_count": 0 if args.dense else rng.randint(0, 3),
+            "targeting_test_count": 0 if args.dense else rng.randint(0, 4),
         })
         names.append(name)
 
