@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
+
+#include "policy/finding_order.hpp"
 
 namespace vesk::policy {
 namespace {
@@ -50,7 +53,14 @@ std::vector<Finding> sorted_findings(std::span<const Finding> findings) {
 
 std::vector<Finding> sorted_findings(std::vector<Finding>&& findings) {
     std::vector<Finding> out = std::move(findings);
-    std::stable_sort(out.begin(), out.end(), finding_less);
+    // An absent line or column comes before every present one.
+    sort_in_finding_order(
+        out, [](const Finding& f) { return std::string_view(f.path); },
+        [](const Finding& f) {
+            return std::pair<std::uint64_t, std::uint64_t>(f.line ? std::uint64_t{*f.line} + 1 : 0,
+                                                           f.column ? std::uint64_t{*f.column} + 1 : 0);
+        },
+        finding_less);
     return out;
 }
 

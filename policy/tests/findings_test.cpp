@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace vesk::policy {
@@ -86,6 +88,40 @@ TEST(FindingOrderTest, SortedCopyLeavesTheInputAlone) {
     EXPECT_EQ(sorted[3], input[0]);
     EXPECT_EQ(sorted_findings(std::vector<Finding>(input)), sorted);
     EXPECT_TRUE(sorted_findings(std::vector<Finding>{}).empty());
+}
+
+// Findings in runs that share a path, the runs out of path order and a path coming
+// back later, with ties on every key and whole duplicates: the order is the one a
+// stable sort by finding_less gives.
+TEST(FindingOrderTest, SameAsAStableSortOfTheFullOrder) {
+    std::uint64_t state = 12345;
+    auto next = [&](std::uint64_t bound) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return (state >> 33) % bound;
+    };
+    const char* const paths[] = {"b.sql", "a.sql", "a", "models/a.sql", "\xc3\xa9.sql", "B.sql", ""};
+    for (int round = 0; round < 40; ++round) {
+        std::vector<Finding> input;
+        const std::size_t runs = 1 + next(12);
+        for (std::size_t r = 0; r < runs; ++r) {
+            const char* path = paths[next(7)];
+            const std::size_t size = next(9);
+            for (std::size_t i = 0; i < size; ++i) {
+                Finding f = at(path, next(4) == 0 ? std::nullopt : std::optional<std::uint32_t>(next(4)),
+                               next(5) == 0 ? std::nullopt : std::optional<std::uint32_t>(next(3)),
+                               next(2) == 0 ? "QVRTA001" : "QVRTB001");
+                f.message = std::string(1, static_cast<char>('a' + next(2)));
+                if (next(4) == 0) f.symbol = "s";
+                if (next(4) == 0) f.remediation.reset();
+                else if (next(2) == 0) f.remediation = "q";
+                f.flagged = next(5) == 0;
+                input.push_back(f);
+            }
+        }
+        std::vector<Finding> expected = input;
+        std::stable_sort(expected.begin(), expected.end(), finding_less);
+        EXPECT_EQ(sorted_findings(std::vector<Finding>(input)), expected) << "round " << round;
+    }
 }
 
 TEST(FindingCountsTest, CountsFlaggedApartAndCarriesValues) {

@@ -5,9 +5,11 @@
 #include <map>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/glob/glob.hpp"
 #include "platform/unicode/white_space.hpp"
+#include "policy/finding_order.hpp"
 #include "policy/repository_paths.hpp"
 
 namespace vesk::engine {
@@ -36,47 +38,15 @@ Result<policy::Finding> fault_to_finding(facts::Fault&& fault) {
     return finding;
 }
 
-Result<std::vector<policy::Finding>> faults_to_findings(std::vector<facts::Fault>&& faults) {
-    std::vector<policy::Finding> findings;
-    findings.reserve(faults.size());
-    for (facts::Fault& fault : faults) {
-        VESK_TRY_ASSIGN(policy::Finding finding, fault_to_finding(std::move(fault)));
-        findings.push_back(std::move(finding));
-    }
-    faults.clear();
-    return findings;
-}
+namespace {
 
-std::vector<facts::Fault> findings_to_faults(std::vector<policy::Finding>&& findings) {
-    std::vector<facts::Fault> faults;
-    faults.reserve(findings.size());
-    for (policy::Finding& finding : findings) {
-        facts::Fault fault;
-        fault.code = std::move(finding.code);
-        fault.path = std::move(finding.path);
-        fault.line = finding.line.value_or(1);
-        fault.column = finding.column.value_or(1);
-        fault.message = std::move(finding.message);
-        if (finding.remediation) fault.remediation = std::move(*finding.remediation);
-        faults.push_back(std::move(fault));
-    }
-    findings.clear();
-    return faults;
-}
-
-policy::PolicyResult<SuppressionIndexes> compile_suppressions(std::span<const policy::Finding> findings,
-                                                              std::span<const std::string> selected_codes,
-                                                              std::span<const policy::ExactSuppression> suppressions,
-                                                              std::span<const config::RuleIgnore> ignores,
-                                                              const policy::RuleNamespaces& namespaces) {
-    std::unordered_set<std::string_view> seen_codes;
-    std::vector<std::string> finding_codes;
-    for (const policy::Finding& finding : findings) {
-        if (!policy::is_exact_rule_code(namespaces, finding.code)) return expected_exact_code(finding.code);
-        if (!policy::is_repository_path(finding.path))
-            return policy::PolicyError(policy::error::InvalidRepositoryPath{finding.path});
-        if (seen_codes.insert(finding.code).second) finding_codes.push_back(finding.code);
-    }
+// Everything but the findings: the selected codes, every exception and every rule
+// ignore, indexed for the findings' distinct codes.
+policy::PolicyResult<SuppressionIndexes> compile_indexes(std::span<const std::string> finding_codes,
+                                                         std::span<const std::string> selected_codes,
+                                                         std::span<const policy::ExactSuppression> suppressions,
+                                                         std::span<const config::RuleIgnore> ignores,
+                                                         const policy::RuleNamespaces& namespaces) {
     for (const std::string& code : selected_codes)
         if (!policy::is_exact_rule_code(namespaces, code)) return expected_exact_code(code);
 
@@ -100,6 +70,46 @@ policy::PolicyResult<SuppressionIndexes> compile_suppressions(std::span<const po
         policy::add_rule_ignore(indexes.ignores, std::move(patterns), ignore.rules, finding_codes);
     }
     return indexes;
+}
+
+// Checks every record's code and path, in order, each distinct code and path once (a
+// model's faults share one path, so a path equal to the one before is not looked up
+// again). Gives the distinct codes in first-seen order.
+template <class Record>
+policy::PolicyResult<std::vector<std::string>> check_codes_and_paths(std::span<const Record> records,
+                                                                     const policy::RuleNamespaces& namespaces) {
+    std::unordered_set<std::string_view> valid_codes;
+    std::unordered_set<std::string_view> valid_paths;
+    std::vector<std::string> finding_codes;
+    std::string_view last_path;
+    bool have_last_path = false;
+    for (const Record& record : records) {
+        if (!valid_codes.contains(record.code)) {
+            if (!policy::is_exact_rule_code(namespaces, record.code)) return expected_exact_code(record.code);
+            valid_codes.insert(record.code);
+            finding_codes.push_back(record.code);
+        }
+        if (have_last_path && record.path == last_path) continue;
+        if (!valid_paths.contains(record.path)) {
+            if (!policy::is_repository_path(record.path))
+                return policy::PolicyError(policy::error::InvalidRepositoryPath{record.path});
+            valid_paths.insert(record.path);
+        }
+        last_path = record.path;
+        have_last_path = true;
+    }
+    return finding_codes;
+}
+
+}  // namespace
+
+policy::PolicyResult<SuppressionIndexes> compile_suppressions(std::span<const policy::Finding> findings,
+                                                              std::span<const std::string> selected_codes,
+                                                              std::span<const policy::ExactSuppression> suppressions,
+                                                              std::span<const config::RuleIgnore> ignores,
+                                                              const policy::RuleNamespaces& namespaces) {
+    VESK_TRY_ASSIGN(const std::vector<std::string> finding_codes, check_codes_and_paths(findings, namespaces));
+    return compile_indexes(finding_codes, selected_codes, suppressions, ignores, namespaces);
 }
 
 namespace {
@@ -155,20 +165,68 @@ private:
 
 }  // namespace
 
-void drop_ignored_findings(std::vector<policy::Finding>& findings, const policy::RuleIgnoreIndex& index,
-                           std::uint64_t& removed) {
+namespace {
+
+// Keeps, in order, the records no rule ignore covers; counts the others.
+template <class Record>
+void drop_ignored(std::vector<Record>& records, const policy::RuleIgnoreIndex& index, std::uint64_t& removed) {
     if (index.by_code.empty()) return;
     const MergedIgnores ignores(index);
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < findings.size(); ++i) {
-        if (ignores.matches(findings[i].code, findings[i].path)) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (ignores.matches(records[i].code, records[i].path)) {
             ++removed;
             continue;
         }
-        if (kept != i) findings[kept] = std::move(findings[i]);
+        if (kept != i) records[kept] = std::move(records[i]);
         ++kept;
     }
-    findings.resize(kept);
+    records.resize(kept);
+}
+
+// The exact pass: a covered record is dropped and its exception marked used.
+template <class Record, class Find>
+std::size_t drop_excepted(std::vector<Record>& records, const policy::ExactSuppressionIndex& index,
+                          std::vector<bool>& used, Find&& find) {
+    std::size_t matched = 0;
+    if (index.by_code.empty()) return matched;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (const std::optional<std::size_t> number = find(records[i])) {
+            if (!used[*number]) {
+                used[*number] = true;
+                ++matched;
+            }
+            continue;
+        }
+        if (kept != i) records[kept] = std::move(records[i]);
+        ++kept;
+    }
+    records.resize(kept);
+    return matched;
+}
+
+// The stale check, before the ignores: an exception whose findings an ignore would
+// also have removed still counts as used. Exceptions for rules that are not selected
+// are never stale.
+policy::PolicyStatus check_stale(std::span<const std::string> selected_codes,
+                                 std::span<const policy::ExactSuppression> suppressions, const std::vector<bool>& used) {
+    if (suppressions.empty()) return {};
+    const std::unordered_set<std::string_view> selected(selected_codes.begin(), selected_codes.end());
+    for (std::size_t i = 0; i < suppressions.size(); ++i) {
+        const policy::ExactSuppression& suppression = suppressions[i];
+        if (!used[i] && selected.contains(suppression.code))
+            return policy::PolicyError(policy::error::StaleSuppression{suppression.code, suppression.path,
+                                                                       suppression.symbol, suppression.reason});
+    }
+    return {};
+}
+
+}  // namespace
+
+void drop_ignored_findings(std::vector<policy::Finding>& findings, const policy::RuleIgnoreIndex& index,
+                           std::uint64_t& removed) {
+    drop_ignored(findings, index, removed);
 }
 
 policy::PolicyResult<SuppressionOutcome> apply_suppressions(std::vector<policy::Finding>&& findings,
@@ -178,39 +236,55 @@ policy::PolicyResult<SuppressionOutcome> apply_suppressions(std::vector<policy::
                                                             const policy::RuleNamespaces& namespaces) {
     VESK_TRY_ASSIGN(const SuppressionIndexes indexes,
                     compile_suppressions(findings, selected_codes, suppressions, ignores, namespaces));
-    const std::unordered_set<std::string_view> selected(selected_codes.begin(), selected_codes.end());
-
-    // Exact pass: a covered finding is dropped and its exception marked used.
     std::vector<bool> used(suppressions.size(), false);
     SuppressionOutcome outcome;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < findings.size(); ++i) {
-        if (auto number = policy::find_exact_suppression(indexes.exact, findings[i])) {
-            if (!used[*number]) {
-                used[*number] = true;
-                ++outcome.matched_exceptions;
-            }
-            continue;
-        }
-        if (kept != i) findings[kept] = std::move(findings[i]);
-        ++kept;
-    }
-    findings.resize(kept);
-
-    // Stale check, before the ignores: an exception whose findings an ignore would
-    // also have removed still counts as used. Exceptions for rules that are not
-    // selected are never stale.
-    for (std::size_t i = 0; i < suppressions.size(); ++i) {
-        const policy::ExactSuppression& suppression = suppressions[i];
-        if (!used[i] && selected.contains(suppression.code))
-            return policy::PolicyError(policy::error::StaleSuppression{suppression.code, suppression.path,
-                                                                       suppression.symbol, suppression.reason});
-    }
-
-    drop_ignored_findings(findings, indexes.ignores, outcome.ignored);
+    outcome.matched_exceptions = drop_excepted(findings, indexes.exact, used, [&](const policy::Finding& finding) {
+        return policy::find_exact_suppression(indexes.exact, finding);
+    });
+    VESK_TRY_STATUS(check_stale(selected_codes, suppressions, used));
+    drop_ignored(findings, indexes.ignores, outcome.ignored);
     outcome.findings = policy::sorted_findings(std::move(findings));
     return outcome;
 }
+
+namespace {
+
+// Bytewise as unsigned values; a prefix first.
+int compare_text(std::string_view a, std::string_view b) noexcept { return a.compare(b); }
+
+// The lifecycle on the faults themselves, which are what the evaluation holds and
+// hands on: the same checks, passes and order as apply_suppressions gives their
+// findings (every fault has a line, a column and a remediation, no symbol, and is not
+// flagged), without turning each fault into a finding and back.
+policy::PolicyStatus apply_to_faults(std::vector<facts::Fault>& faults, std::span<const std::string> selected_codes,
+                                     std::span<const policy::ExactSuppression> suppressions,
+                                     std::span<const config::RuleIgnore> ignores,
+                                     const policy::RuleNamespaces& namespaces) {
+    VESK_TRY_ASSIGN(const std::vector<std::string> finding_codes,
+                    check_codes_and_paths(std::span<const facts::Fault>(faults), namespaces));
+    VESK_TRY_ASSIGN(const SuppressionIndexes indexes,
+                    compile_indexes(finding_codes, selected_codes, suppressions, ignores, namespaces));
+    std::vector<bool> used(suppressions.size(), false);
+    static const std::optional<std::string> kNoSymbol;
+    drop_excepted(faults, indexes.exact, used, [&](const facts::Fault& fault) {
+        return policy::find_exact_suppression(indexes.exact, fault.code, fault.path, kNoSymbol);
+    });
+    VESK_TRY_STATUS(check_stale(selected_codes, suppressions, used));
+    std::uint64_t ignored = 0;
+    drop_ignored(faults, indexes.ignores, ignored);
+    policy::sort_in_finding_order(
+        faults, [](const facts::Fault& fault) { return std::string_view(fault.path); },
+        [](const facts::Fault& fault) { return std::pair<std::uint64_t, std::uint64_t>(fault.line, fault.column); },
+        [](const facts::Fault& a, const facts::Fault& b) {
+            int c = compare_text(a.code, b.code);
+            if (c == 0) c = compare_text(a.message, b.message);
+            if (c == 0) c = compare_text(a.remediation, b.remediation);
+            return c < 0;
+        });
+    return {};
+}
+
+}  // namespace
 
 std::string lifecycle_error_message(const policy::PolicyError& error) {
     if (const auto* stale = error.get_if<policy::error::StaleSuppression>())
@@ -220,7 +294,11 @@ std::string lifecycle_error_message(const policy::PolicyError& error) {
 
 Result<std::vector<facts::Fault>> apply_lifecycle(const facts::EvaluateRequest& request, const Selection& selection,
                                                   std::vector<facts::Fault>&& faults) {
-    VESK_TRY_ASSIGN(std::vector<policy::Finding> findings, faults_to_findings(std::move(faults)));
+    // The line is tested first, so a fault with both out of range reports the line.
+    for (const facts::Fault& fault : faults) {
+        if (fault.line > kU32Max) return make_error("vesk fault line exceeds u32");
+        if (fault.column > kU32Max) return make_error("vesk fault column exceeds u32");
+    }
 
     std::vector<std::string> selected_codes;
     selected_codes.reserve(selection.size());
@@ -235,10 +313,11 @@ Result<std::vector<facts::Fault>> apply_lifecycle(const facts::EvaluateRequest& 
 
     VESK_TRY_ASSIGN(const policy::RuleNamespaces namespaces,
                     policy::validate_rule_namespaces(policy::kStandardNamespace, policy::kCustomNamespace));
-    auto outcome =
-        apply_suppressions(std::move(findings), selected_codes, suppressions, config.rule_ignores, namespaces);
-    if (!outcome.ok()) return make_error(lifecycle_error_message(outcome.error()));
-    return findings_to_faults(std::move(outcome->findings));
+    std::vector<facts::Fault> kept = std::move(faults);
+    const policy::PolicyStatus done =
+        apply_to_faults(kept, selected_codes, suppressions, config.rule_ignores, namespaces);
+    if (!done.ok()) return make_error(lifecycle_error_message(done.error()));
+    return kept;
 }
 
 }  // namespace vesk::engine

@@ -26,10 +26,6 @@ namespace vesk::engine {
 // A fault as a finding: no symbol, its remediation present, line and column narrowed
 // to 32 bits ("vesk fault line exceeds u32", then "vesk fault column exceeds u32").
 Result<policy::Finding> fault_to_finding(facts::Fault&& fault);
-// Every fault in order; the first failure ends the conversion.
-Result<std::vector<policy::Finding>> faults_to_findings(std::vector<facts::Fault>&& faults);
-// Back to faults: an absent remediation is empty, an absent line or column is 1.
-std::vector<facts::Fault> findings_to_faults(std::vector<policy::Finding>&& findings);
 
 struct SuppressionIndexes {
     policy::ExactSuppressionIndex exact;
@@ -66,7 +62,10 @@ void drop_ignored_findings(std::vector<policy::Finding>& findings, const policy:
 // "invalid vesk lifecycle: {text}" for every other library error.
 std::string lifecycle_error_message(const policy::PolicyError& error);
 
-// The final faults of an evaluation, from its collected faults and its selection.
+// The final faults of an evaluation, from its collected faults and its selection: a
+// line beyond 32 bits fails with "vesk fault line exceeds u32", then a column with
+// "vesk fault column exceeds u32"; the faults then go through the same checks,
+// passes and order as apply_suppressions gives findings, in place.
 Result<std::vector<facts::Fault>> apply_lifecycle(const facts::EvaluateRequest& request, const Selection& selection,
                                                   std::vector<facts::Fault>&& faults);
 

@@ -1,0 +1,114 @@
+#pragma once
+// Puts records into the finding order (path, line, column, then the rest) at a cost
+// close to linear in their number, for any record that has a path, a line and a column.
+//
+// An evaluation's findings come in runs that share a path (one model's faults), many
+// runs already in path order. So each distinct path is ranked once, the records are
+// placed by rank with a counting pass (stable), and only the records of one path are
+// compared among themselves: by line and column as numbers, and by the caller's full
+// order where those are equal. A group already in order is left as it is. The records
+// are then moved into their places in one pass of cycles, without a second list.
+//
+// The result is the one a stable sort by the full order gives: the rank order is the
+// bytewise path order, and every step keeps equal records in their first order.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace vesk::policy {
+
+// `path(r)` gives a record's path as a string_view, `position(r)` a pair of numbers
+// (line, column) that order as the full order orders them, and `less(a, b)` the full
+// order (used only between records of one path, line and column).
+template <class Record, class Path, class Position, class Less>
+void sort_in_finding_order(std::vector<Record>& records, Path&& path, Position&& position, Less&& less) {
+    const std::size_t n = records.size();
+    if (n < 2) return;
+    if (n > UINT32_MAX) {  // beyond the 32-bit places: the plain stable sort
+        std::stable_sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
+            const std::string_view pa = path(a), pb = path(b);
+            if (pa != pb) return pa < pb;
+            const auto xa = position(a), xb = position(b);
+            if (xa != xb) return xa < xb;
+            return less(a, b);
+        });
+        return;
+    }
+
+    // Each record's path number, in first-seen order; a run shares its first record's.
+    std::vector<std::uint32_t> number(n);
+    std::vector<std::string_view> distinct;
+    std::unordered_map<std::string_view, std::uint32_t> numbers;
+    std::string_view previous;
+    std::uint32_t previous_number = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view p = path(records[i]);
+        if (i == 0 || p != previous) {
+            const auto [at, added] = numbers.try_emplace(p, static_cast<std::uint32_t>(distinct.size()));
+            if (added) distinct.push_back(p);
+            previous = p;
+            previous_number = at->second;
+        }
+        number[i] = previous_number;
+    }
+    std::unordered_map<std::string_view, std::uint32_t>().swap(numbers);
+
+    // Rank of each path number in bytewise path order (string_view compares bytes as
+    // unsigned values, a prefix first).
+    std::vector<std::uint32_t> by_path(distinct.size());
+    for (std::uint32_t k = 0; k < by_path.size(); ++k) by_path[k] = k;
+    if (!std::is_sorted(distinct.begin(), distinct.end()))
+        std::sort(by_path.begin(), by_path.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return distinct[a] < distinct[b]; });
+    std::vector<std::uint32_t> start(distinct.size() + 1, 0);  // per rank, then where each group starts
+    {
+        std::vector<std::uint32_t> rank(distinct.size());
+        for (std::uint32_t r = 0; r < by_path.size(); ++r) rank[by_path[r]] = r;
+        for (std::uint32_t& x : number) x = rank[x];
+    }
+
+    // Counting placement by rank: stable.
+    for (const std::uint32_t r : number) ++start[r + 1];
+    for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+    std::vector<std::uint32_t> order(n);  // order[k]: the record that goes to place k
+    {
+        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+        for (std::uint32_t i = 0; i < n; ++i) order[next[number[i]]++] = i;
+    }
+    std::vector<std::uint32_t>().swap(number);
+
+    // Within one path: line and column as numbers, then the full order; stable.
+    auto within = [&](std::uint32_t a, std::uint32_t b) {
+        const auto pa = position(records[a]);
+        const auto pb = position(records[b]);
+        if (pa != pb) return pa < pb;
+        return less(records[a], records[b]);
+    };
+    for (std::size_t r = 0; r + 1 < start.size(); ++r) {
+        const auto first = order.begin() + start[r];
+        const auto last = order.begin() + start[r + 1];
+        if (last - first > 1 && !std::is_sorted(first, last, within)) std::stable_sort(first, last, within);
+    }
+
+    // Moves each record to its place, one cycle of the permutation at a time.
+    for (std::uint32_t k = 0; k < n; ++k) {
+        if (order[k] == k) continue;
+        Record held = std::move(records[k]);
+        std::uint32_t place = k;
+        while (order[place] != k) {
+            const std::uint32_t from = order[place];
+            records[place] = std::move(records[from]);
+            order[place] = place;
+            place = from;
+        }
+        records[place] = std::move(held);
+        order[place] = place;
+    }
+}
+
+}  // namespace vesk::policy
