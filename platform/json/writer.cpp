@@ -58,6 +58,28 @@ void write_string(std::string& out, std::string_view text) {
     out.push_back('"');
 }
 
+std::size_t written_string_size(std::string_view text) noexcept {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    std::size_t size = text.size() + 2;
+    while (p < end) {
+        p = detail::find_escape_needed(p, end);
+        if (p == end) break;
+        size += kEscapes.length[static_cast<unsigned char>(*p)] - 1u;
+        ++p;
+    }
+    return size;
+}
+
+std::size_t written_u64_size(std::uint64_t v) noexcept {
+    std::size_t digits = 1;
+    while (v >= 10) {
+        v /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
 void write_u64(std::string& out, std::uint64_t v) {
     char buf[24];
     auto res = std::to_chars(buf, buf + sizeof buf, v);

@@ -108,7 +108,8 @@ void write_rule_guidance(const RuleGuidance& guidance, std::string& out);
 // A list of entries as one JSON array, as the ruleset fingerprint takes them.
 void write_rule_metadata_list(const std::vector<RuleMetadata>& entries, std::string& out);
 
-// The whole answer texts, each built in one buffer started with room for 128 bytes.
+// The whole answer texts, each built in one buffer: the evaluation result's with room
+// for exactly its text, the catalogue's started with room for 128 bytes.
 std::string evaluation_result_json(const EvaluationResult& result);
 std::string rule_catalogue_json(const RuleCatalogue& catalogue);
 

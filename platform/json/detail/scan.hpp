@@ -126,6 +126,19 @@ inline const char* find_escape_needed(const char* p, const char* end) noexcept {
         p += 16;
     }
 #endif
+    // The rest eight bytes to a word: a byte's high bit is set in the mask when it
+    // needs escaping. Borrows only run upwards, so the lowest set bit is exact.
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    while (end - p >= 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p, 8);
+        const std::uint64_t q = x ^ (ones * '"');
+        const std::uint64_t b = x ^ (ones * '\\');
+        const std::uint64_t m = (((q - ones) & ~q) | ((b - ones) & ~b) | ((x - ones * 0x20) & ~x)) & highs;
+        if (m != 0) return p + (__builtin_ctzll(m) >> 3);
+        p += 8;
+    }
     for (; p < end; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c == '"' || c == '\\' || c < 0x20) return p;

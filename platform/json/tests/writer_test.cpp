@@ -11,6 +11,19 @@
 namespace vesk::json {
 namespace {
 
+// How write_string escapes one byte that needs it.
+std::string escaped_byte(char c) {
+    switch (c) {
+        case '"': return "\\\"";
+        case '\\': return "\\\\";
+        case '\n': return "\\n";
+        case '\x01': return "\\u0001";
+        case '\x1f': return "\\u001f";
+        case '\0': return "\\u0000";
+        default: return std::string(1, c);
+    }
+}
+
 std::string f64(double v) {
     std::string out;
     write_f64(out, v);
@@ -67,6 +80,44 @@ TEST(Writer, EscapeTable) {
               "\\u001e\\u001f\\\"\\\\/\x7f\xC3\xA9\xF0\x9F\x98\x80\"");
     // The escapes read back to the same text.
     EXPECT_EQ(parse_value(out)->as_string(), all);
+}
+
+// Each byte that needs escaping, at every place of texts from 0 to 40 bytes (so that it
+// falls in a 16-byte block, in an 8-byte word and in the bytes after them), among bytes
+// that do not (including 0x7F and UTF-8): the escape is found where it is, and the
+// size of what is written is known before writing it.
+TEST(Writer, EscapesFoundAtEveryPlaceAndSizedBeforehand) {
+    const std::string specials = std::string("\"\\\x01\x1f\n", 5) + std::string(1, '\0');
+    const std::string plain = "a/\x7f\xc3\xa9 z~!";
+    for (std::size_t length = 0; length <= 40; ++length) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i) text += plain[i % plain.size()];
+        std::string written;
+        write_string(written, text);
+        EXPECT_EQ(written, "\"" + text + "\"");
+        EXPECT_EQ(written_string_size(text), written.size());
+        for (std::size_t at = 0; at < length; ++at)
+            for (const char special : specials) {
+                std::string with = text;
+                with[at] = special;
+                std::string out;
+                write_string(out, with);
+                std::string expected;
+                write_string(expected, with.substr(0, at));
+                expected.pop_back();
+                expected += escaped_byte(special);
+                std::string rest;
+                write_string(rest, with.substr(at + 1));
+                expected += rest.substr(1);
+                EXPECT_EQ(out, expected) << length << " " << at;
+                EXPECT_EQ(written_string_size(with), out.size());
+            }
+    }
+    for (const std::uint64_t v : {0ull, 9ull, 10ull, 99ull, 100ull, 18446744073709551615ull}) {
+        std::string out;
+        write_u64(out, v);
+        EXPECT_EQ(written_u64_size(v), out.size());
+    }
 }
 
 TEST(Writer, CompactValueInStoredOrder) {
