@@ -42,6 +42,8 @@ start=$SECONDS
 if ! "$python" -m pip install --no-build-isolation "${build_dir[@]}" "$@" . >"$log" 2>&1; then
   cat "$log" >&2
   echo "install: building or installing _vesk_native failed; pip's output above is also in $log" >&2
+  # A missing system library: its line again, last, where it cannot be missed.
+  sed -n 's/^ *\(vesk needs .*\)$/install: \1/p' "$log" | head -1 >&2
   exit 1
 fi
 echo "install: _vesk_native installed ($((SECONDS - start)) s)"

@@ -64,6 +64,14 @@ if [ ! -x "$venv/bin/python" ]; then
   fi
 fi
 
+# Debian's own interpreters keep the headers the module builds against in pythonX.Y-dev.
+headers_of="${py:-$venv/bin/python}"
+if ! "$headers_of" -c 'import os, sys, sysconfig
+sys.exit(0 if os.path.exists(os.path.join(sysconfig.get_paths()["include"], "Python.h")) else 1)' 2>/dev/null &&
+   [ "$("$headers_of" -c 'import sys; print(sys.base_prefix)' 2>/dev/null)" = /usr ]; then
+  need_pkgs+=("python$(vesk_python_version "$headers_of")-dev")
+fi
+
 for pkg in build-essential pkg-config libssl-dev libtomlplusplus-dev libicu-dev libgtest-dev; do
   installed "$pkg" || need_pkgs+=("$pkg")
 done
