@@ -1,5 +1,7 @@
 #include "platform/glob/glob.hpp"
 
+#include <algorithm>
+
 #include "platform/glob/program.hpp"
 
 namespace vesk::glob {
@@ -45,11 +47,23 @@ namespace {
 bool has_wildcard(std::string_view text) noexcept { return text.find_first_of("*?[]{}") != std::string_view::npos; }
 
 // What every path a glob matches must hold, as far as its text tells: its last
-// component (when that is plain text), its leading plain folders, and the plain text
-// that ends its last component. Empty when unknown.
+// component (when that is plain text), its leading plain folders, the plain text that
+// ends its last component, and every plain component (bounded by "/" or the pattern's
+// ends, so the path holds it as a whole component wherever it stands: "**/x1/**/*.sql"
+// only matches paths with a component "x1"). Empty when unknown.
 struct Keys {
     std::string_view name, prefix, suffix;
+    std::vector<std::string_view> components;
 };
+
+// A component that only an equal path component matches: no wildcard, and ASCII only,
+// so that no ill-formed byte (which decodes to a unit no literal matches) can sit in it.
+bool is_plain_component(std::string_view component) noexcept {
+    if (component.empty() || has_wildcard(component)) return false;
+    for (const char c : component)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
 
 Keys keys_of(std::string_view text) {
     Keys keys;
@@ -73,6 +87,15 @@ Keys keys_of(std::string_view text) {
         const std::size_t wildcard = last.find_last_of("*?");
         if (wildcard != std::string_view::npos) keys.suffix = last.substr(wildcard + 1);
     }
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t next = text.find('/', start);
+        if (next == std::string_view::npos) next = text.size();
+        const std::string_view component = text.substr(start, next - start);
+        if (is_plain_component(component) &&
+            std::find(keys.components.begin(), keys.components.end(), component) == keys.components.end())
+            keys.components.push_back(component);
+        start = next + 1;
+    }
     return keys;
 }
 
@@ -85,13 +108,14 @@ std::shared_ptr<const SetIndex> index_globs(std::shared_ptr<const std::vector<Gl
     // How many globs could be filed under each key: a glob goes under its least shared
     // one, so that a pattern family sharing a folder is told apart by its names, and
     // one sharing a name by its folders.
-    std::unordered_map<std::string_view, std::size_t> names, prefixes, suffixes;
+    std::unordered_map<std::string_view, std::size_t> names, prefixes, suffixes, components;
     for (const Glob& glob : *globs) {
         keys.push_back(keys_of(glob.pattern()));
         const Keys& k = keys.back();
         if (!k.name.empty()) ++names[k.name];
         if (!k.prefix.empty()) ++prefixes[k.prefix];
         if (!k.suffix.empty()) ++suffixes[k.suffix];
+        for (const std::string_view component : k.components) ++components[component];
     }
     std::vector<const Fragment*> rest;
     for (std::size_t i = 0; i < globs->size(); ++i) {
@@ -113,6 +137,7 @@ std::shared_ptr<const SetIndex> index_globs(std::shared_ptr<const std::vector<Gl
         consider(index->by_name, k.name, names);
         consider(index->by_prefix, k.prefix, prefixes);
         consider(index->by_suffix, k.suffix, suffixes);
+        for (const std::string_view component : k.components) consider(index->by_component, component, components);
         if (best) best->operator[](std::string(best_key)).push_back(number);
         else rest.push_back(&fragment_of((*globs)[i]));
     }
@@ -138,6 +163,13 @@ bool SetIndex::is_match(std::string_view path) const {
     if (!by_suffix.empty())
         for (std::size_t at = 0; at < name.size(); ++at)
             if (any_of(by_suffix, name.substr(at))) return true;
+    if (!by_component.empty())
+        for (std::size_t start = 0; start <= path.size();) {
+            std::size_t next = path.find('/', start);
+            if (next == std::string_view::npos) next = path.size();
+            if (any_of(by_component, path.substr(start, next - start))) return true;
+            start = next + 1;
+        }
     return rest && rest->run(path, nullptr);
 }
 

@@ -139,6 +139,7 @@ struct SetIndex {
 
     std::shared_ptr<const std::vector<Glob>> globs;
     Map by_name, by_prefix, by_suffix;
+    Map by_component;  // a plain component anywhere in the pattern: the path holds it whole
     std::shared_ptr<Automaton> rest;  // null when every glob is filed
 
     bool is_match(std::string_view path) const;

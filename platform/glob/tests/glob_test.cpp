@@ -420,7 +420,8 @@ TEST(GlobTest, AgreesWithARegexOracleOnRandomInputs) {
 
 // A large set narrows its globs down before matching; its answer is still "some glob
 // matches", for every kind of glob it files (plain last components, leading folders,
-// endings) and those it leaves to the automaton, in both separator modes.
+// endings, plain components anywhere) and those it leaves to the automaton, in both
+// separator modes.
 TEST(GlobTest, LargeSetsAgreeWithTheirGlobs) {
     std::mt19937 rng(20261212);
     const std::string atoms[] = {"a", "b", "ab", "/", ".", ".sql", "*", "?", "**", "**/", "/**", "[ab]", "{a,b/c}"};
@@ -455,14 +456,25 @@ TEST(GlobTest, LargeSetsAgreeWithTheirGlobs) {
         family.push_back(must("models/d" + n + "/**", true));
         family.push_back(must("models/**/*_" + n + ".sql", true));
         family.push_back(must("**/x" + n + "?.yml", true));
+        // Told apart only by a plain folder after "**".
+        family.push_back(must("**/f" + n + "/**/*.sql", true));
+        family.push_back(must("models/**/o" + n + "x/**", i % 2 == 0));
     }
     const GlobSet set = GlobSet::build(family).value();
     for (const auto& [path, expected] : std::vector<std::pair<std::string, bool>>{
              {"model_7.sql", true}, {"a/b/model_299.sql", true}, {"a/b/model_300.sql", false},
              {"models/d12/x/y.txt", true}, {"models/d12", false}, {"models/d300/x", false},
              {"models/a/b/q_42.sql", true}, {"other/q_42.sql", false}, {"models/q_42.sq", false},
-             {"c/x12a.yml", true}, {"c/x12/a.yml", false}, {"c/x12ab.yml", false}}) {
+             {"c/x12a.yml", true}, {"c/x12/a.yml", false}, {"c/x12ab.yml", false},
+             {"f7/m.sql", true}, {"a/f7/b/c/m.sql", true}, {"a/f7.sql", false}, {"a/f7x/m.sql", false},
+             {"a/f7/m.yml", false}, {"models/o8x/a/b", true}, {"models/a/o8x/b", true}, {"other/o8x/b", false},
+             {"models/o9x/a", true}}) {
         EXPECT_EQ(set.is_match(path), expected) << path;
+    }
+    for (const std::string path : {"models/o8x", "models/o9x", "f7", "models/f7/o8x", "o8x/f7/m.sql", "models/a/o9x"}) {
+        bool any = false;
+        for (const Glob& glob : family) any = any || glob.is_match(path);
+        EXPECT_EQ(set.is_match(path), any) << path;
     }
 }
 
