@@ -3,7 +3,9 @@
 //
 // Built with VESK_STEP_CLOCK (the CMake option of that name), a StepClock charges the
 // time since its last lap to the step named at each lap, into process-wide totals
-// that the benchmark reads and resets. Built without it, StepClock is empty and every
+// that the benchmark reads and resets. The time is the calling thread's processor
+// time, which other work on a shared machine disturbs far less than the wall clock
+// (a lap costs a system call, well under a microsecond). Built without it, StepClock is empty and every
 // lap compiles to nothing, so the shipped engine pays for none of this.
 
 #include <array>
@@ -11,7 +13,7 @@
 #include <cstdint>
 
 #ifdef VESK_STEP_CLOCK
-#include <chrono>
+#include <ctime>
 #endif
 
 namespace vesk::engine {
@@ -48,17 +50,22 @@ inline void reset_step_totals() noexcept { step_totals() = StepTotals{}; }
 
 class StepClock {
 public:
-    StepClock() noexcept : last_(std::chrono::steady_clock::now()) {}
+    StepClock() noexcept : last_(now()) {}
     // Charges the time since the previous lap (or the clock's start) to `step`.
     void lap(Step step) noexcept {
-        const auto now = std::chrono::steady_clock::now();
-        step_totals()[static_cast<std::size_t>(step)] +=
-            static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - last_).count());
-        last_ = now;
+        const std::uint64_t at = now();
+        step_totals()[static_cast<std::size_t>(step)] += at - last_;
+        last_ = at;
     }
 
 private:
-    std::chrono::steady_clock::time_point last_;
+    static std::uint64_t now() noexcept {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<std::uint64_t>(t.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(t.tv_nsec);
+    }
+
+    std::uint64_t last_;
 };
 
 #else
