@@ -5,6 +5,10 @@
 #include <system_error>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "platform/files/file_io.hpp"
 #include "src/config/validate.hpp"
 #include "src/engine/catalogue.hpp"
@@ -32,16 +36,29 @@ bool names_regular_file(const std::filesystem::path& path) {
     return !error && std::filesystem::is_regular_file(status);
 }
 
-std::string answer(std::vector<facts::Fault>&& faults, std::uint64_t evaluated_models, std::uint64_t cache_hits,
+// The faults are swapped into the result record and back, so that the caller decides
+// when they are freed.
+std::string answer(std::vector<facts::Fault>& faults, std::uint64_t evaluated_models, std::uint64_t cache_hits,
                    std::uint64_t cache_misses, std::string&& ruleset_fingerprint) {
     facts::EvaluationResult result;
     result.version = facts::kRequestVersion;
-    result.faults = std::move(faults);
+    result.faults.swap(faults);
     result.evaluated_models = evaluated_models;
     result.cache_hits = cache_hits;
     result.cache_misses = cache_misses;
     result.ruleset_fingerprint = std::move(ruleset_fingerprint);
-    return facts::evaluation_result_json(result);
+    std::string text = facts::evaluation_result_json(result);
+    result.faults.swap(faults);
+    return text;
+}
+
+// Hands the memory the allocator holds free back to the system (glibc keeps freed
+// small blocks for reuse, so a released request would otherwise stay resident while
+// the result is written).
+void hand_back_free_memory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 void append_faults(std::vector<facts::Fault>& collected, std::vector<facts::Fault>&& faults) {
@@ -147,7 +164,8 @@ Result<std::string> evaluate_request(std::string_view request_text, const Interr
     if (selection.empty()) {
         VESK_TRY_STATUS(check_exception_paths(request.project_dir, config));
         VESK_TRY_STATUS(apply_lifecycle(request, selection, {}));
-        return answer({}, 0, 0, 0, std::move(ruleset_fingerprint));
+        std::vector<facts::Fault> none;
+        return answer(none, 0, 0, 0, std::move(ruleset_fingerprint));
     }
 
     // Whether the cache is used, the project fingerprint when a selected rule looks
@@ -232,15 +250,22 @@ Result<std::string> evaluate_request(std::string_view request_text, const Interr
 
     clock.lap(Step::Lifecycle);
 
-    // The answer document.
-    std::string result = answer(std::move(final_faults), request.models.size(), cache_hits, cache_misses,
-                                std::move(ruleset_fingerprint));
-    clock.lap(Step::ResultWriting);
-    if constexpr (kStepClockBuilt) {
-        // Freed here rather than on return, so that the clock can see what it costs.
+    // The request is not needed any more: it is released before the result text is
+    // written, and the memory it held handed back, so that the two are never held
+    // together (with many faults the result is larger than the request).
+    const std::uint64_t evaluated_models = request.models.size();
+    {
         facts::EvaluateRequest dropped = std::move(parsed).value();
         (void)dropped;
     }
+    hand_back_free_memory();
+    clock.lap(Step::Freeing);
+
+    // The answer document.
+    std::string result =
+        answer(final_faults, evaluated_models, cache_hits, cache_misses, std::move(ruleset_fingerprint));
+    clock.lap(Step::ResultWriting);
+    std::vector<facts::Fault>().swap(final_faults);
     clock.lap(Step::Freeing);
     return result;
 }
