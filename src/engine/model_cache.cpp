@@ -5,14 +5,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <concepts>
 #include <cstring>
+#include <map>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
+#include "platform/base/member_count.hpp"
 #include "platform/digest/sha256.hpp"
 #include "platform/json/detail/scan.hpp"
+#include "platform/json/record.hpp"
 #include "platform/json/value.hpp"
 #include "platform/json/writer.hpp"
 #include "platform/files/file_io.hpp"
@@ -128,98 +135,93 @@ private:
     json::FlushSink sink_{this, &HashingOutput::feed, kThreshold};
 };
 
-// Each record below is written as canonical JSON straight from its fields: compact,
-// keys in ascending bytewise order (the order spelled out in each writer), every key
-// present, lists in their order. This is exactly the text of the record's JSON value
-// (model_to_value and the identity records' conversions) in canonical form, without
-// building the value: the model's facts are only read.
+// The model's facts are written as canonical JSON straight from their fields: compact,
+// keys in ascending bytewise order, every key present, lists in their order. The
+// writer follows the records' field tables (facts/model.hpp), the same tables that
+// read the facts and make their JSON value (model_to_value), so the text is exactly
+// that value's canonical form, without building the value. A member added to a record
+// has its place here once it has a field in its table, and one without a field fails
+// to compile below: it would be left out of the key, and old entries kept being served.
 
-void write_canonical_declaration(HashingOutput& out, const facts::Declaration& declaration) {
-    // members, name, relative_path, render_as, value, value_type
-    out.append(R"({"members":)");
-    out.array(declaration.members, [&](const facts::DeclarationMember& member) {
-        out.append(R"({"name":)");
-        out.string(member.name);
-        out.append(R"(,"value":)");
-        out.value(member.value);
-        out.append("}");
-    });
-    out.append(R"(,"name":)");
-    out.string(declaration.name);
-    out.append(R"(,"relative_path":)");
-    out.string(declaration.relative_path);
-    out.append(R"(,"render_as":)");
-    out.optional_string(declaration.render_as);
-    out.append(R"(,"value":)");
-    if (declaration.value) out.value(*declaration.value);
+template <class T>
+constexpr bool table_covers_every_member = base::member_count<T>() == json::RecordInfo<T>::size;
+static_assert(table_covers_every_member<facts::Model> && table_covers_every_member<facts::Reference> &&
+                  table_covers_every_member<facts::Column> && table_covers_every_member<facts::Declaration> &&
+                  table_covers_every_member<facts::DeclarationMember>,
+              "every member of the model's records needs a field in its table, and so a place in the cache key");
+
+// A record's fields by ascending key: the order of its canonical object.
+template <class T>
+constexpr auto kCanonicalFieldOrder = [] {
+    constexpr const auto& keys = json::RecordInfo<T>::keys;
+    std::array<std::size_t, keys.size()> order{};
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    return order;
+}();
+
+void write_canonical(HashingOutput& out, const std::string& text) { out.string(text); }
+void write_canonical(HashingOutput& out, bool flag) { json::write_bool(out.buffer(), flag); }
+template <std::unsigned_integral N>
+    requires(!std::same_as<N, bool>)
+void write_canonical(HashingOutput& out, N n) {
+    out.number(n);
+}
+// A free-form value, its object keys sorted at every depth.
+void write_canonical(HashingOutput& out, const json::Value& value) { out.value(value); }
+template <class X>
+void write_canonical(HashingOutput& out, const std::optional<X>& value);
+template <class E>
+void write_canonical(HashingOutput& out, const std::vector<E>& items);
+template <class V>
+void write_canonical(HashingOutput& out, const std::map<std::string, V>& map);
+template <json::JsonRecord T>
+void write_canonical(HashingOutput& out, const T& record);
+
+template <class X>
+void write_canonical(HashingOutput& out, const std::optional<X>& value) {
+    if (value) write_canonical(out, *value);
     else json::write_null(out.buffer());
-    out.append(R"(,"value_type":)");
-    out.optional_string(declaration.value_type);
-    out.append("}");
 }
 
-void write_canonical_declarations(HashingOutput& out, const std::vector<facts::Declaration>& declarations) {
-    out.array(declarations,
-              [&](const facts::Declaration& declaration) { write_canonical_declaration(out, declaration); });
+template <class E>
+void write_canonical(HashingOutput& out, const std::vector<E>& items) {
+    out.array(items, [&](const E& item) { write_canonical(out, item); });
 }
 
-void write_canonical_model(HashingOutput& out, const facts::Model& model) {
-    // authored_sql, columns, config, constant_declarations, declared_audit_count,
-    // enum_columns, enum_declarations, name, query_sql, references, relative_path,
-    // targeting_test_count
-    out.append(R"({"authored_sql":)");
-    out.string(model.authored_sql);
-    out.append(R"(,"columns":)");
-    out.array(model.columns, [&](const facts::Column& column) {
-        // audit_count, name, nullable, type
-        out.append(R"({"audit_count":)");
-        out.number(column.audit_count);
-        out.append(R"(,"name":)");
-        out.string(column.name);
-        out.append(R"(,"nullable":)");
-        if (column.nullable) json::write_bool(out.buffer(), *column.nullable);
-        else json::write_null(out.buffer());
-        out.append(R"(,"type":)");
-        out.string(column.type);
-        out.append("}");
-    });
-    // The configuration map is already in bytewise key order.
-    out.append(R"(,"config":{)");
+// A map is already in bytewise key order.
+template <class V>
+void write_canonical(HashingOutput& out, const std::map<std::string, V>& map) {
+    out.append("{");
     bool first = true;
-    for (const auto& [key, value] : model.config) {
+    for (const auto& [key, value] : map) {
         if (!first) out.append(",");
         first = false;
         out.string(key);
         out.append(":");
-        out.value(value);
+        write_canonical(out, value);
     }
-    out.append(R"(},"constant_declarations":)");
-    write_canonical_declarations(out, model.constant_declarations);
-    out.append(R"(,"declared_audit_count":)");
-    out.number(model.declared_audit_count);
-    out.append(R"(,"enum_columns":)");
-    out.string_array(model.enum_columns);
-    out.append(R"(,"enum_declarations":)");
-    write_canonical_declarations(out, model.enum_declarations);
-    out.append(R"(,"name":)");
-    out.string(model.name);
-    out.append(R"(,"query_sql":)");
-    out.string(model.query_sql);
-    out.append(R"(,"references":)");
-    out.array(model.references, [&](const facts::Reference& reference) {
-        // ref_kind, ref_name, ref_package
-        out.append(R"({"ref_kind":)");
-        out.string(reference.ref_kind);
-        out.append(R"(,"ref_name":)");
-        out.string(reference.ref_name);
-        out.append(R"(,"ref_package":)");
-        out.optional_string(reference.ref_package);
-        out.append("}");
-    });
-    out.append(R"(,"relative_path":)");
-    out.string(model.relative_path);
-    out.append(R"(,"targeting_test_count":)");
-    out.number(model.targeting_test_count);
+    out.append("}");
+}
+
+template <class T, std::size_t... P>
+void write_canonical_fields(HashingOutput& out, const T& record, std::index_sequence<P...>) {
+    const auto write_field = [&]<std::size_t I>(std::integral_constant<std::size_t, I>, bool first) {
+        const auto& field = std::get<I>(json::RecordInfo<T>::table.fields);
+        static_assert(json::detail::plain_key(field.key));
+        out.append(first ? "{\"" : ",\"");
+        out.append(field.key);
+        out.append("\":");
+        write_canonical(out, record.*field.member);
+    };
+    (write_field(std::integral_constant<std::size_t, kCanonicalFieldOrder<T>[P]>{}, P == 0), ...);
+}
+
+template <json::JsonRecord T>
+void write_canonical(HashingOutput& out, const T& record) {
+    constexpr std::size_t size = json::RecordInfo<T>::size;
+    if constexpr (size == 0) out.append("{");
+    write_canonical_fields(out, record, std::make_index_sequence<size>());
     out.append("}");
 }
 
@@ -258,7 +260,7 @@ void write_canonical_key_document(HashingOutput& out, const KeyDocument& documen
     out.array(document.inputs, [&](const KeyInput& input) {
         // facts, fingerprint, path
         out.append(R"({"facts":)");
-        if (input.facts != nullptr) write_canonical_model(out, *input.facts);
+        if (input.facts != nullptr) write_canonical(out, *input.facts);
         else json::write_null(out.buffer());
         out.append(R"(,"fingerprint":)");
         out.string(input.fingerprint);

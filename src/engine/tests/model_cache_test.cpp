@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "platform/digest/sha256.hpp"
@@ -175,33 +178,34 @@ TEST(ModelCacheKey, SameAsTheFingerprintOfTheBatchValue) {
                                              R"({"b":1,"a":{"d":[3,{"f":0,"e":1}],"c":null},"":"empty","B":2})",
                                              R"([[],{},[{}],"\u0000\u001f"])", R"({"a\u0000b":1,"a":2,"ab":3})"};
     auto value = [&] { return json::parse_value(values[next(values.size())]).value(); };
-    auto declaration = [&] {
-        facts::Declaration d;
-        d.name = text(3);
-        d.relative_path = text(3);
-        for (std::uint64_t n = next(3); n > 0; --n) d.members.push_back({text(2), value()});
-        if (next(2)) d.value = value();
-        if (next(2)) d.value_type = text(2);
-        if (next(2)) d.render_as = text(2);
-        return d;
+    // Every field the records' tables list gets a random value of its type, so a field
+    // added to a table is covered here without a word changed.
+    const auto fill = [&](auto& self, auto& target) -> void {
+        using T = std::remove_cvref_t<decltype(target)>;
+        if constexpr (std::is_same_v<T, std::string>) {
+            target = text(next(2) ? 4 : 40);
+        } else if constexpr (std::is_same_v<T, bool>) {
+            target = next(2) == 1;
+        } else if constexpr (std::is_same_v<T, std::uint32_t>) {
+            target = static_cast<std::uint32_t>(next(2) ? next(3) : next(1ull << 32));
+        } else if constexpr (std::is_same_v<T, json::Value>) {
+            target = value();
+        } else if constexpr (requires { target.has_value(); }) {
+            target.reset();
+            if (next(3) != 0) self(self, target.emplace());
+        } else if constexpr (requires { target.push_back(target.front()); }) {
+            for (std::uint64_t n = next(4); n > 0; --n) self(self, target.emplace_back());
+        } else if constexpr (requires { target.try_emplace(std::string()); }) {
+            for (std::uint64_t n = next(4); n > 0; --n) self(self, target[text(3)]);
+        } else {
+            static_assert(json::JsonRecord<T>, "a field type the generator does not know");
+            std::apply([&](const auto&... field) { (self(self, target.*field.member), ...); },
+                       json::RecordInfo<T>::table.fields);
+        }
     };
     auto model = [&] {
         facts::Model m;
-        m.name = text(4);
-        m.relative_path = text(4);
-        m.query_sql = text(40);
-        m.authored_sql = text(40);
-        for (std::uint64_t n = next(4); n > 0; --n) m.config[text(3)] = value();
-        for (std::uint64_t n = next(3); n > 0; --n)
-            m.references.push_back({text(2), text(2), next(2) ? std::optional<std::string>(text(2)) : std::nullopt});
-        for (std::uint64_t n = next(4); n > 0; --n)
-            m.columns.push_back({text(2), text(2), next(3) == 0 ? std::nullopt : std::optional<bool>(next(2) == 1),
-                                 static_cast<std::uint32_t>(next(1ull << 32))});
-        for (std::uint64_t n = next(3); n > 0; --n) m.enum_columns.push_back(text(2));
-        for (std::uint64_t n = next(3); n > 0; --n) m.enum_declarations.push_back(declaration());
-        for (std::uint64_t n = next(3); n > 0; --n) m.constant_declarations.push_back(declaration());
-        m.declared_audit_count = static_cast<std::uint32_t>(next(1ull << 32));
-        m.targeting_test_count = static_cast<std::uint32_t>(next(3));
+        fill(fill, m);
         return m;
     };
 
