@@ -240,6 +240,9 @@ struct With {
     bool recursive = false;
     NodeList<const InlineFunction*> functions;  // Trino: WITH FUNCTION f(...) RETURNS t RETURN e, before the CTEs
     NodeList<const Cte*> ctes;
+    // Trino's own spelling after functions: WITH FUNCTION ... WITH [RECURSIVE] c AS (...);
+    // `recursive` is then the second WITH's.
+    bool ctes_after_with = false;
 };
 
 struct Fetch {
@@ -1382,12 +1385,19 @@ struct ListComprehension : NodeOf<NodeKind::ListComprehension, Expr> {
     const Expr* condition = nullptr;
 };
 
-// Trino's inline function: FUNCTION name(param type, ...) RETURNS type RETURN body.
+// Trino's inline function: FUNCTION name(param type, ...) RETURNS type
+// [characteristics] RETURN body, or a BEGIN ... END block for a body.
 struct InlineFunction : NodeOf<NodeKind::InlineFunction, Node> {
     Ident name;
     NodeList<const TypeField*> params;
     const DataType* returns = nullptr;
-    const Expr* body = nullptr;
+    // LANGUAGE SQL, [NOT] DETERMINISTIC, RETURNS NULL ON NULL INPUT, CALLED ON NULL
+    // INPUT, SECURITY DEFINER | INVOKER, COMMENT '...', WITH (...): the source text
+    // from the first to the last, as written; empty when there are none.
+    std::string_view characteristics;
+    const Expr* body = nullptr;  // RETURN body; null for a block
+    // BEGIN ... END as written (a routine of statements, not parsed further), or empty.
+    std::string_view block;
 };
 
 // [KEY] key VALUE value: one member of JSON_OBJECT / JSON_OBJECTAGG. The colon form

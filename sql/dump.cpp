@@ -157,6 +157,7 @@ public:
                 const auto& q = static_cast<const Query&>(node);
                 if (q.with) word(q.with->recursive ? "with_recursive" : "with");
                 if (q.with) count("functions", q.with->functions.size());
+                if (q.with) flag(q.with->ctes_after_with, "ctes_after_with");
                 flag(q.order_by_all, "order_by_all");
                 if (q.order_by_all_order == SortOrder::Asc) word("asc");
                 if (q.order_by_all_order == SortOrder::Desc) word("desc");
@@ -798,6 +799,8 @@ public:
                 ident("name", f.name);
                 count("params", f.params.size());
                 type("returns", f.returns);
+                if (!f.characteristics.empty()) text("characteristics", f.characteristics);
+                if (!f.block.empty()) text("block", f.block);
                 return;
             }
             case NodeKind::ObjectReference: {

@@ -587,6 +587,8 @@ private:
     const With* parse_with();
     const Cte* parse_cte();
     const InlineFunction* parse_inline_function();
+    std::size_t skip_parenthesised();
+    std::string_view parse_routine_block();
     int set_operator_precedence() const noexcept;
     const QueryBody* parse_set_expr(int min_prec, const QueryBody* first);
     SetQuantifier parse_set_quantifier();

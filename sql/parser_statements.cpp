@@ -161,6 +161,11 @@ const With* Parser::parse_with() {
         push_item<const InlineFunction*>(parse_inline_function());
         if (!accept(Tok::Comma)) {
             with->functions = end_list<const InlineFunction*>(mark);
+            // Trino writes the CTEs after functions with a WITH of their own.
+            if (!accept_kw(Kw::WITH)) return with;
+            with->ctes_after_with = true;
+            with->recursive = accept_kw(Kw::RECURSIVE);
+            with->ctes = parse_comma_list<const Cte*>([&] { return parse_cte(); });
             return with;
         }
     }
@@ -188,11 +193,74 @@ const InlineFunction* Parser::parse_inline_function() {
     if (!(peek().kind == Tok::Word && ascii_iequals(text(peek()), "RETURNS"))) fail_expected("RETURNS");
     advance();
     function->returns = parse_data_type();
-    if (!(peek().kind == Tok::Word && ascii_iequals(text(peek()), "RETURN"))) fail_expected("RETURN");
+    // The characteristics are kept as written: words, COMMENT's string and WITH's
+    // parenthesised properties, up to RETURN or BEGIN.
+    std::size_t first = peek().offset;
+    std::size_t last = first;
+    while (!at_word(0, "RETURN") && !at_word(0, "BEGIN")) {
+        if (at_kw(Kw::WITH) && peek(1).kind == Tok::LParen) {
+            advance();
+            last = skip_parenthesised();
+        } else if (at(Tok::Word) || at(Tok::String)) {
+            last = peek().offset + peek().length;
+            advance();
+        } else {
+            fail_expected("RETURN");
+        }
+    }
+    function->characteristics = src_.substr(first, last - first);
+    if (at_word(0, "BEGIN")) {
+        function->block = parse_routine_block();
+        return function;
+    }
     advance();
     Nest nest(*this);
     function->body = parse_expr(0);
     return function;
+}
+
+// From "(" to its ")": the offset just past the ")".
+std::size_t Parser::skip_parenthesised() {
+    expect(Tok::LParen);
+    std::size_t depth = 1;
+    while (true) {
+        if (at(Tok::End)) fail_expected("')'");
+        if (at(Tok::LParen)) ++depth;
+        if (at(Tok::RParen) && --depth == 0) {
+            std::size_t end = peek().offset + peek().length;
+            advance();
+            return end;
+        }
+        advance();
+    }
+}
+
+// BEGIN ... END: a routine's statements, kept as written. BEGIN and CASE open what a
+// bare END (or END CASE) closes; IF, WHILE, LOOP, REPEAT and FOR blocks close with
+// END IF, END WHILE, ... and so neither open nor close here.
+std::string_view Parser::parse_routine_block() {
+    std::size_t first = peek().offset;
+    std::size_t depth = 0;
+    while (true) {
+        if (at(Tok::End)) fail_expected("END");
+        if (at_word(0, "BEGIN") || at_kw(Kw::CASE)) {
+            ++depth;
+        } else if (at_kw(Kw::END)) {
+            if (at_kw(1, Kw::CASE)) {
+                advance();
+                --depth;
+            } else if (!(at_word(1, "IF") || at_word(1, "WHILE") || at_word(1, "LOOP") || at_word(1, "REPEAT") ||
+                         at_kw(1, Kw::FOR))) {
+                --depth;
+            }
+            if (depth == 0) {
+                std::size_t end = peek().offset + peek().length;
+                advance();
+                return src_.substr(first, end - first);
+            }
+        }
+        advance();
+    }
 }
 
 const Cte* Parser::parse_cte() {

@@ -143,9 +143,13 @@ void Renderer::expand(const Statement& s) {
 
 void Renderer::expand(const Query& q) {
     if (q.with) {
-        t(q.with->recursive ? "WITH RECURSIVE " : "WITH ");
+        t(q.with->recursive && !q.with->ctes_after_with ? "WITH RECURSIVE " : "WITH ");
         list(q.with->functions);
-        if (!q.with->functions.empty() && !q.with->ctes.empty()) t(", ");
+        if (q.with->ctes_after_with) {
+            t(q.with->recursive ? " WITH RECURSIVE " : " WITH ");
+        } else if (!q.with->functions.empty() && !q.with->ctes.empty()) {
+            t(", ");
+        }
         list(q.with->ctes);
         t(" ");
     }
@@ -354,8 +358,17 @@ void Renderer::expand(const InlineFunction& f) {
     }
     t(") RETURNS ");
     type(f.returns);
-    t(" RETURN ");
-    n(f.body);
+    if (!f.characteristics.empty()) {
+        t(" ");
+        t(f.characteristics);
+    }
+    if (f.body) {
+        t(" RETURN ");
+        n(f.body);
+    } else {
+        t(" ");
+        t(f.block);
+    }
 }
 
 void Renderer::expand(const Cte& c) {

@@ -332,6 +332,51 @@ TEST(SqlReadings, TrinoInlineFunctions) {
         return true;
     });
     EXPECT_EQ(visited, "xa");
+    // Characteristics and BEGIN ... END bodies are kept as written; the CTEs may follow
+    // a WITH of their own. A block's statements are not expressions of the query.
+    struct Case {
+        const char* sql;
+        const char* dump;
+        const char* rendering;
+    };
+    const Case cases[] = {
+        {"with function f(x int) returns int language sql not deterministic called on null input security invoker "
+         "comment 'c' with (weight = 42) return x * 2 select f(1)",
+         "(Query with functions=1 (InlineFunction name=f params=1 returns=<int> characteristics=|language sql not "
+         "deterministic called on null input security invoker comment 'c' with (weight = 42)| (Binary * (Identifier x) "
+         "(Literal Number 2))) (Select items=1 (SelectItem expr (Function f args=1 (Literal Number 1)))))",
+         "WITH FUNCTION f(x int) RETURNS int language sql not deterministic called on null input security invoker "
+         "comment 'c' with (weight = 42) RETURN x * 2 SELECT f(1)"},
+        {"with function f(a int) returns varchar begin declare r varchar; case a when 0 then set r = 'zero'; "
+         "else set r = case when a > 0 then 'pos' else 'neg' end; end case; while a > 0 do set a = a - 1; end while; "
+         "return r; end with recursive t(n) as (select 1) select f(n) from t",
+         "(Query with_recursive functions=1 ctes_after_with (InlineFunction name=f params=1 returns=<varchar> "
+         "block=|begin declare r varchar; case a when 0 then set r = 'zero'; else set r = case when a > 0 then 'pos' "
+         "else 'neg' end; end case; while a > 0 do set a = a - 1; end while; return r; end|) (Cte name=t columns=n "
+         "(Query (Select items=1 (SelectItem expr (Literal Number 1))))) (Select items=1 from=1 (SelectItem expr "
+         "(Function f args=1 (Identifier n))) (FromItem (Table name=t))))",
+         "WITH FUNCTION f(a int) RETURNS varchar begin declare r varchar; case a when 0 then set r = 'zero'; else set "
+         "r = case when a > 0 then 'pos' else 'neg' end; end case; while a > 0 do set a = a - 1; end while; return r; "
+         "end WITH RECURSIVE t (n) AS (SELECT 1) SELECT f(n) FROM t"},
+    };
+    for (const Case& c : cases) {
+        testing::Parsed parsed = must_parse(c.sql);
+        const Query* q = only_query(parsed);
+        ASSERT_NE(q, nullptr) << c.sql;
+        EXPECT_EQ(dump(*q), c.dump) << c.sql;
+        EXPECT_EQ(render(*q), c.rendering) << c.sql;
+        EXPECT_EQ(fuzz::check_sql(c.sql), "") << c.sql;
+    }
+    std::string block_walk;
+    walk_expressions(*must_parse(cases[1].sql).statements()[0], [&](const Expr& e) {
+        if (const Identifier* id = e.as<Identifier>()) block_walk += id->ident.value;
+        return true;
+    });
+    EXPECT_EQ(block_walk, "n");
+    EXPECT_EQ(testing::parse_error("with function f() returns int begin return 1; select f()"),
+              "sql parser error: expected END, found end of input at line 1 column 57");
+    EXPECT_EQ(testing::parse_error("with function f() returns int language sql; select f()"),
+              "sql parser error: expected RETURN, found ';' at line 1 column 43");
     // A CTE named function stays a CTE.
     for (const char* cte : {"with function as (select 1) select * from function",
                             "with function (x) as (select 1) select x from function"}) {

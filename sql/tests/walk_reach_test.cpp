@@ -179,6 +179,7 @@ const KindCase kCases[] = {
         "with function f(a bigint, b varchar) returns bigint return x1 + a, function g() returns int return x2, "
         "c as (select x3) select f(x4) from c",
         "with function h() returns int return x1 select h(x2)",
+        "with function k() returns int deterministic begin return 1; end with c as (select x1) select k(x2) from c",
     }},
 };
 // clang-format on
