@@ -313,10 +313,19 @@ struct ParenQuery : NodeOf<NodeKind::ParenQuery, QueryBody> {
 enum class SetOperator : std::uint8_t { Union, Intersect, Except, Minus };
 enum class SetQuantifier : std::uint8_t { None, All, Distinct, ByName, AllByName, DistinctByName };
 
+// BigQuery's column matching before a set operator, as written: INNER, LEFT [OUTER],
+// FULL [OUTER] (UNION ALL etc. then match columns by name).
+enum class SetSide : std::uint8_t { None, Inner, Left, LeftOuter, Full, FullOuter };
+
 // left OP right; chains are left-deep, INTERSECT binding tighter than the others.
 struct SetOperation : NodeOf<NodeKind::SetOperation, QueryBody> {
     SetOperator op = SetOperator::Union;
     SetQuantifier quantifier = SetQuantifier::None;
+    SetSide side = SetSide::None;
+    bool corresponding = false;  // BigQuery: [STRICT] CORRESPONDING after the quantifier
+    bool strict = false;
+    // BY NAME ON (a, b) or CORRESPONDING BY (a, b): the columns matched.
+    NodeList<Ident> match_columns;
     const QueryBody* left = nullptr;
     const QueryBody* right = nullptr;
 };

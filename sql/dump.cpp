@@ -272,6 +272,11 @@ public:
                                                           "DISTINCT_BY_NAME"};
                 word(kOps[static_cast<int>(s.op)]);
                 if (s.quantifier != SetQuantifier::None) word(kQ[static_cast<int>(s.quantifier)]);
+                static constexpr std::string_view kSides[] = {"", "inner", "left", "left_outer", "full", "full_outer"};
+                if (s.side != SetSide::None) word(kSides[static_cast<int>(s.side)]);
+                flag(s.strict, "strict");
+                flag(s.corresponding, "corresponding");
+                if (!s.match_columns.empty()) idents("match", s.match_columns);
                 return;
             }
             case NodeKind::PipeOperator: {

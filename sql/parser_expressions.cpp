@@ -631,9 +631,10 @@ const Expr* Parser::parse_prefix() {
         case Tok::Question:
             return take_literal(LiteralKind::Placeholder);
         case Tok::Colon: {
-            // :name, written without a space.
+            // :name or the bind variable :1, written without a space.
             const Token& name = peek(1);
-            if (name.kind == Tok::Word && name.offset == t.offset + 1) {
+            bool digits = name.kind == Tok::Number && text(name).find_first_not_of("0123456789") == std::string_view::npos;
+            if ((name.kind == Tok::Word || digits) && name.offset == t.offset + 1) {
                 Literal* literal = make<Literal>(pos);
                 literal->literal_kind = LiteralKind::Placeholder;
                 literal->text = src_.substr(t.offset, name.offset + name.length - t.offset);
@@ -681,6 +682,21 @@ const Expr* Parser::parse_prefix() {
             column->text = text(t);
             advance();
             return column;
+        }
+        case Tok::Exclamation: {
+            // Spark's NOT. It binds like NOT there (! a = b is NOT (a = b)) and tightly
+            // in MySQL ((!a) = b): where an operator that binds tighter than NOT follows
+            // the operand, the readings differ and the text is refused.
+            if (peek(1).kind == Tok::Exclamation) break;
+            advance();
+            Unary* unary = make<Unary>(pos);
+            unary->op = UnaryOp::Not;
+            Nest nest(*this);
+            unary->operand = parse_expr(kPrecUnary);
+            if (infix_precedence() > kPrecNot)
+                fail("ambiguous '!' (write NOT for the whole expression, or (!x) for the operand) at line " +
+                     std::to_string(pos.line) + " column " + std::to_string(pos.column));
+            return unary;
         }
         case Tok::AtSign: {
             // DuckDB's absolute value, @(x): a prefix operator that binds looser than
@@ -1786,7 +1802,7 @@ void Parser::parse_array_elements(Array* array) {
     Nest nest(*this);
     bool saved = colon_paths_;
     colon_paths_ = true;
-    if (!at(Tok::RBracket)) array->elements = parse_expr_list();
+    array->elements = parse_comma_list_to<const Expr*>(Tok::RBracket, [&] { return parse_expr(0); });
     colon_paths_ = saved;
     expect(Tok::RBracket);
 }
@@ -1863,7 +1879,7 @@ const Expr* Parser::parse_map() {
     Nest nest(*this);
     bool saved = colon_paths_;
     colon_paths_ = false;
-    map->entries = parse_comma_list_or_none<MapEntry>(Tok::RBrace, [&] {
+    map->entries = parse_comma_list_to<MapEntry>(Tok::RBrace, [&] {
         MapEntry entry;
         entry.key = parse_expr(0);
         expect(Tok::Colon);

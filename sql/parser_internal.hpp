@@ -522,14 +522,25 @@ private:
         if (at(close)) return {};
         return parse_comma_list<T>(parse_item);
     }
-    // One item, or "(" item ("," item)* ")"; `parens` says which.
+    // item ("," item)* [","] before `close` (which is not taken): a trailing comma is
+    // dropped (DuckDB, Spark: [1, 2,], MAP {'a': 1,}, VALUES (1, 2,)).
+    template <typename T, typename ParseItem>
+    NodeList<T> parse_comma_list_to(Tok close, ParseItem&& parse_item) {
+        std::size_t mark = begin_list();
+        do {
+            if (at(close)) break;
+            push_item<T>(parse_item());
+        } while (accept(Tok::Comma));
+        return end_list<T>(mark);
+    }
+    // One item, or "(" item ("," item)* [","] ")"; `parens` says which.
     template <typename T, typename ParseItem>
     NodeList<T> parse_item_or_paren_list(bool& parens, ParseItem&& parse_item) {
         parens = accept(Tok::LParen);
         std::size_t mark = begin_list();
         do {
             push_item<T>(parse_item());
-        } while (parens && accept(Tok::Comma));
+        } while (parens && accept(Tok::Comma) && !at(Tok::RParen));
         if (parens) expect(Tok::RParen);
         return end_list<T>(mark);
     }
@@ -769,6 +780,23 @@ private:
     const Expr* parse_call_arg();
     const Expr* parse_function_call(NodeList<Ident> name, Pos pos);
     void parse_call_parens(Function* function);
+    bool starts_set_operator(std::size_t ahead) const noexcept {
+        return at_kw(ahead, Kw::UNION) || at_kw(ahead, Kw::INTERSECT) || at_kw(ahead, Kw::EXCEPT);
+    }
+    // BigQuery's INNER | LEFT [OUTER] | FULL [OUTER] before a set operator: how many
+    // words, or 0.
+    std::size_t set_side_words() const noexcept {
+        if (peek().kind != Tok::Word) return 0;
+        switch (peek().kw) {
+            case Kw::INNER:
+                return starts_set_operator(1) ? 1 : 0;
+            case Kw::LEFT:
+            case Kw::FULL:
+                return starts_set_operator(1) ? 1 : at_kw(1, Kw::OUTER) && starts_set_operator(2) ? 2 : 0;
+            default:
+                return 0;
+        }
+    }
     bool at_word(std::size_t ahead, std::string_view word) const noexcept {
         return peek(ahead).kind == Tok::Word && ascii_iequals(text(peek(ahead)), word);
     }

@@ -32,6 +32,7 @@ const Join* Parser::parse_join() {
             op = JoinOperator::Join;
             break;
         case Kw::INNER:
+            if (starts_set_operator(1)) return nullptr;  // BigQuery: INNER UNION ALL
             advance();
             expect_join_keyword();
             op = JoinOperator::Inner;
@@ -73,8 +74,10 @@ const Join* Parser::parse_join() {
             [[fallthrough]];
         case Kw::RIGHT:
         case Kw::FULL:
-            if (word(1) != Kw::JOIN && word(1) != Kw::OUTER && word(1) != Kw::SEMI && word(1) != Kw::ANTI)
+            if (word(1) != Kw::JOIN && word(1) != Kw::OUTER && word(1) != Kw::SEMI && word(1) != Kw::ANTI &&
+                !(word(2) == Kw::JOIN && at_word(1, "DIRECTED")))
                 return nullptr;
+            if (starts_set_operator(word(1) == Kw::OUTER ? 2 : 1)) return nullptr;  // BigQuery: LEFT UNION ALL
             op = parse_outer_join_operator(/*natural=*/false);
             break;
         case Kw::SEMI:

@@ -326,7 +326,7 @@ const Cte* Parser::parse_cte() {
 // Set operations: left-associative, INTERSECT binding tighter. A long chain is
 // built in the loop, never by recursion.
 int Parser::set_operator_precedence() const noexcept {
-    const Token& t = peek();
+    const Token& t = peek(set_side_words());
     if (t.kind != Tok::Word) return 0;
     switch (t.kw) {
         case Kw::UNION:
@@ -346,6 +346,13 @@ const QueryBody* Parser::parse_set_expr(int min_prec, const QueryBody* first) {
         int prec = set_operator_precedence();
         if (prec == 0 || prec <= min_prec) break;
         SetOperation* op = make<SetOperation>(left->pos);
+        if (std::size_t side = set_side_words(); side != 0) {
+            bool outer = side == 2;
+            op->side = at_kw(Kw::INNER) ? SetSide::Inner
+                       : at_kw(Kw::LEFT) ? (outer ? SetSide::LeftOuter : SetSide::Left)
+                                         : (outer ? SetSide::FullOuter : SetSide::Full);
+            for (std::size_t k = 0; k < side; ++k) advance();
+        }
         switch (peek().kw) {
             case Kw::UNION: op->op = SetOperator::Union; break;
             case Kw::INTERSECT: op->op = SetOperator::Intersect; break;
@@ -354,6 +361,21 @@ const QueryBody* Parser::parse_set_expr(int min_prec, const QueryBody* first) {
         }
         advance();
         op->quantifier = parse_set_quantifier();
+        bool by_name = op->quantifier == SetQuantifier::ByName || op->quantifier == SetQuantifier::AllByName ||
+                       op->quantifier == SetQuantifier::DistinctByName;
+        if (by_name && at_kw(Kw::ON) && peek(1).kind == Tok::LParen) {
+            advance();
+            op->match_columns = parse_paren_ident_list();
+        } else if (!by_name && (at_word(0, "CORRESPONDING") || (at_word(0, "STRICT") && at_word(1, "CORRESPONDING")))) {
+            op->strict = at_word(0, "STRICT");
+            if (op->strict) advance();
+            advance();
+            op->corresponding = true;
+            if (at_kw(Kw::BY) && peek(1).kind == Tok::LParen) {
+                advance();
+                op->match_columns = parse_paren_ident_list();
+            }
+        }
         op->left = left;
         op->right = parse_set_expr(prec, nullptr);
         left = op;
@@ -472,7 +494,7 @@ NodeList<const Expr*> Parser::parse_values_row(Values* values) {
     if (accept_kw(Kw::ROW)) values->row_keyword = true;
     expect(Tok::LParen);
     Nest nest(*this);
-    NodeList<const Expr*> row = parse_comma_list_or_none<const Expr*>(Tok::RParen, [&] { return parse_expr(0); });
+    NodeList<const Expr*> row = parse_comma_list_to<const Expr*>(Tok::RParen, [&] { return parse_expr(0); });
     expect(Tok::RParen);
     return row;
 }

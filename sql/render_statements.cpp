@@ -485,6 +485,8 @@ void Renderer::expand(const ParenQuery& node) {
 
 void Renderer::expand(const SetOperation& s) {
     n(s.left);
+    static constexpr std::string_view kSides[] = {"", " INNER", " LEFT", " LEFT OUTER", " FULL", " FULL OUTER"};
+    t(kSides[static_cast<int>(s.side)]);
     switch (s.op) {
         case SetOperator::Union: t(" UNION"); break;
         case SetOperator::Intersect: t(" INTERSECT"); break;
@@ -492,6 +494,12 @@ void Renderer::expand(const SetOperation& s) {
         case SetOperator::Minus: t(" MINUS"); break;
     }
     set_quantifier(s.quantifier);
+    if (s.corresponding) t(s.strict ? " STRICT CORRESPONDING" : " CORRESPONDING");
+    if (!s.match_columns.empty()) {
+        t(s.corresponding ? " BY (" : " ON (");
+        idents(s.match_columns);
+        t(")");
+    }
     t(" ");
     n(s.right);
 }

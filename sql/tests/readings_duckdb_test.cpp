@@ -104,9 +104,6 @@ TEST(SqlDuckdbReadings, OtherSides) {
         const char* sql;
         const char* message;
     } cases[] = {
-        // "!" only follows an operand (no dialect here reads it as a prefix NOT).
-        {"select !x", "sql parser error: expected an expression, found '!' at line 1 column 8"},
-        {"select 1 from t where ! a", "sql parser error: expected an expression, found '!' at line 1 column 23"},
         // "@" is the absolute value only against "(".
         {"select @ (x)", "sql parser error: unexpected character '@' at line 1 column 8"},
         // IN needs a value after it.

@@ -90,3 +90,12 @@ select
     (landing_page).regexp_extract(r'^https?://[^/]+(/[^?]*)') as landing_path,
     json_query_array(payload, '$.items')[safe_offset(0)] as first_item
 from __ref('int_ga4__sessions');
+
+-- Customers from both CRMs, their columns matched by name.
+select customer_id, email, created_at from __ref('stg_crm_a__customers')
+full outer union all by name on (customer_id, email)
+select email, customer_id, signup_ts as created_at from __ref('stg_crm_b__customers');
+
+select order_id, amount from __ref('stg_shop__orders')
+inner union distinct corresponding
+select amount, order_id from __ref('stg_pos__orders');

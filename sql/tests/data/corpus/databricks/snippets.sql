@@ -32,3 +32,10 @@ select
     try_divide(10, 0) as safe_ratio,
     ifnull(null, 'fallback') as fallback
 from range(1);
+
+select
+    account_id,
+    !is_deleted as is_live,
+    array(plan_code, addon_code,) as codes
+from __ref('stg_billing__accounts')
+where !is_test_account and (! (mrr > 0) or churned_at is not null);

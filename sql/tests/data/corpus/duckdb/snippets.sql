@@ -37,3 +37,10 @@ unpivot __ref('stg_finance__quarterly_metrics') on (q1_sales, q1_returns) as q1,
 select region, web, app from (pivot_wider __ref('fct_orders') on channel using sum(amount)) where web > 0;
 
 pivot_longer __ref('stg_finance__monthly_budget') on columns('^m_[0-9]+$') into name budget_month value budget_amount;
+
+select
+    * exclude (raw_payload, ingested_at,) rename (evt as event_name,),
+    [utm_source, utm_medium, utm_campaign,] as utm,
+    map {'source': utm_source, 'medium': utm_medium,} as utm_map
+from (values ('web', 'cpc', 'spring',), ('app', 'push', 'summer',)) as u(utm_source, utm_medium, utm_campaign)
+cross join __ref('stg_events');

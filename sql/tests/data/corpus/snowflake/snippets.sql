@@ -75,3 +75,9 @@ where not (weight_text is null or weight_text = '');
 
 select hash(customer_id, order_date) as surrogate_key, sha2(email, 256) as email_sha, *
 from __ref('stg_shop__orders');
+
+select o.order_id, c.segment, r.region_name
+from __ref('stg_orders') as o
+left directed join __ref('dim_customers') as c on c.customer_id = o.customer_id
+full outer directed join __ref('dim_regions') as r on r.region_id = c.region_id
+where o.ordered_at >= :1 and o.channel = :channel;

@@ -1,0 +1,112 @@
+// Constructs seen in public dialect fixtures: BigQuery's set-operation column matching,
+// Spark's ! for NOT, trailing commas in brackets, braces and parenthesised lists,
+// Snowflake's outer DIRECTED joins and bind variables, ... Each with the text on the
+// other side of its reading where there is one (see "Dialect" in sql/README.md).
+
+#include <gtest/gtest.h>
+
+#include "test_support/sql_fuzz_check.hpp"
+#include "sql/tests/support.hpp"
+
+namespace vesk::sql {
+namespace {
+
+const testing::BodyGolden kGoldens[] = {
+    {"select a from x inner union all select a from y",
+     "(SetOperation UNION ALL inner (Select items=1 from=1 (SelectItem expr (Identifier a)) (FromItem (Table "
+     "name=x))) (Select items=1 from=1 (SelectItem expr (Identifier a)) (FromItem (Table name=y))))"},
+    {"select a from x full outer union distinct by name on (a) select a from y",
+     "(SetOperation UNION DISTINCT_BY_NAME full_outer match=a (Select items=1 from=1 (SelectItem expr "
+     "(Identifier a)) (FromItem (Table name=x))) (Select items=1 from=1 (SelectItem expr (Identifier a)) "
+     "(FromItem (Table name=y))))"},
+    {"select a from x left union all strict corresponding by (a, b) select a, b from y",
+     "(SetOperation UNION ALL left strict corresponding match=a,b (Select items=1 from=1 (SelectItem expr "
+     "(Identifier a)) (FromItem (Table name=x))) (Select items=2 from=1 (SelectItem expr (Identifier a)) "
+     "(SelectItem expr (Identifier b)) (FromItem (Table name=y))))"},
+    {"select a from x union all corresponding select a from y",
+     "(SetOperation UNION ALL corresponding (Select items=1 from=1 (SelectItem expr (Identifier a)) (FromItem "
+     "(Table name=x))) (Select items=1 from=1 (SelectItem expr (Identifier a)) (FromItem (Table name=y))))"},
+    {"select !a, ! (b > 1), ! c and d from t where !e",
+     "(Select items=3 from=1 where (SelectItem expr (Unary NOT (Identifier a))) (SelectItem expr (Unary NOT "
+     "(Nested (Binary > (Identifier b) (Literal Number 1))))) (SelectItem expr (Binary AND (Unary NOT "
+     "(Identifier c)) (Identifier d))) (FromItem (Table name=t)) (Unary NOT (Identifier e)))"},
+    {"select [1, 2,], map {'a': 1,} from t",
+     "(Select items=2 from=1 (SelectItem expr (Array elements=2 (Literal Number 1) (Literal Number 2))) "
+     "(SelectItem expr (Map entries=1 (Literal String 'a') (Literal Number 1))) (FromItem (Table name=t)))"},
+    {"select * from (values (1, 2,), (3, 4,)) v",
+     "(Select items=1 from=1 (SelectItem wildcard) (FromItem (Derived alias=v (Query (Values rows=2,2 (Literal "
+     "Number 1) (Literal Number 2) (Literal Number 3) (Literal Number 4))))))"},
+    {"select * exclude (a, b,) replace (a + 1 as a,) rename (c as d,) from t",
+     "(Select items=1 from=1 (SelectItem wildcard exclude()=a,b replace()=a rename()=c:d (Binary + (Identifier "
+     "a) (Literal Number 1))) (FromItem (Table name=t)))"},
+    {"select * from a left directed join b on x right outer directed join c on y full directed join d on z",
+     "(Select items=1 from=1 (SelectItem wildcard) (FromItem (Table name=a) (Join LEFT_JOIN directed on (Table "
+     "name=b) (Identifier x)) (Join RIGHT_OUTER_JOIN directed on (Table name=c) (Identifier y)) (Join FULL_JOIN "
+     "directed on (Table name=d) (Identifier z))))"},
+    {"select * from t where a = :1 and b = :name",
+     "(Select items=1 from=1 where (SelectItem wildcard) (FromItem (Table name=t)) (Binary AND (Binary = "
+     "(Identifier a) (Literal Placeholder :1)) (Binary = (Identifier b) (Literal Placeholder :name))))"},
+};
+
+TEST(SqlFixtureReadings, Goldens) {
+    for (const testing::BodyGolden& golden : kGoldens) {
+        testing::expect_body_dump(golden);
+        EXPECT_EQ(fuzz::check_sql(golden.sql), "") << golden.sql;
+    }
+}
+
+TEST(SqlFixtureReadings, Renderings) {
+    const struct {
+        const char* sql;
+        const char* rendering;
+    } cases[] = {
+        {"select a from x left outer union all strict corresponding by (a) select a from y",
+         "SELECT a FROM x LEFT OUTER UNION ALL STRICT CORRESPONDING BY (a) SELECT a FROM y"},
+        {"select a from x full union all by name on (a, b) select b, a from y",
+         "SELECT a FROM x FULL UNION ALL BY NAME ON (a, b) SELECT b, a FROM y"},
+        // Spark's ! is NOT, rendered so; trailing commas are dropped.
+        {"select !a from t where ! (b > 1)", "SELECT NOT a FROM t WHERE NOT (b > 1)"},
+        {"select [1,], map {1: 2,}", "SELECT [1], MAP {1: 2}"},
+    };
+    for (const auto& c : cases) {
+        testing::Parsed parsed = testing::must_parse(c.sql);
+        EXPECT_EQ(render(*parsed.statements()[0]), c.rendering) << c.sql;
+    }
+}
+
+TEST(SqlFixtureReadings, OtherSides) {
+    const struct {
+        const char* sql;
+        const char* error;
+    } errors[] = {
+        // Spark reads ! a = b as NOT (a = b), MySQL as (NOT a) = b.
+        {"select ! a = b from t",
+         "sql parser error: ambiguous '!' (write NOT for the whole expression, or (!x) for the operand) at line 1 "
+         "column 8"},
+        {"select a from t where ! a in (1, 2)",
+         "sql parser error: ambiguous '!' (write NOT for the whole expression, or (!x) for the operand) at line 1 "
+         "column 23"},
+        // Postgres's !! (a tsquery's negation) is not two NOTs.
+        {"select !! q from t", "sql parser error: expected an expression, found '!' at line 1 column 8"},
+        // A trailing comma needs an item before it.
+        {"select [,]", "sql parser error: expected an expression, found ',' at line 1 column 9"},
+        {"select * exclude (,) from t", "sql parser error: expected an identifier, found ',' at line 1 column 19"},
+        // CORRESPONDING and BY NAME do not combine; ON (...) only after BY NAME.
+        {"select a from x union all by name corresponding select a from y",
+         "sql parser error: expected SELECT, VALUES or '(', found corresponding at line 1 column 35"},
+        {"select a from x inner join y on true union all on (a) select a from z",
+         "sql parser error: expected SELECT, VALUES or '(', found on at line 1 column 48"},
+        // A bind variable is written against its colon.
+        {"select * from t where a = : 1", "sql parser error: expected an expression, found ':' at line 1 column 27"},
+    };
+    for (const auto& e : errors) EXPECT_EQ(testing::parse_error(e.sql), e.error) << e.sql;
+    // Factorial stays DuckDB's postfix operator, and INNER before JOIN a join.
+    EXPECT_EQ(dump(*testing::must_parse("select 5! from t").statements()[0]->query->body),
+              "(Select items=1 from=1 (SelectItem expr (Unary ! (Literal Number 5))) (FromItem (Table name=t)))");
+    EXPECT_EQ(dump(*testing::must_parse("select 1 from a inner join b on true").statements()[0]->query->body),
+              "(Select items=1 from=1 (SelectItem expr (Literal Number 1)) (FromItem (Table name=a) (Join INNER_JOIN on "
+              "(Table name=b) (Literal True true))))");
+}
+
+}  // namespace
+}  // namespace vesk::sql
