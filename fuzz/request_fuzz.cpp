@@ -35,12 +35,22 @@ using vesk::json::Value;
     std::abort();
 }
 
+// The scratch project's folder, removed when the fuzzing process exits.
+std::filesystem::path g_scratch;
+
+void remove_scratch_project() {
+    std::error_code ignored;
+    if (!g_scratch.empty()) std::filesystem::remove_all(g_scratch, ignored);
+}
+
 // A small project the evaluations may walk: two models, a configuration, a folder that
 // the walk skips and one it enters through a link.
 std::string scratch_project() {
     static const std::string root = [] {
         const std::filesystem::path dir =
             std::filesystem::temp_directory_path() / ("vesk-request-fuzz-" + std::to_string(::getpid()));
+        g_scratch = dir;
+        std::atexit(remove_scratch_project);
         std::filesystem::create_directories(dir / "models" / "sales" / "staging");
         std::filesystem::create_directories(dir / "target");
         std::ofstream(dir / "velmoric_project.toml") << "[vesk]\nselect = [\"QVRT\"]\n";

@@ -89,6 +89,9 @@ for t in "${targets[@]}"; do
   mkdir -p "$work"
   cp "$seeds"/* "$work"/ 2>/dev/null || true
   flags=(-timeout=10 -rss_limit_mb=2048 -max_len=16384 -artifact_prefix="$out/artifacts/$t-" -print_final_stats=1)
+  # A target's dictionary, where it has one (fuzz/request.dict: the request's keys and
+  # the rule codes).
+  [ -f "$root/fuzz/$t.dict" ] && flags+=(-dict="$root/fuzz/$t.dict")
   run=("$binary" "${flags[@]}")
   if [ "$seconds" -eq 0 ]; then
     echo "fuzz_engine: $t: replaying $(ls "$work" | wc -l) seeds"
