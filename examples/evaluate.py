@@ -1,7 +1,14 @@
 """Evaluates a velmoric project with vesk and prints what it found.
 
     python examples/evaluate.py [PROJECT_DIR] [--json]
+
+PROJECT_DIR defaults to the example project beside this file. The report goes to
+standard output: the counters, the selected rules, the ruleset fingerprint and the
+faults, or with --json only the evaluation result as JSON (for json.load or jq).
+The exit status is 0 when there are no faults, 1 when there are, and 2 for a wrong
+command line or a project that cannot be evaluated (its message on standard error).
 """
+import argparse
 import json
 import pathlib
 import sys
@@ -9,22 +16,24 @@ import time
 
 import _vesk_native
 
-sys.path.insert(0, str(pathlib.Path(__file__).parent))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from gather import gather  # noqa: E402
 
+CLEAN, FAULTS, ERROR = 0, 1, 2
 
-def main(argv):
-    args = [a for a in argv[1:] if not a.startswith("--")]
-    project = args[0] if args else str(pathlib.Path(__file__).parent / "shop")
-    request = gather(project, _vesk_native)
-    request_json = json.dumps(request)
 
-    started = time.perf_counter()
-    result = json.loads(_vesk_native.evaluate_json(request_json))
-    elapsed_ms = (time.perf_counter() - started) * 1000
+def parse_arguments(argv):
+    parser = argparse.ArgumentParser(
+        prog="evaluate.py", description="Evaluate a velmoric project with vesk and report its faults.",
+        epilog="Exit status: 0 no faults, 1 faults, 2 usage or evaluation error.")
+    parser.add_argument("project", nargs="?", metavar="PROJECT_DIR",
+                        default=str(pathlib.Path(__file__).resolve().parent / "shop"),
+                        help="the project folder (default: the example project beside this script)")
+    parser.add_argument("--json", action="store_true", help="print only the evaluation result, as JSON")
+    return parser.parse_args(argv)
 
-    selected = json.loads(_vesk_native.selected_codes_json(json.dumps(
-        {"version": 1, "config": request["config"], "custom_rules": request["custom_rules"]})))
+
+def report(project, result, selected, elapsed_ms):
     print(f"vesk evaluated {result['evaluated_models']} models of {project} in {elapsed_ms:.1f} ms: "
           f"{result['cache_hits']} cache hits, {result['cache_misses']} cache misses")
     print(f"selected rules ({len(selected)}): {', '.join(selected)}")
@@ -33,9 +42,28 @@ def main(argv):
     for fault in result["faults"]:
         print(f"  {fault['path']}:{fault['line']}:{fault['column']}: {fault['code']} {fault['message']}")
         print(f"      {fault['remediation']}")
-    if "--json" in argv:
-        print(json.dumps(result, indent=2))
+
+
+def main(argv):
+    arguments = parse_arguments(argv)
+    try:
+        request = gather(arguments.project, _vesk_native)
+        started = time.perf_counter()
+        result = json.loads(_vesk_native.evaluate_json(json.dumps(request)))
+        elapsed_ms = (time.perf_counter() - started) * 1000
+        selected = json.loads(_vesk_native.selected_codes_json(json.dumps(
+            {"version": 1, "config": request["config"], "custom_rules": request["custom_rules"]})))
+    except (OSError, ValueError) as error:
+        # ValueError: the engine's message (tomllib's and json's errors are ValueErrors too).
+        print(f"evaluate.py: {arguments.project}: {error}", file=sys.stderr)
+        return ERROR
+    if arguments.json:
+        json.dump(result, sys.stdout, indent=2)
+        print()
+    else:
+        report(arguments.project, result, selected, elapsed_ms)
+    return FAULTS if result["faults"] else CLEAN
 
 
 if __name__ == "__main__":
-    main(sys.argv)
+    sys.exit(main(sys.argv[1:]))

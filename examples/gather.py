@@ -5,7 +5,9 @@ names; their columns, materialization, output contract and audits come from
 models/schema.toml; SQL unit tests are the .sql files under tests/unit/. The
 project's custom rules are judged by its custom host, checks/host.py.
 
-    python examples/gather.py examples/shop > request.json
+    python examples/gather.py [PROJECT_DIR] > request.json
+
+PROJECT_DIR defaults to the example project beside this file, wherever it is run from.
 """
 import json
 import pathlib
@@ -108,7 +110,13 @@ def gather(project_dir, native):
 
 
 if __name__ == "__main__":
+    import argparse
+
     import _vesk_native
 
-    json.dump(gather(sys.argv[1] if len(sys.argv) > 1 else "examples/shop", _vesk_native), sys.stdout, indent=2)
+    parser = argparse.ArgumentParser(prog="gather.py", description="Write a project's vesk evaluation request.")
+    parser.add_argument("project", nargs="?", metavar="PROJECT_DIR",
+                        default=str(pathlib.Path(__file__).resolve().parent / "shop"),
+                        help="the project folder (default: the example project beside this script)")
+    json.dump(gather(parser.parse_args().project, _vesk_native), sys.stdout, indent=2)
     print()

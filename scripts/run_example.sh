@@ -17,9 +17,16 @@ if [ -z "$module" ] || [ "${VESK_REBUILD:-0}" = 1 ] || [ -n "$(find CMakeLists.t
   bash scripts/install_module.sh
 fi
 project="examples/shop"
+# evaluate.py exits 1 when it finds faults, and the example has some on purpose; only
+# a failure to evaluate (2) ends the job.
+evaluate() {
+  local status=0
+  python examples/evaluate.py "$@" || status=$?
+  [ "$status" -le 1 ] || exit "$status"
+}
 rm -rf "$project/target/vesk-cache"
 echo "== first run (empty cache) =="
-python examples/evaluate.py "$project" --json
+evaluate "$project"
 echo
 echo "== second run (nothing changed) =="
-python examples/evaluate.py "$project"
+evaluate "$project"

@@ -2,13 +2,31 @@
 import json
 import pathlib
 import shutil
+import subprocess
 import sys
+
+import pytest
 
 import _vesk_native as native
 
 EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples"
 sys.path.insert(0, str(EXAMPLES))
 from gather import gather  # noqa: E402
+
+
+CUSTOMERS = "models/customers/staging/customers__stg__crm_accounts.sql"
+CLEAN = "models/sales/intermediate/clean/sales__int_clean__orders.sql"
+# The faults the example shows on purpose, and the README explains.
+DELIBERATE = [
+    ("QVRTN001", CUSTOMERS, 1),
+    ("QVRTN003", CUSTOMERS, 1),
+    ("QVRTR401", CUSTOMERS, 1),
+    ("QVRTX002", CLEAN, 1),
+    ("XQVRTA001", CLEAN, 4),
+    ("QVRTX001", "models/sales/mart/sales__mart__daily_revenue.sql", 1),
+    ("QVRTS002", "models/sales/staging/sales__stg__shopify_orders.sql", 1),
+    ("QVRTX002", "models/sales/staging/sales__stg__shopify_orders.sql", 1),
+]
 
 
 def test_example_project(tmp_path):
@@ -23,18 +41,7 @@ def test_example_project(tmp_path):
     # customers' one is ignored by the configuration), and the sales staging model's terminal
     # SELECT working out a column outside its CTEs. Every name follows the model grammar and
     # lives in its layer's folder.
-    customers = "models/customers/staging/customers__stg__crm_accounts.sql"
-    clean = "models/sales/intermediate/clean/sales__int_clean__orders.sql"
-    assert [(f["code"], f["path"], f["line"]) for f in first["faults"]] == [
-        ("QVRTN001", customers, 1),
-        ("QVRTN003", customers, 1),
-        ("QVRTR401", customers, 1),
-        ("QVRTX002", clean, 1),
-        ("XQVRTA001", clean, 4),
-        ("QVRTX001", "models/sales/mart/sales__mart__daily_revenue.sql", 1),
-        ("QVRTS002", "models/sales/staging/sales__stg__shopify_orders.sql", 1),
-        ("QVRTX002", "models/sales/staging/sales__stg__shopify_orders.sql", 1),
-    ]
+    assert [(f["code"], f["path"], f["line"]) for f in first["faults"]] == DELIBERATE
     second = json.loads(native.evaluate_json(request))
     assert (second["cache_hits"], second["cache_misses"]) == (4, 0)
     assert second["faults"] == first["faults"]
@@ -43,3 +50,69 @@ def test_example_project(tmp_path):
         (project / "models" / "schema.toml").read_text() + "\n# reviewed\n")
     third = json.loads(native.evaluate_json(json.dumps(gather(project, native))))
     assert (third["cache_hits"], third["cache_misses"]) == (0, 4)
+
+
+def test_every_rule_family_passes_the_example_but_its_deliberate_faults(tmp_path):
+    # A user who copies the example's names and layout gets no fault the example does not
+    # show on purpose, whichever families the user selects: the SQL-test, join and hygiene
+    # rules too, which the example does not select.
+    request = gather(EXAMPLES / "shop", native)
+    request["config"]["select"] = ["QVRT", "XQVRT"]
+    request["config"]["cache"] = {"enabled": False}
+    everything = json.loads(native.selected_codes_json(json.dumps(
+        {"version": 1, "config": request["config"], "custom_rules": request["custom_rules"]})))
+    assert {code[:5] for code in everything} >= {"QVRTH", "QVRTJ", "QVRTL", "QVRTN", "QVRTR", "QVRTS",
+                                                 "QVRTT", "QVRTX"}
+    result = json.loads(native.evaluate_json(json.dumps(request)))
+    assert [(f["code"], f["path"], f["line"]) for f in result["faults"]] == DELIBERATE
+
+
+def run_script(script, *arguments, cwd):
+    return subprocess.run([sys.executable, str(EXAMPLES / script), *arguments], cwd=cwd,
+                          capture_output=True, text=True)
+
+
+@pytest.fixture
+def shop(tmp_path):
+    project = tmp_path / "shop"
+    shutil.copytree(EXAMPLES / "shop", project, ignore=shutil.ignore_patterns("target"))
+    return project
+
+
+def test_evaluate_exits_1_on_faults_and_prints_pure_json_under_json(shop, tmp_path):
+    run = run_script("evaluate.py", str(shop), "--json", cwd=tmp_path)
+    assert run.returncode == 1, run.stderr
+    result = json.loads(run.stdout)
+    assert [(f["code"], f["path"], f["line"]) for f in result["faults"]] == DELIBERATE
+    text = run_script("evaluate.py", str(shop), cwd=tmp_path)
+    assert text.returncode == 1
+    assert "8 fault(s):" in text.stdout and "4 cache hits, 0 cache misses" in text.stdout
+
+
+def test_evaluate_exits_0_on_a_clean_project(shop, tmp_path):
+    toml = shop / "velmoric_project.toml"
+    toml.write_text(toml.read_text().replace(
+        'select = ["QVRTS", "QVRTL", "QVRTR", "QVRTN", "QVRTX", "XQVRT"]', 'select = ["QVRTL"]'))
+    run = run_script("evaluate.py", str(shop), "--json", cwd=tmp_path)
+    assert (run.returncode, json.loads(run.stdout)["faults"], run.stderr) == (0, [], "")
+
+
+@pytest.mark.parametrize("arguments, said", [
+    (["--jsno"], "unrecognized arguments: --jsno"),
+    (["a", "b"], "unrecognized arguments: b"),
+    (["missing"], "could not load vesk config from"),
+    (["shop", "--json"], "unknown vesk config keys: selectt"),
+])
+def test_evaluate_exits_2_on_usage_or_evaluation_errors(shop, tmp_path, arguments, said):
+    toml = shop / "velmoric_project.toml"
+    toml.write_text(toml.read_text().replace("select = ", "selectt = "))
+    run = run_script("evaluate.py", *arguments, cwd=tmp_path)
+    assert run.returncode == 2
+    assert run.stdout == ""
+    assert said in run.stderr
+
+
+def test_the_scripts_find_the_example_from_any_folder(tmp_path):
+    request = json.loads(run_script("gather.py", cwd=tmp_path).stdout)
+    assert request["project_dir"] == str((EXAMPLES / "shop").resolve())
+    assert len(request["models"]) == 4
