@@ -176,6 +176,7 @@ struct NodeOf : Base {
 };
 
 struct Query;
+struct TableAlias;
 struct TableSample;
 struct DataType;
 struct WindowSpec;
@@ -266,6 +267,8 @@ struct LimitClause {
     OffsetRows offset_rows = OffsetRows::None;
     bool offset_first = false;  // OFFSET written before LIMIT
     bool limit_comma = false;
+    // DuckDB's share of the rows: LIMIT 10% ("%") or LIMIT 10 PERCENT ("PERCENT").
+    std::string_view limit_percent;
     const Fetch* fetch = nullptr;
 };
 
@@ -334,6 +337,9 @@ struct Values : NodeOf<NodeKind::Values, QueryBody> {
     bool row_keyword = false;  // VALUES ROW(...), ROW(...)
     bool parenthesized = true;  // VALUES (1), (2) (else VALUES 1, 2)
     NodeList<NodeList<const Expr*>> rows;
+    // Spark's and Databricks' VALUES as a query of its own may name itself and its
+    // columns: VALUES (1, 2) AS t(a, b). In FROM the alias is the ValuesRelation's.
+    const TableAlias* alias = nullptr;
 };
 
 struct PivotValue;
@@ -419,7 +425,12 @@ struct Select : NodeOf<NodeKind::Select, QueryBody> {
     // projection item is the TRANSFORM (...) call.
     const Expr* transform_script = nullptr;
     NodeList<Ident> transform_columns;
+    NodeList<const DataType*> transform_column_types;  // AS (x INT, y STRING): one per column, or none
     bool transform_columns_parens = false;
+    // ROW FORMAT ... and RECORDWRITER '...' before USING, ROW FORMAT ... and
+    // RECORDREADER '...' after the columns: source text as written, or empty.
+    std::string_view transform_input;
+    std::string_view transform_output;
     const Into* into = nullptr;
     NodeList<const FromItem*> from;
     bool from_trailing_comma = false;  // Snowflake: FROM a, b, WHERE ...
@@ -662,6 +673,7 @@ struct FunctionRelation : NodeOf<NodeKind::FunctionRelation, Relation> {
     const Expr* call = nullptr;
     bool with_ordinality = false;
     const TableAlias* alias = nullptr;
+    const TableSample* sample = nullptr;  // after TABLE(...) only
 };
 
 // VALUES used directly as a relation, without parentheses.

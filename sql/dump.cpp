@@ -175,6 +175,7 @@ public:
                     present(l->offset, "offset");
                     flag(l->offset_first, "offset_first");
                     flag(l->limit_comma, "limit_comma");
+                    if (!l->limit_percent.empty()) text("limit_percent", l->limit_percent);
                     if (l->offset_rows == OffsetRows::Row) word("offset_row");
                     if (l->offset_rows == OffsetRows::Rows) word("offset_rows");
                     if (const Fetch* f = l->fetch) {
@@ -226,6 +227,9 @@ public:
                 if (s.select_as == SelectAs::Value) word("as_value");
                 present(s.transform_script, "transform_using");
                 idents(s.transform_columns_parens ? "transform_as_parens" : "transform_as", s.transform_columns);
+                for (const DataType* column_type : s.transform_column_types) type("transform_type", column_type);
+                if (!s.transform_input.empty()) text("transform_input", s.transform_input);
+                if (!s.transform_output.empty()) text("transform_output", s.transform_output);
                 if (s.top) {
                     word("top");
                     flag(s.top->parens, "top_parens");
@@ -344,6 +348,7 @@ public:
                     if (i > 0) out_ += ',';
                     out_ += std::to_string(v.rows[i].size());
                 }
+                alias(v.alias);
                 return;
             }
             case NodeKind::PivotStatement: {
@@ -470,6 +475,7 @@ public:
                 flag(f.table_keyword, "table");
                 flag(f.with_ordinality, "with_ordinality");
                 alias(f.alias);
+                sample(f.sample);
                 return;
             }
             case NodeKind::ValuesRelation:

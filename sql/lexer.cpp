@@ -837,6 +837,31 @@ private:
                     push(Tok::Placeholder, start, k);
                     return true;
                 }
+                if (c1 == '"') {
+                    // Snowflake's quoted stage names: @"my stage"/dir, @"DB"."SCH"."s", one
+                    // token like the unquoted forms. Without a closing quote "@" stays an error.
+                    std::size_t k = i_ + 1;
+                    for (;;) {
+                        if (at(k) == '"') {
+                            std::size_t close = k + 1;
+                            while (close < n_ && !(s_[close] == '"' && at(close + 1) != '"')) close += s_[close] == '"' ? 2 : 1;
+                            if (close >= n_) break;
+                            k = close + 1;
+                        } else if (is_ident_start(static_cast<unsigned char>(at(k)))) {
+                            while (k < n_ && is_ident_part(static_cast<unsigned char>(s_[k]))) ++k;
+                        } else {
+                            break;
+                        }
+                        if (at(k) != '.' || !(at(k + 1) == '"' || is_ident_start(static_cast<unsigned char>(at(k + 1))))) {
+                            if (at(k) == '/' && at(k + 1) != '/' && at(k + 1) != '*' && at(k + 1) != '@') {
+                                while (k < n_ && stage_path_char(static_cast<unsigned char>(s_[k]))) ++k;
+                            }
+                            push(Tok::Placeholder, start, k);
+                            return true;
+                        }
+                        ++k;
+                    }
+                }
                 break;
             case '#':
                 if (c1 == '>') return c2 == '>' ? punct(Tok::HashLongArrow, 3) : punct(Tok::HashArrow, 2);

@@ -122,7 +122,31 @@ NodeList<Ident> Parser::parse_ident_or_paren_ident_list(bool& parens) {
 // May the token at the cursor be a column alias written without AS?
 bool Parser::at_bare_column_alias() const noexcept {
     const Token& t = peek();
-    return t.kind == Tok::QuotedIdent || (t.kind == Tok::Word && !reserved_for_column_alias(t.kw));
+    if (t.kind == Tok::QuotedIdent) return true;
+    if (t.kind != Tok::Word) return false;
+    if (!reserved_for_column_alias(t.kw)) return !at_transform_format();
+    // FILTER takes "(" after a call; before anything else it names the column
+    // (Spark: select name filter from region).
+    if (t.kw == Kw::FILTER) return peek(1).kind != Tok::LParen;
+    return keyword_alias_at_end(t);
+}
+
+// A clause word at the very end of a statement or a parenthesised query begins no
+// clause there, so it is an alias (select 1 limit, from t pivot, from x qualify).
+bool Parser::keyword_alias_at_end(const Token& t) const noexcept {
+    switch (t.kw) {
+        case Kw::LIMIT:
+        case Kw::OFFSET:
+        case Kw::QUALIFY:
+        case Kw::PIVOT:
+        case Kw::UNPIVOT:
+        case Kw::FETCH: {
+            Tok next = peek(1).kind;
+            return next == Tok::End || next == Tok::Semicolon || next == Tok::RParen;
+        }
+        default:
+            return false;
+    }
 }
 
 // The qualifier of a qualified wildcard (a.b.*, as qualified_wildcard_prefix found

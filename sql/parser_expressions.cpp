@@ -666,6 +666,7 @@ const Expr* Parser::parse_prefix() {
             return array;
         }
         case Tok::LBrace:
+            if (const Expr* escaped = parse_odbc_escape()) return escaped;
             return parse_brace_struct();
         case Tok::Minus:
         case Tok::Plus:
@@ -1730,6 +1731,41 @@ const Expr* Parser::parse_trim() {
         }
     }
     return finish_plain_call(name, pos, first);
+}
+
+// ODBC's escapes: {fn f(x)} is the call f(x); {d '...'}, {t '...'} and {ts '...'} are
+// DATE, TIME and TIMESTAMP literals. A struct's key needs ":" after it, so these never
+// read as one. Null (nothing taken) for any other brace.
+const Expr* Parser::parse_odbc_escape() {
+    const Token& word = peek(1);
+    if (word.kind != Tok::Word) return nullptr;
+    std::string_view w = text(word);
+    if (ascii_iequals(w, "fn") && peek(2).kind == Tok::Word && peek(3).kind == Tok::LParen) {
+        advance();
+        advance();
+        const Expr* call = parse_prefix();
+        if (!call->is<Function>()) fail_expected("a function call");
+        expect(Tok::RBrace);
+        return call;
+    }
+    std::string_view type_name = ascii_iequals(w, "d")    ? "DATE"
+                                 : ascii_iequals(w, "t")  ? "TIME"
+                                 : ascii_iequals(w, "ts") ? "TIMESTAMP"
+                                                          : "";
+    if (type_name.empty() || peek(2).kind != Tok::String || peek(3).kind != Tok::RBrace) return nullptr;
+    advance();
+    TypedString* typed = make<TypedString>(word.pos());
+    DataType* type = arena_.make<DataType>();
+    type->pos = word.pos();
+    Ident name;
+    name.value = type_name;
+    name.pos = word.pos();
+    type->words = one_item_list(name);
+    typed->type = type;
+    advance();
+    typed->value = take_literal(static_cast<LiteralKind>(peek().sub));
+    expect(Tok::RBrace);
+    return typed;
 }
 
 const Expr* Parser::parse_typed_string() {

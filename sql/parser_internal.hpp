@@ -574,6 +574,9 @@ private:
     NodeList<Ident> parse_paren_ident_list();
     NodeList<Ident> parse_ident_or_paren_ident_list(bool& parens);
     bool at_bare_column_alias() const noexcept;
+    bool at_transform_format() const noexcept;
+    std::string_view parse_transform_format();
+    bool keyword_alias_at_end(const Token& t) const noexcept;
     Pos take_qualified_wildcard(NodeList<Ident>& qualifier);
     const Query* parse_nested_query_and_close();
 
@@ -605,7 +608,7 @@ private:
     SetQuantifier parse_set_quantifier();
     bool accept_by_name();
     const QueryBody* parse_set_primary();
-    const Values* parse_values();
+    Values* parse_values();
     NodeList<const Expr*> parse_values_row(Values* values);
     void parse_order_and_limit(Query* query);
     NodeList<const OrderByItem*> parse_order_by_list();
@@ -822,6 +825,7 @@ private:
     const Expr* parse_position();
     const Expr* parse_trim();
     const Expr* parse_typed_string();
+    const Expr* parse_odbc_escape();
     void parse_array_elements(Array* array);
     const Expr* parse_list_comprehension();
     const Expr* parse_keyword_struct();

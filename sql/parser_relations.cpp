@@ -245,7 +245,7 @@ bool Parser::can_be_table_alias() const noexcept {
     // WINDOW begins the WINDOW clause only as WINDOW name AS (...); anywhere else
     // after a relation it is its alias (Snowflake: FROM events window).
     if (t.kw == Kw::WINDOW) return !(is_name_token(next) && peek(2).kind == Tok::Word && peek(2).kw == Kw::AS);
-    if (reserved_for_table_alias(t.kw)) return false;
+    if (reserved_for_table_alias(t.kw)) return keyword_alias_at_end(t);
     switch (t.kw) {
         case Kw::SAMPLE:
             // SAMPLE (10), SAMPLE ROW (10), SAMPLE BERNOULLI (10): a sampling clause.
@@ -306,6 +306,12 @@ const TableAlias* Parser::parse_table_alias_opt(bool typed_columns) {
             // A column definition list with no alias name: f(x) AS (a int, b text).
             TableAlias* alias = arena_.make<TableAlias>();
             parse_alias_columns(alias, true);
+            return alias;
+        }
+        if (at(Tok::LParen) && is_name_token(peek(1))) {
+            // Columns without a name: (VALUES ...) AS (a, b), UNNEST(x) AS (v).
+            TableAlias* alias = arena_.make<TableAlias>();
+            parse_alias_columns(alias, typed_columns);
             return alias;
         }
         name = parse_alias_after_as();
@@ -376,7 +382,11 @@ const Relation* Parser::parse_relation() {
             function->call = parse_expr(0);
         }
         expect(Tok::RParen);
+        // Snowflake samples a table function's rows too: TABLE(f(x)) [AS t] SAMPLE (10).
+        auto at_sample = [&] { return at_kw(Kw::TABLESAMPLE) || (at_kw(Kw::SAMPLE) && !can_be_table_alias()); };
+        if (at_sample()) function->sample = parse_sample();
         function->alias = parse_table_alias_opt();
+        if (!function->sample && at_sample()) function->sample = parse_sample();
         relation = function;
     } else if (t.kind == Tok::Word && t.kw == Kw::VALUES) {
         ValuesRelation* values = make<ValuesRelation>(pos);
@@ -404,9 +414,17 @@ const Relation* Parser::parse_relation() {
         // and a template parameter (${catalog}.sch.t) as a name part.
         relation = parse_table_relation();
     } else if (t.kind == Tok::String && t.sub == static_cast<std::uint8_t>(LiteralKind::String)) {
-        // DuckDB reads a file named by a string: FROM 'orders.parquet'.
+        // DuckDB reads a file named by a string: FROM 'orders.parquet'; Snowflake a
+        // stage location, with its options: FROM '@s/dir' (FILE_FORMAT => 'csv').
         TableRelation* table = make<TableRelation>(pos);
         table->name = one_item_list(string_ident());
+        if (at(Tok::LParen)) {
+            advance();
+            table->has_args = true;
+            Nest nest(*this);
+            if (!at(Tok::RParen)) table->args = parse_call_args();
+            expect(Tok::RParen);
+        }
         parse_table_modifiers(table);
         relation = table;
     } else {
@@ -796,8 +814,10 @@ const Relation* Parser::parse_paren_relation() {
     if (inner.query) {
         DerivedRelation* derived = make<DerivedRelation>(pos);
         derived->query = inner.query;
-        derived->alias = parse_table_alias_opt();
+        // Spark samples before the alias, the others after it.
         if (at_kw(Kw::TABLESAMPLE)) derived->sample = parse_sample();
+        derived->alias = parse_table_alias_opt();
+        if (!derived->sample && at_kw(Kw::TABLESAMPLE)) derived->sample = parse_sample();
         return derived;
     }
     NestedJoinRelation* nested = make<NestedJoinRelation>(pos);

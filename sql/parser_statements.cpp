@@ -406,7 +406,11 @@ const QueryBody* Parser::parse_set_primary() {
         paren->query = parse_nested_query_and_close();
         return paren;
     }
-    if (t.kind == Tok::Word && t.kw == Kw::VALUES) return parse_values();
+    if (t.kind == Tok::Word && t.kw == Kw::VALUES) {
+        Values* values = parse_values();
+        values->alias = parse_table_alias_opt(false);
+        return values;
+    }
     if (t.kind == Tok::Word && t.kw == Kw::FROM) return parse_from_first_select();
     switch (pivot_statement_word(0)) {
         case PivotWord::Pivot:
@@ -473,7 +477,7 @@ const QueryBody* Parser::parse_unpivot_statement() {
     return unpivot;
 }
 
-const Values* Parser::parse_values() {
+Values* Parser::parse_values() {
     Values* values = make<Values>(peek().pos());
     expect_kw(Kw::VALUES);
     values->parenthesized = at(Tok::LParen) || (at_kw(Kw::ROW) && peek(1).kind == Tok::LParen);
@@ -829,8 +833,19 @@ void Parser::parse_limit_clause(Query* query) {
             if (!seen_offset) c->offset_first = false;
             if (accept_kw(Kw::ALL)) {
                 c->limit_all = true;
+            } else if (at(Tok::Number) && peek(1).kind == Tok::Percent && !starts_operand(peek(2))) {
+                // LIMIT 10%: a percent sign with no operand after it is no modulo.
+                c->limit = take_literal(LiteralKind::Number);
+                advance();
+                c->limit_percent = "%";
             } else {
                 const Expr* first = parse_expr(0);
+                if (at_word(0, "PERCENT")) {
+                    advance();
+                    c->limit = first;
+                    c->limit_percent = "PERCENT";
+                    continue;
+                }
                 if (!seen_offset && accept(Tok::Comma)) {
                     c->limit_comma = true;
                     c->offset = first;
@@ -987,13 +1002,27 @@ void Parser::parse_select_head(Select* select) {
         select->exclude = parse_wildcard_columns(select->exclude_parens);
         if (!select->exclude_parens) select->exclude = parse_more_exclude_names(select->exclude);
     }
-    if (at_kw(Kw::USING) && peek(1).kind == Tok::String && select->projection.size() == 1 &&
-        select->projection[0]->item_kind == SelectItemKind::Expr && select->projection[0]->expr->is<Function>() &&
-        select->projection[0]->expr->as<Function>()->name.size() == 1 &&
-        ascii_iequals(select->projection[0]->expr->as<Function>()->name[0].value, "TRANSFORM")) {
+    if ((at_kw(Kw::USING) && peek(1).kind == Tok::String) || at_transform_format()) {
+        if (!(select->projection.size() == 1 && select->projection[0]->item_kind == SelectItemKind::Expr &&
+              select->projection[0]->expr->is<Function>() &&
+              select->projection[0]->expr->as<Function>()->name.size() == 1 &&
+              ascii_iequals(select->projection[0]->expr->as<Function>()->name[0].value, "TRANSFORM")))
+            return;
+        select->transform_input = parse_transform_format();
+        if (!at_kw(Kw::USING)) fail_expected("USING");
         advance();
+        if (!at(Tok::String)) fail_expected("a string");
         select->transform_script = take_literal(static_cast<LiteralKind>(peek().sub));
-        if (accept_kw(Kw::AS)) {
+        bool as = accept_kw(Kw::AS);
+        if (as && at(Tok::LParen) && is_name_token(peek(1)) && peek(2).kind != Tok::Comma &&
+            peek(2).kind != Tok::RParen) {
+            // Typed columns: AS (x INT, y STRING).
+            TableAlias columns;
+            parse_alias_columns(&columns, true);
+            select->transform_columns = columns.columns;
+            select->transform_column_types = columns.column_types;
+            select->transform_columns_parens = true;
+        } else if (as) {
             bool parens = false;
             select->transform_columns = parse_ident_or_paren_ident_list(parens);
             if (!parens && accept(Tok::Comma)) {
@@ -1006,8 +1035,58 @@ void Parser::parse_select_head(Select* select) {
             }
             select->transform_columns_parens = parens;
         }
+        select->transform_output = parse_transform_format();
     }
     if (at_kw(Kw::INTO)) select->into = parse_into();
+}
+
+bool Parser::at_transform_format() const noexcept {
+    return (at_kw(Kw::ROW) && at_word(1, "FORMAT")) ||
+           ((at_word(0, "RECORDWRITER") || at_word(0, "RECORDREADER")) && peek(1).kind == Tok::String);
+}
+
+// Hive's ROW FORMAT DELIMITED [FIELDS TERMINATED BY 's' [ESCAPED BY 's']] [COLLECTION
+// ITEMS TERMINATED BY 's'] [MAP KEYS TERMINATED BY 's'] [LINES TERMINATED BY 's'] [NULL
+// DEFINED AS 's'] or ROW FORMAT SERDE 's' [WITH SERDEPROPERTIES (...)], then
+// RECORDWRITER / RECORDREADER 's': their source text as written, or empty.
+std::string_view Parser::parse_transform_format() {
+    if (!at_transform_format()) return {};
+    std::size_t first = peek().offset;
+    std::size_t end = first;
+    auto take_string = [&] {
+        if (!at(Tok::String)) fail_expected("a string");
+        end = peek().offset + peek().length;
+        advance();
+    };
+    if (at_kw(Kw::ROW)) {
+        advance();
+        advance();
+        if (at_word(0, "SERDE")) {
+            advance();
+            take_string();
+            if (at_kw(Kw::WITH) && at_word(1, "SERDEPROPERTIES")) {
+                advance();
+                advance();
+                end = skip_parenthesised();
+            }
+        } else if (at_word(0, "DELIMITED")) {
+            end = peek().offset + peek().length;
+            advance();
+            // Each property is up to four words and its string.
+            while (at_word(0, "FIELDS") || at_word(0, "ESCAPED") || at_word(0, "COLLECTION") || at_kw(Kw::MAP) ||
+                   at_word(0, "LINES") || at_kw(Kw::NULL_)) {
+                for (int k = 0; k < 4 && at(Tok::Word); ++k) advance();
+                take_string();
+            }
+        } else {
+            fail_expected("DELIMITED or SERDE");
+        }
+    }
+    if (at_word(0, "RECORDWRITER") || at_word(0, "RECORDREADER")) {
+        advance();
+        take_string();
+    }
+    return src_.substr(first, end - first);
 }
 
 bool Parser::at_connect_by() const noexcept {
@@ -1497,11 +1576,17 @@ const LateralView* Parser::parse_lateral_view() {
     expect_kw(Kw::VIEW);
     view->outer = accept_kw(Kw::OUTER);
     view->call = parse_expr(0);
-    if (is_name_token(peek()) && !at_kw(Kw::AS) && !(peek().kind == Tok::Word && reserved_for_table_alias(peek().kw)))
-        view->table_alias = take_ident();
+    auto at_alias = [&] {
+        return is_name_token(peek()) && !at_kw(Kw::AS) && !(peek().kind == Tok::Word && reserved_for_table_alias(peek().kw));
+    };
+    if (at_alias()) view->table_alias = take_ident();
     if (accept_kw(Kw::AS)) {
         view->as_keyword = true;
         view->column_aliases = parse_comma_list<Ident>([&] { return parse_alias_after_as(); });
+    } else if (!view->table_alias.empty() && at_alias()) {
+        // Spark leaves AS out: LATERAL VIEW explode(m) x k, v. Lateral views follow
+        // the whole FROM list, so a comma here can only continue the column names.
+        view->column_aliases = parse_comma_list<Ident>([&] { return parse_ident(); });
     }
     return view;
 }

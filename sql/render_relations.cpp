@@ -264,6 +264,7 @@ void Renderer::expand(const FunctionRelation& r) {
     }
     if (r.with_ordinality) t(" WITH ORDINALITY");
     alias(r.alias);
+    sample(r.sample);
 }
 
 void Renderer::expand(const ValuesRelation& r) {

@@ -201,6 +201,7 @@ void Renderer::expand(const Query& q) {
             } else if (l->limit) {
                 t(" LIMIT ");
                 n(l->limit);
+                if (!l->limit_percent.empty()) t(l->limit_percent == "%" ? "%" : " PERCENT");
             }
         };
         if (l->limit_comma) {
@@ -451,12 +452,27 @@ void Renderer::expand(const Select& s) {
         if (s.exclude_parens) t(")");
     }
     if (s.transform_script) {
+        if (!s.transform_input.empty()) {
+            t(" ");
+            t(s.transform_input);
+        }
         t(" USING ");
         n(s.transform_script);
         if (!s.transform_columns.empty()) {
             t(s.transform_columns_parens ? " AS (" : " AS ");
-            idents(s.transform_columns);
+            for (std::size_t i = 0; i < s.transform_columns.size(); ++i) {
+                if (i > 0) t(", ");
+                id(s.transform_columns[i]);
+                if (!s.transform_column_types.empty()) {
+                    t(" ");
+                    type(s.transform_column_types[i]);
+                }
+            }
             if (s.transform_columns_parens) t(")");
+        }
+        if (!s.transform_output.empty()) {
+            t(" ");
+            t(s.transform_output);
         }
     }
     if (s.into) {
@@ -516,6 +532,7 @@ void Renderer::expand(const Values& v) {
             list(v.rows[i]);
         }
     }
+    alias(v.alias);
 }
 
 void Renderer::expand(const PivotStatement& p) {
@@ -652,8 +669,8 @@ void Renderer::expand(const LateralView& v) {
         t(" ");
         id(v.table_alias);
     }
-    if (v.as_keyword) {
-        t(" AS ");
+    if (!v.column_aliases.empty()) {
+        t(v.as_keyword ? " AS " : " ");
         idents(v.column_aliases);
     }
 }

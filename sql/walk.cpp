@@ -213,6 +213,7 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
             return;
         case NodeKind::FunctionRelation:
             add(static_cast<const FunctionRelation&>(node).call);
+            sample_children(static_cast<const FunctionRelation&>(node).sample, add);
             return;
         case NodeKind::ValuesRelation:
             add(static_cast<const ValuesRelation&>(node).values);

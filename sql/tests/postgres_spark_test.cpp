@@ -246,15 +246,11 @@ TEST(SqlPostgresSpark, OtherSides) {
         // Spark rejects NATURAL CROSS JOIN.
         {"select * from a natural cross join b",
          "sql parser error: expected JOIN, found cross at line 1 column 25"},
-        // Types in an alias's column list only after a function call; a definition list
-        // without an alias name needs types.
+        // Types in an alias's column list only after a function call, for every column
+        // or none.
         {"select * from t as r(a int)", "sql parser error: expected ')', found int at line 1 column 24"},
-        {"select * from f(x) as (a, b)", "sql parser error: expected an identifier, found '(' at line 1 column 23"},
         {"select * from f(x) as r(a int, b)",
          "sql parser error: expected a data type, found ')' at line 1 column 33"},
-        // Spark's grammar gives an inline table's column list only with a name.
-        {"select * from (values (1, 2)) as (a, b)",
-         "sql parser error: expected an identifier, found '(' at line 1 column 34"},
         // VALUES after a comma is a new relation, so a VALUES query cannot hold two.
         {"select a from t group by distinct all", "sql parser error: expected an expression, found all at line 1 column 35"},
         {"values (1), values (2)", "sql parser error: expected ';' or end of input, found ',' at line 1 column 11"},

@@ -46,6 +46,46 @@ const testing::BodyGolden kGoldens[] = {
     {"select * from t where a = :1 and b = :name",
      "(Select items=1 from=1 where (SelectItem wildcard) (FromItem (Table name=t)) (Binary AND (Binary = "
      "(Identifier a) (Literal Placeholder :1)) (Binary = (Identifier b) (Literal Placeholder :name))))"},
+    {"select * from (values (1, 2)) as (a, b), unnest(xs) as (x)",
+     "(Select items=1 from=2 (SelectItem wildcard) (FromItem (Derived columns=a,b (Query (Values rows=2 "
+     "(Literal Number 1) (Literal Number 2))))) (FromItem (Unnest columns=x (Identifier xs))))"},
+    {"values (1, 2), (3, 4) as t(a, b)",
+     "(Values rows=2,2 alias=t columns=a,b (Literal Number 1) (Literal Number 2) (Literal Number 3) (Literal "
+     "Number 4))"},
+    {"select 1 limit",
+     "(Select items=1 (SelectItem aliased alias=limit (Literal Number 1)))"},
+    {"select * from t pivot",
+     "(Select items=1 from=1 (SelectItem wildcard) (FromItem (Table name=t alias=pivot)))"},
+    {"select * from x qualify",
+     "(Select items=1 from=1 (SelectItem wildcard) (FromItem (Table name=x alias=qualify)))"},
+    {"select name filter from region",
+     "(Select items=1 from=1 (SelectItem aliased alias=filter (Identifier name)) (FromItem (Table name=region)))"},
+    {"select k, v from t lateral view explode(m) x k, v where k > 1",
+     "(Select items=2 from=1 lateral_views=1 where (SelectItem expr (Identifier k)) (SelectItem expr "
+     "(Identifier v)) (FromItem (Table name=t)) (LateralView table=x columns=k,v (Function explode args=1 "
+     "(Identifier m))) (Binary > (Identifier k) (Literal Number 1)))"},
+    {"select {fn ucase(a)}, {d '2020-01-01'}, {t '10:00:00'}, {ts '2020-01-01 10:00:00'}",
+     "(Select items=4 (SelectItem expr (Function ucase args=1 (Identifier a))) (SelectItem expr (TypedString "
+     "type=<DATE> '2020-01-01')) (SelectItem expr (TypedString type=<TIME> '10:00:00')) (SelectItem expr "
+     "(TypedString type=<TIMESTAMP> '2020-01-01 10:00:00')))"},
+    {"select * from table(f(1)) as t sample (10), (select 1) tablesample (1 rows) as d",
+     "(Select items=1 from=2 (SelectItem wildcard) (FromItem (FunctionRelation table alias=t sample args=1 "
+     "(Function f args=1 (Literal Number 1)) (Literal Number 10))) (FromItem (Derived alias=d tablesample "
+     "args=1 ROWS (Query (Select items=1 (SelectItem expr (Literal Number 1)))) (Literal Number 1))))"},
+    {"select transform (a, b) using 'cat' as (x int, y string) from t",
+     "(Select transform_using transform_as_parens=x,y transform_type=<int> transform_type=<string> items=1 "
+     "from=1 (SelectItem expr (Function transform args=2 (Identifier a) (Identifier b))) (Literal String 'cat') "
+     "(FromItem (Table name=t)))"},
+    {"select transform (a) row format delimited fields terminated by ',' lines terminated by 'n' recordwriter "
+     "'w' using 'cat' as (x) row format serde 's' with serdeproperties ('k' = 'v') recordreader 'r' from t",
+     "(Select transform_using transform_as_parens=x transform_input=|row format delimited fields terminated by "
+     "',' lines terminated by 'n' recordwriter 'w'| transform_output=|row format serde 's' with serdeproperties "
+     "('k' = 'v') recordreader 'r'| items=1 from=1 (SelectItem expr (Function transform args=1 (Identifier a))) "
+     "(Literal String 'cat') (FromItem (Table name=t)))"},
+    // Snowflake's quoted stage names, and a stage location with its options.
+    {"select * from @\"my stage\"/dir s, '@loc/f.csv' (file_format => 'csv') t",
+     "(Select items=1 from=2 (SelectItem wildcard) (FromItem (Table name=@\"my stage\"/dir alias=s)) (FromItem (Table "
+     "name='@loc/f.csv' args=1 alias=t (NamedArgument name=file_format => (Literal String 'csv')))))"},
 };
 
 TEST(SqlFixtureReadings, Goldens) {
@@ -74,6 +114,37 @@ TEST(SqlFixtureReadings, Renderings) {
     }
 }
 
+// DuckDB's LIMIT 10% and LIMIT 10 PERCENT; a percent sign before an operand stays a
+// modulo.
+TEST(SqlFixtureReadings, LimitPercent) {
+    const struct {
+        const char* sql;
+        const char* dump;
+        const char* rendering;
+    } cases[] = {
+        {"select * from t limit 10%",
+         "(Query limit limit_percent=|%| (Select items=1 from=1 (SelectItem wildcard) (FromItem (Table name=t))) "
+         "(Literal Number 10))",
+         "SELECT * FROM t LIMIT 10%"},
+        {"select * from t limit 10 percent offset 5",
+         "(Query limit offset limit_percent=|PERCENT| (Select items=1 from=1 (SelectItem wildcard) (FromItem (Table "
+         "name=t))) (Literal Number 10) (Literal Number 5))",
+         "SELECT * FROM t LIMIT 10 PERCENT OFFSET 5"},
+        {"select * from t limit 10 % 3",
+         "(Query limit (Select items=1 from=1 (SelectItem wildcard) (FromItem (Table name=t))) (Binary % (Literal "
+         "Number 10) (Literal Number 3)))",
+         "SELECT * FROM t LIMIT 10 % 3"},
+    };
+    for (const auto& c : cases) {
+        testing::Parsed parsed = testing::must_parse(c.sql);
+        const Query* q = testing::only_query(parsed);
+        ASSERT_NE(q, nullptr) << c.sql;
+        EXPECT_EQ(dump(*q), c.dump) << c.sql;
+        EXPECT_EQ(render(*q), c.rendering) << c.sql;
+        EXPECT_EQ(fuzz::check_sql(c.sql), "") << c.sql;
+    }
+}
+
 TEST(SqlFixtureReadings, OtherSides) {
     const struct {
         const char* sql;
@@ -96,6 +167,17 @@ TEST(SqlFixtureReadings, OtherSides) {
          "sql parser error: expected SELECT, VALUES or '(', found corresponding at line 1 column 35"},
         {"select a from x inner join y on true union all on (a) select a from z",
          "sql parser error: expected SELECT, VALUES or '(', found on at line 1 column 48"},
+        // A clause word is an alias only where no clause can follow it.
+        {"select 1 limit where", "sql parser error: expected an expression, found where at line 1 column 16"},
+        {"select * from t pivot where x",
+         "sql parser error: expected ';' or end of input, found pivot at line 1 column 17"},
+        // LATERAL VIEW's columns without AS need the table alias first.
+        {"select * from t lateral view explode(m) as k, v, w x",
+         "sql parser error: expected ';' or end of input, found x at line 1 column 52"},
+        // ROW FORMAT takes DELIMITED or SERDE; an ODBC escape {fn ...} holds a call.
+        {"select transform (a) row format json using 'c' from t",
+         "sql parser error: expected DELIMITED or SERDE, found json at line 1 column 33"},
+        {"select {fn f(x) + 1}", "sql parser error: expected '}', found '+' at line 1 column 17"},
         // A bind variable is written against its colon.
         {"select * from t where a = : 1", "sql parser error: expected an expression, found ':' at line 1 column 27"},
     };

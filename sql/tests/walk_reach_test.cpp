@@ -96,7 +96,8 @@ const KindCase kCases[] = {
     {NodeKind::DerivedRelation, {"select x1 from (select x2) as d tablesample (x3) repeatable (x4)"}},
     {NodeKind::NestedJoinRelation, {"select x1 from (t join u on x2) as j"}},
     {NodeKind::UnnestRelation, {"select x1 from unnest(x2, x3) with ordinality as u (a, b)"}},
-    {NodeKind::FunctionRelation, {"select x1 from lateral f(x2), table(g(x3))"}},
+    {NodeKind::FunctionRelation, {"select x1 from lateral f(x2), table(g(x3))",
+                                  "select x1 from table(g(x2)) as t sample (x3) seed (x4)"}},
     {NodeKind::ValuesRelation, {"select x1 from values (x2), (x3) as v (a)"}},
     {NodeKind::PivotRelation, {
         "select x1 from f(x2) pivot (sum(x3) as s, max(x4) for (x5, x6) in (x7 as a, x8) default on null (x9)) p",

@@ -12,4 +12,24 @@ select * from __ref('events') where event_date between '2024-01-01' and '2024-01
 
 select date_add(current_date(), -1) as yesterday, to_date('2024-03-01', 'yyyy-MM-dd') - 1 as leap_check, current_timestamp()::date as today;
 
-select transform(user_id, event_name) using 'python3 sessionize.py' as (user_id, session_id) from __ref('stg_events')
+select transform(user_id, event_name) using 'python3 sessionize.py' as (user_id, session_id) from __ref('stg_events');
+
+-- Exploded attributes; the lateral view's columns written without AS.
+select o.order_id, attr_key, attr_value
+from __ref('stg_orders__json') as o
+lateral view explode(o.attributes) attrs attr_key, attr_value
+where attr_value is not null;
+
+-- Fiscal periods as an inline table of their own.
+values ('FY24-Q1', date '2023-02-01'), ('FY24-Q2', date '2023-05-01')
+    as fiscal_quarters(quarter_name, starts_on);
+
+select *
+from (values (1, 'bronze'), (2, 'silver'), (3, 'gold')) as (tier_rank, tier_name)
+cross join __ref('dim_customers') tablesample (10 percent) as c;
+
+select transform (user_id, raw_agent)
+    row format delimited fields terminated by '\t'
+    using 'python parse_agent.py'
+    as (user_id bigint, browser string, os string)
+from __ref('stg_events__exploded');

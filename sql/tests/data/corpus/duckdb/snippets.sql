@@ -44,3 +44,9 @@ select
     map {'source': utm_source, 'medium': utm_medium,} as utm_map
 from (values ('web', 'cpc', 'spring',), ('app', 'push', 'summer',)) as u(utm_source, utm_medium, utm_campaign)
 cross join __ref('stg_events');
+
+-- A tenth of the sessions for the sampling dashboard, newest first.
+select session_id, started_at
+from __ref('fct_sessions')
+order by started_at desc
+limit 10%;

@@ -81,3 +81,13 @@ from __ref('stg_orders') as o
 left directed join __ref('dim_customers') as c on c.customer_id = o.customer_id
 full outer directed join __ref('dim_regions') as r on r.region_id = c.region_id
 where o.ordered_at >= :1 and o.channel = :channel;
+
+select t.$1 as raw_line, metadata$filename as file_name
+from @"RAW"."LANDING"."vendor files"/2024/ (file_format => 'csv_fmt', pattern => '.*[.]csv') t;
+
+select $1:order_id::number as order_id, $1:total::number(12, 2) as total
+from '@raw.landing.orders_stage/daily/' (file_format => 'json_fmt');
+
+select s.value:sku::string as sku, s.value:qty::number as qty
+from table(flatten(input => parse_json(:payload))) s sample (50)
+where {fn ucase(s.value:status::string)} = 'SHIPPED' and s.value:shipped_on::date >= {d '2024-01-01'};
