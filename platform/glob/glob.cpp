@@ -8,11 +8,19 @@ namespace vesk::glob {
 
 const detail::Fragment& detail::fragment_of(const Glob& glob) noexcept { return *glob.fragment_; }
 
-bool Glob::is_match(std::string_view path) const { return automaton_->run(path, nullptr); }
+detail::Automaton& detail::LazyAutomaton::get() {
+    std::call_once(once, [&] { automaton = std::make_unique<Automaton>(link(fragments)); });
+    return *automaton;
+}
+
+detail::Automaton& Glob::automaton() const { return automaton_->get(); }
+
+bool Glob::is_match(std::string_view path) const { return automaton().run(path, nullptr); }
 
 GlobSet::GlobSet()
-    : globs_(std::make_shared<const std::vector<Glob>>()),
-      automaton_(std::make_shared<detail::Automaton>(detail::link({}))) {}
+    : globs_(std::make_shared<const std::vector<Glob>>()), automaton_(std::make_shared<detail::LazyAutomaton>()) {}
+
+detail::Automaton& GlobSet::automaton() const { return automaton_->get(); }
 
 Result<GlobSet> GlobSet::build(std::span<const Glob> globs) {
     std::vector<const detail::Fragment*> fragments;
@@ -28,13 +36,14 @@ Result<GlobSet> GlobSet::build(std::span<const Glob> globs) {
     GlobSet set;
     set.size_ = globs.size();
     set.globs_ = std::make_shared<const std::vector<Glob>>(globs.begin(), globs.end());
-    set.automaton_ = std::make_shared<detail::Automaton>(detail::link(fragments));
+    set.automaton_->fragments = std::move(fragments);
     if (globs.size() >= detail::kIndexedSetMinimum) set.index_ = detail::index_globs(set.globs_);
+    else set.automaton();
     return set;
 }
 
 bool GlobSet::is_match(std::string_view path) const {
-    return index_ ? index_->is_match(path) : automaton_->run(path, nullptr);
+    return index_ ? index_->is_match(path) : automaton().run(path, nullptr);
 }
 
 std::span<const Glob> GlobSet::globs() const noexcept { return *globs_; }
@@ -177,13 +186,13 @@ bool SetIndex::is_match(std::string_view path) const {
 
 std::vector<std::size_t> GlobSet::matches(std::string_view path) const {
     std::vector<std::size_t> out;
-    automaton_->run(path, &out);
+    automaton().run(path, &out);
     return out;
 }
 
 void GlobSet::matches_into(std::string_view path, std::vector<std::size_t>& out) const {
     out.clear();
-    automaton_->run(path, &out);
+    automaton().run(path, &out);
 }
 
 }  // namespace vesk::glob

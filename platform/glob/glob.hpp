@@ -47,6 +47,7 @@ namespace detail {
 struct Fragment;
 class Automaton;
 struct SetIndex;
+struct LazyAutomaton;
 const Fragment& fragment_of(const Glob& glob) noexcept;
 }  // namespace detail
 
@@ -71,11 +72,13 @@ private:
     friend class GlobSet;
     friend const detail::Fragment& detail::fragment_of(const Glob& glob) noexcept;
     Glob() = default;
+    // Built when the glob is first matched on its own.
+    detail::Automaton& automaton() const;
 
     std::string pattern_;
     Options options_;
     std::shared_ptr<const detail::Fragment> fragment_;
-    std::shared_ptr<detail::Automaton> automaton_;
+    std::shared_ptr<detail::LazyAutomaton> automaton_;
 };
 
 // Many globs matched together in one pass over the path.
@@ -105,9 +108,13 @@ public:
     void matches_into(std::string_view path, std::vector<std::size_t>& out) const;
 
 private:
+    // The combined automaton; a large set answers is_match through its index and
+    // builds this only when asked which globs match.
+    detail::Automaton& automaton() const;
+
     std::size_t size_ = 0;
     std::shared_ptr<const std::vector<Glob>> globs_;
-    std::shared_ptr<detail::Automaton> automaton_;
+    std::shared_ptr<detail::LazyAutomaton> automaton_;
     std::shared_ptr<const detail::SetIndex> index_;  // for large sets only
 };
 

@@ -303,7 +303,8 @@ Result<Glob> Glob::compile(std::string_view pattern, Options options) {
     Glob glob;
     glob.pattern_ = std::string(pattern);
     glob.options_ = options;
-    glob.automaton_ = std::make_shared<detail::Automaton>(detail::link({fragment.get()}));
+    glob.automaton_ = std::make_shared<detail::LazyAutomaton>();
+    glob.automaton_->fragments = {fragment.get()};
     glob.fragment_ = std::move(fragment);
     return glob;
 }

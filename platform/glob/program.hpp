@@ -130,6 +130,16 @@ private:
 // last component (the path's last component ends with it); of those it has, the one
 // that the fewest globs of the set share. The rest share one automaton. A filed glob
 // is only a candidate: its own automaton decides.
+// An automaton built on first use, once, whichever thread asks first: a glob that is
+// only ever filed in a set's index and never asked costs no automaton.
+struct LazyAutomaton {
+    std::vector<const Fragment*> fragments;  // kept alive by the owning glob or set
+    std::once_flag once;
+    std::unique_ptr<Automaton> automaton;
+
+    Automaton& get();
+};
+
 struct SetIndex {
     struct Hash {
         using is_transparent = void;
