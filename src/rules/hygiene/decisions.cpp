@@ -8,7 +8,9 @@
 // cost nothing extra.
 
 #include <algorithm>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "src/rules/_helpers/check/model_check.hpp"
@@ -19,9 +21,23 @@
 namespace vesk::rules::checks {
 namespace {
 
-bool is_enum_column(const std::vector<std::string>& enum_columns, std::string_view name) {
-    return std::find(enum_columns.begin(), enum_columns.end(), name) != enum_columns.end();
-}
+// The model's enum columns, looked up by name: a short list is searched, a longer one
+// hashed once, so that a model with many enum columns and many names stays linear.
+class EnumColumns {
+public:
+    explicit EnumColumns(const std::vector<std::string>& columns) : columns_(columns) {
+        if (columns.size() > kSearchedAtMost) hashed_.insert(columns.begin(), columns.end());
+    }
+    bool contains(std::string_view name) const {
+        if (columns_.size() > kSearchedAtMost) return hashed_.contains(name);
+        return std::find(columns_.begin(), columns_.end(), name) != columns_.end();
+    }
+
+private:
+    static constexpr std::size_t kSearchedAtMost = 8;
+    const std::vector<std::string>& columns_;
+    std::unordered_set<std::string_view> hashed_;
+};
 
 // Running counts of the entries of a list that pass a test: any(range) in O(1).
 class HitCounts {
@@ -62,7 +78,7 @@ Status decisions(ModelCheck& check) {
     const facts::RuleMetadata* enums = check.rule("QVRTH001");
     const facts::RuleMetadata* numbers = check.rule("QVRTH002");
     const facts::Model& model = check.model();
-    const std::vector<std::string>& enum_columns = model.enum_columns;
+    const EnumColumns enum_columns(model.enum_columns);
 
     const std::vector<SelectAnalysis> selects = analyse_selects(check.query);
     const Written written = look_up_literals(selects, model.authored_sql);
@@ -72,13 +88,13 @@ Status decisions(ModelCheck& check) {
         // QVRTH001: an enum column is named; a member is written out by hand; an enum
         // column is normalized anywhere but where it is read straight from a source.
         const HitCounts enum_names(texts.names.size(), [&](std::size_t i) {
-            return is_enum_column(enum_columns, texts.names[i].name.column);
+            return enum_columns.contains(texts.names[i].name.column);
         });
         const HitCounts written_members(texts.string_literals.size(),
                                         [&](std::size_t i) { return written.found[written.strings[s] + i]; });
         const HitCounts unnormalized(texts.names.size(), [&](std::size_t i) {
             const NameUse& use = texts.names[i];
-            if (!use.is_column_reference || !is_enum_column(enum_columns, use.name.column)) return false;
+            if (!use.is_column_reference || !enum_columns.contains(use.name.column)) return false;
             if (use.name.qualifier) return !select.source_relations.contains(*use.name.qualifier);
             return !select.single_source_relation;
         });
