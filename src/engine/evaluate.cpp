@@ -204,6 +204,7 @@ Result<std::string> evaluate_request(std::string_view request_text, const Interr
     // else from the checks (and then stored).
     std::uint64_t cache_hits = 0;
     std::uint64_t cache_misses = 0;
+    rules::EvaluationMemo memo;  // what the checks work out once for every model
     for (std::size_t index = 0; index < models.size(); ++index) {
         // Between models, as the walk does between folders: a caller that wants the call
         // back gets it before the next model's checks and cache file.
@@ -221,7 +222,7 @@ Result<std::string> evaluate_request(std::string_view request_text, const Interr
                 // cached list may hold them from when its model came first, or hold
                 // ones that facts outside its key have since changed.
                 std::erase_if(*cached, rules::is_project_wide_model_fault);
-                const rules::ModelRuleContext context{model, config, selected, request, thresholds, index == 0};
+                const rules::ModelRuleContext context{model, config, selected, request, thresholds, index == 0, &memo};
                 append_faults(*cached, rules::evaluate_project_wide_model_rules(context));
                 append_faults(collected, std::move(*cached));
                 ++cache_hits;
@@ -229,7 +230,7 @@ Result<std::string> evaluate_request(std::string_view request_text, const Interr
                 continue;
             }
         }
-        const rules::ModelRuleContext context{model, config, selected, request, thresholds, index == 0};
+        const rules::ModelRuleContext context{model, config, selected, request, thresholds, index == 0, &memo};
         VESK_TRY_ASSIGN(std::vector<facts::Fault> faults, rules::evaluate_model_rules(context));
         clock.lap(Step::RuleChecks);
         if (use_cache) {

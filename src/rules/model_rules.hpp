@@ -1,6 +1,7 @@
 #pragma once
 // The rule checks' entry points, as the evaluation driver calls them.
 
+#include <memory>
 #include <vector>
 
 #include "platform/base/result.hpp"
@@ -29,6 +30,16 @@ Result<std::vector<ThresholdOverrideMatcher>> compile_threshold_overrides(
 Result<std::vector<ThresholdOverrideMatcher>> build_threshold_overrides(
     const std::vector<config::ThresholdOverride>& overrides, const config::ThresholdOverrideGlobs& globs);
 
+// QVRTS201's select_star_allow patterns, checked and compiled (src/rules/structure/ctes.cpp).
+struct SelectStarAllowPatterns;
+
+// What the model checks work out once per evaluation from facts every model shares,
+// kept for the later models. The driver owns one for the whole evaluation and lends it
+// to every model's context; a context without one works everything out again.
+struct EvaluationMemo {
+    std::shared_ptr<const SelectStarAllowPatterns> select_star_allow;  // built by the first QVRTS201 check
+};
+
 // What the driver lends the model checks for one model.
 struct ModelRuleContext {
     const facts::Model& model;
@@ -37,6 +48,7 @@ struct ModelRuleContext {
     const facts::EvaluateRequest& request;
     const std::vector<ThresholdOverrideMatcher>& threshold_overrides;
     bool run_project_rules = false;
+    EvaluationMemo* memo = nullptr;
 };
 
 // The model's faults, or the message of a model whose SQL cannot be used.

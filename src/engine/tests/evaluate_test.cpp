@@ -71,6 +71,33 @@ TEST(Evaluate, ModelsAreCountedWithTheCacheOff) {
     EXPECT_NE(r->find(R"("evaluated_models":3,"cache_hits":0,"cache_misses":3)"), std::string::npos) << *r;
 }
 
+// The select_star_allow patterns are compiled once for the evaluation and asked by
+// every model: models the patterns let through (by any of them, merged) and models
+// they do not, in one evaluation; a bad pattern fails it, as the first pattern checked.
+TEST(Evaluate, SelectStarAllowAcrossModels) {
+    const std::string models = R"("models":[{"relative_path":"models/a/x.sql","query_sql":"select * from t"},
+        {"relative_path":"models/b/y.sql","query_sql":"select * from t"},
+        {"relative_path":"models/c/z.sql","query_sql":"select * from t"},
+        {"relative_path":"models/a/w.sql","query_sql":"select *, 1 as n from t"}]})";
+    std::string allow = R"([{"paths":["models/a/*.sql"],"reason":"r"})";
+    for (int i = 0; i < 20; ++i) allow += R"(,{"paths":["models/q)" + std::to_string(i) + R"(/**"],"reason":"r"})";
+    allow += R"(,{"paths":["**/z.sql"],"reason":"r"}])";
+    auto r = evaluate_request(R"({"config":{"select":["QVRTS201"],"cache":{"enabled":false},"select_star_allow":)" +
+                              allow + "}," + models);
+    ASSERT_TRUE(r.ok()) << r.error();
+    // Only y.sql is not let through; w.sql mixes its star with a column.
+    for (const char* path : {"models/a/w.sql", "models/b/y.sql"})
+        EXPECT_NE(r->find(std::string(R"("path":")") + path + "\""), std::string::npos) << path << " " << *r;
+    for (const char* path : {"models/a/x.sql", "models/c/z.sql"})
+        EXPECT_EQ(r->find(std::string(R"("path":")") + path + "\""), std::string::npos) << path << " " << *r;
+
+    const std::string bad = R"([{"paths":["models/a/*.sql"],"reason":"r"},{"paths":["models/{a"],"reason":"r"},
+        {"paths":["[z"],"reason":"r"}])";
+    const std::string error = error_of(R"({"config":{"select":["QVRTS201"],"cache":{"enabled":false},"select_star_allow":)" +
+                                       bad + "}," + models);
+    EXPECT_NE(error.find("models/{a"), std::string::npos) << error;
+}
+
 TEST(Evaluate, InterruptionStopsBetweenModels) {
     // The check answers true once two models' cache files are written: the call then
     // ends before the third model, with no further file.

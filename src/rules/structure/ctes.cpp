@@ -4,6 +4,7 @@
 // through.
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -122,16 +123,53 @@ void check_set_operation_stars(const facts::Model& model, const facts::RuleMetad
     }
 }
 
-// Whether a select_star_allow pattern matches the whole path; stops at the first that
-// does. The patterns have been checked already.
-Result<bool> star_allowed(const std::vector<config::SelectStarAllow>& allow, const std::string& path) {
-    for (const config::SelectStarAllow& entry : allow) {
+}  // namespace
+
+// The select_star_allow patterns, checked in order (the first bad one is the error of
+// every model that checks select stars) and compiled once, all merged into one set
+// where they fit.
+struct SelectStarAllowPatterns {
+    std::optional<std::string> error;  // the first bad pattern's
+    std::optional<glob::GlobSet> set;
+    std::vector<glob::Glob> globs;  // when they could not be merged
+
+    // Whether some pattern matches the whole path.
+    bool allows(std::string_view path) const {
+        if (set) return set->is_match(path);
+        return std::any_of(globs.begin(), globs.end(), [&](const glob::Glob& glob) { return glob.is_match(path); });
+    }
+};
+
+namespace {
+
+std::shared_ptr<const SelectStarAllowPatterns> compile_select_star_allow(
+    const std::vector<config::SelectStarAllow>& allow) {
+    auto patterns = std::make_shared<SelectStarAllowPatterns>();
+    for (const config::SelectStarAllow& entry : allow)
         for (const std::string& pattern : entry.paths) {
-            VESK_TRY_ASSIGN(const glob::Glob glob, glob::Glob::compile(pattern, config::kModelPathGlobOptions));
-            if (glob.is_match(path)) return true;
+            Status checked = glob::Glob::check(pattern, config::kModelPathGlobOptions);
+            if (!checked.ok()) {
+                patterns->error = std::move(checked).error();
+                return patterns;
+            }
+        }
+    for (const config::SelectStarAllow& entry : allow)
+        for (const std::string& pattern : entry.paths) {
+            Result<glob::Glob> glob = glob::Glob::compile(pattern, config::kModelPathGlobOptions);
+            if (!glob.ok()) {
+                patterns->error = glob.error();
+                return patterns;
+            }
+            patterns->globs.push_back(std::move(glob).value());
+        }
+    if (patterns->globs.size() > 1) {
+        Result<glob::GlobSet> set = glob::GlobSet::build(patterns->globs);
+        if (set.ok()) {
+            patterns->set = std::move(set).value();
+            patterns->globs.clear();
         }
     }
-    return false;
+    return patterns;
 }
 
 }  // namespace
@@ -218,13 +256,18 @@ Status s201(ModelCheck& check) {
 
     // The patterns are compiled here, not when the configuration is validated, so a bad
     // one fails exactly the evaluations that check select stars. Every pattern is
-    // checked, in order, before any is matched, so the first bad one always wins; the
-    // matchers themselves are only built once a star needs the answer, and matching
-    // stops at the first pattern that matches.
-    const auto& allow = check.context.config.select_star_allow;
-    for (const config::SelectStarAllow& entry : allow)
-        for (const std::string& pattern : entry.paths)
-            VESK_TRY_STATUS(glob::Glob::check(pattern, config::kModelPathGlobOptions));
+    // checked, in order, before any is matched, so the first bad one always wins. They
+    // are compiled once for the evaluation (kept in its memo) and matched only once a
+    // star needs the answer.
+    std::shared_ptr<const SelectStarAllowPatterns> patterns;
+    if (EvaluationMemo* memo = check.context.memo) {
+        if (!memo->select_star_allow)
+            memo->select_star_allow = compile_select_star_allow(check.context.config.select_star_allow);
+        patterns = memo->select_star_allow;
+    } else {
+        patterns = compile_select_star_allow(check.context.config.select_star_allow);
+    }
+    if (patterns->error) return make_error(*patterns->error);
     std::optional<bool> allowed;
 
     // Stars of passthrough import CTEs are exempt.
@@ -244,9 +287,7 @@ Status s201(ModelCheck& check) {
         if (select == nullptr) continue;
         for (Position star : select_wildcard_items(*select)) {
             if (exempt.contains({star.line, star.column})) continue;
-            if (!allowed) {
-                VESK_TRY_ASSIGN(allowed, star_allowed(allow, check.model().relative_path));
-            }
+            if (!allowed) allowed = patterns->allows(check.model().relative_path);
             if (!*allowed) {
                 check.faults.push_back(make_rule_fault(check.model(), *rule, star));
             } else if (select->projection.size() > 1) {
