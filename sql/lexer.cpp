@@ -12,6 +12,7 @@ enum CharClass : std::uint8_t {
     kDigit = 4,
     kSpace = 8,
     kHexDigit = 16,
+    kMaybeSpace = 32,  // the first byte of a non-ASCII white space character (see unicode_space)
 };
 
 constexpr std::array<std::uint8_t, 256> make_classes() {
@@ -25,6 +26,7 @@ constexpr std::array<std::uint8_t, 256> make_classes() {
     for (int c = 'A'; c <= 'F'; ++c) t[c] |= kHexDigit;
     t['$'] = kIdentPart;
     t[' '] = t['\t'] = t['\n'] = t['\r'] = t['\f'] = t['\v'] = kSpace;
+    for (int c : {0xC2, 0xE1, 0xE2, 0xE3}) t[c] |= kMaybeSpace;
     return t;
 }
 
@@ -61,6 +63,60 @@ public:
     // Whether a double-quoted name holds a backslash before a double quote.
     bool backslash_in_quoted_name() const { return backslash_in_quoted_name_; }
     bool doubtful_escape() const { return doubtful_escape_; }
+
+    // The length of the non-ASCII white space character at `k` (Unicode's White_Space:
+    // U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000),
+    // or 0. Such a character separates tokens like a space (a no-break space pasted
+    // from a document is no part of a name); every other non-ASCII character is a
+    // letter of a name. U+2028 and U+2029 do not end a line: lines split at LF only.
+    std::size_t unicode_space(std::size_t k) const {
+        auto b = [&](std::size_t j) { return static_cast<unsigned char>(at(j)); };
+        switch (b(k)) {
+            case 0xC2: return (b(k + 1) == 0x85 || b(k + 1) == 0xA0) ? 2 : 0;
+            case 0xE1: return (b(k + 1) == 0x9A && b(k + 2) == 0x80) ? 3 : 0;
+            case 0xE2:
+                if (b(k + 1) == 0x80) {
+                    unsigned char c2 = b(k + 2);
+                    return ((c2 >= 0x80 && c2 <= 0x8A) || c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF) ? 3 : 0;
+                }
+                return (b(k + 1) == 0x81 && b(k + 2) == 0x9F) ? 3 : 0;
+            case 0xE3: return (b(k + 1) == 0x80 && b(k + 2) == 0x80) ? 3 : 0;
+            default: return 0;
+        }
+    }
+    // The length of the white space character at `k` (LF included), or 0.
+    std::size_t space_at(std::size_t k) const {
+        std::uint8_t cls = kClasses[static_cast<unsigned char>(s_[k])];
+        if (cls & kSpace) return 1;
+        return (cls & kMaybeSpace) ? unicode_space(k) : 0;
+    }
+    // Past the white space from `k` on, within the line (or across lines).
+    std::size_t skip_blanks(std::size_t k) const {
+        while (k < n_ && s_[k] != '\n') {
+            std::size_t len = space_at(k);
+            if (len == 0) break;
+            k += len;
+        }
+        return k;
+    }
+    std::size_t skip_spaces(std::size_t k) const {
+        while (k < n_) {
+            std::size_t len = space_at(k);
+            if (len == 0) break;
+            k += len;
+        }
+        return k;
+    }
+    bool ident_part_at(std::size_t k) const {
+        if (k >= n_) return false;
+        std::uint8_t cls = kClasses[static_cast<unsigned char>(s_[k])];
+        return (cls & kIdentPart) && !((cls & kMaybeSpace) && unicode_space(k));
+    }
+    bool ident_start_at(std::size_t k) const {
+        if (k >= n_) return false;
+        std::uint8_t cls = kClasses[static_cast<unsigned char>(s_[k])];
+        return (cls & kIdentStart) && !((cls & kMaybeSpace) && unicode_space(k));
+    }
 
     Tokens run() {
         while (true) {
@@ -129,6 +185,8 @@ private:
                 ++i_;
             } else if (is_space(c)) {
                 ++i_;
+            } else if ((kClasses[c] & kMaybeSpace) && unicode_space(i_)) {
+                i_ += unicode_space(i_);
             } else if (i_ == 0 && c == 0xEF && n_ >= 3 && s_[1] == '\xBB' && s_[2] == '\xBF') {
                 // A byte-order mark that an editor left at the start of a file is
                 // white space, not the first letter of a name.
@@ -226,10 +284,10 @@ private:
     HashReading hash_digits_reading() const {
         std::size_t k = i_ + 1;
         while (k < n_ && is_digit(static_cast<unsigned char>(s_[k]))) ++k;
-        if (k < n_ && is_ident_part(static_cast<unsigned char>(s_[k]))) return HashReading::Comment;
+        if (ident_part_at(k)) return HashReading::Comment;
         if (!operand_expected()) return HashReading::Comment;
         for (;;) {
-            while (k < n_ && s_[k] != '\n' && is_space(static_cast<unsigned char>(s_[k]))) ++k;
+            k = skip_blanks(k);
             if (!(at(k) == '/' && at(k + 1) == '*')) break;
             // A block comment on the line is skipped when it closes there (and holds
             // no nested one); otherwise what follows it is out of sight.
@@ -249,7 +307,7 @@ private:
             // The next line decides; comment lines in between are skipped.
             if (comment_follows) k = line_end(k);
             for (;;) {
-                while (k < n_ && is_space(static_cast<unsigned char>(s_[k]))) ++k;
+                k = skip_spaces(k);
                 if (k + 1 < n_ && ((s_[k] == '-' && s_[k + 1] == '-') || s_[k] == '#')) {
                     k = line_end(k);
                     continue;
@@ -280,8 +338,8 @@ private:
     // (AS, FROM, DESC, ORDER, ...): after a positional column reference, code.
     bool ends_column_index_word(std::size_t k) const {
         std::size_t end = k;
-        while (end < n_ && is_ident_part(static_cast<unsigned char>(s_[end]))) ++end;
-        if (end == k || !is_ident_start(static_cast<unsigned char>(s_[k]))) return false;
+        while (ident_part_at(end)) ++end;
+        if (end == k || !ident_start_at(k)) return false;
         switch (lookup_keyword(std::string_view(s_ + k, end - k))) {
             case Kw::AS:
             case Kw::ASC:
@@ -418,7 +476,7 @@ private:
         for (std::size_t k = prev.offset + prev.length; k < i_; ++k)
             if (s_[k] == '\n') return true;
         std::size_t k = i_ + 2;
-        while (k < n_ && s_[k] != '\n' && is_space(static_cast<unsigned char>(s_[k]))) ++k;
+        k = skip_blanks(k);
         if (k >= n_ || s_[k] == '\n') return true;
         unsigned char d = static_cast<unsigned char>(s_[k]);
         // A comment opening where code would continue ("a // --", "a // b // c") hides
@@ -431,10 +489,10 @@ private:
                 const void* close = std::memchr(s_ + k + 1, d, n_ - k - 1);
                 k = close ? static_cast<std::size_t>(static_cast<const char*>(close) - s_) + 1 : n_;
             } else {
-                while (k < n_ && (is_ident_part(static_cast<unsigned char>(s_[k])) || s_[k] == '.')) ++k;
+                while (k < n_ && (ident_part_at(k) || s_[k] == '.')) ++k;
             }
             std::size_t word_end = k;
-            while (k < n_ && s_[k] != '\n' && is_space(static_cast<unsigned char>(s_[k]))) ++k;
+            k = skip_blanks(k);
             char e = at(k);
             // A comment after the name counts as the end of the line. Not ';' either: a
             // statement's rendering ends before its ';', where the name would end the
@@ -445,7 +503,7 @@ private:
                                    e == '-' || e == '|' || e == '=' || e == '<' || e == '>' || e == ']'))
                 return false;
             if (k > word_end && (e == 'a' || e == 'A') && (at(k + 1) == 's' || at(k + 1) == 'S') &&
-                !is_ident_part(static_cast<unsigned char>(at(k + 2))))
+                !ident_part_at(k + 2))
                 return false;
         }
         fail_at(position_of(i_), i_, "ambiguous '//' (a comment, or an integer division)");
@@ -647,7 +705,7 @@ private:
         // "1.5", "1.", "1.e3" and "123.BD"; "123.x" is a number and a dot (a dashed
         // name's end).
         if (at(k) == '.' && at(k + 1) != '.' &&
-            (!is_ident_start(static_cast<unsigned char>(at(k + 1))) || at(k + 1) == 'e' || at(k + 1) == 'E' ||
+            (!ident_start_at(k + 1) || at(k + 1) == 'e' || at(k + 1) == 'E' ||
              suffix_follows(k + 1))) {
             ++k;
             digits();
@@ -662,13 +720,13 @@ private:
                 integer = false;
             }
         }
-        if (has(k) && is_ident_part(static_cast<unsigned char>(s_[k]))) {
+        if (ident_part_at(k)) {
             // Letters straight after a number: a Spark type suffix (123L, 2Y, 7S, 1.5D,
             // 1.5F, 1.5BD) belongs to the number; after plain digits, a name that
             // begins with digits (1a_1a, 3rd_party: Hive, Spark, MySQL, BigQuery);
             // anything else is no number at all.
             std::size_t w = k;
-            while (w < n_ && is_ident_part(static_cast<unsigned char>(s_[w]))) ++w;
+            while (ident_part_at(w)) ++w;
             if (number_suffix(k, w)) {
                 push(Tok::Number, start, w);
             } else if (integer) {
@@ -684,7 +742,7 @@ private:
     // Whether a number suffix and nothing more of a word starts at `from`.
     bool suffix_follows(std::size_t from) const {
         std::size_t to = from;
-        while (to < n_ && is_ident_part(static_cast<unsigned char>(s_[to]))) ++to;
+        while (ident_part_at(to)) ++to;
         return to > from && number_suffix(from, to);
     }
 
@@ -731,7 +789,7 @@ private:
         unsigned char c = static_cast<unsigned char>(s_[i_]);
         if (is_ident_start(c)) {
             std::size_t k = i_ + 1;
-            while (k < n_ && is_ident_part(static_cast<unsigned char>(s_[k]))) ++k;
+            while (ident_part_at(k)) ++k;
             if (k - start <= 2 && has(k) && (s_[k] == '\'' || s_[k] == '"' || s_[k] == '&')) {
                 if (prefix_string(start, k)) return !failed_;
                 if (failed_) return false;
@@ -821,18 +879,18 @@ private:
                 if (c1 == '?') return punct(Tok::AtQuestion, 2);
                 // DuckDB's absolute value, @(x): "@" written against "(" (@name is a parameter).
                 if (c1 == '(') return punct(Tok::AtSign, 1);
-                if (is_ident_start(static_cast<unsigned char>(c1)) || c1 == '~' || (c1 == '%' && is_ident_start(static_cast<unsigned char>(c2)))) {
+                if (ident_start_at(i_ + 1) || c1 == '~' || (c1 == '%' && ident_start_at(i_ + 2))) {
                     // @name, and Snowflake's stages: @db.sch.stage/path/file.csv, @~/dir, @%table
                     std::size_t k = i_ + 2;
-                    while (k < n_ && is_ident_part(static_cast<unsigned char>(s_[k]))) ++k;
+                    while (ident_part_at(k)) ++k;
                     if (c1 != '~') {
-                        while (at(k) == '.' && is_ident_start(static_cast<unsigned char>(at(k + 1)))) {
+                        while (at(k) == '.' && ident_start_at(k + 1)) {
                             k += 2;
-                            while (k < n_ && is_ident_part(static_cast<unsigned char>(s_[k]))) ++k;
+                            while (ident_part_at(k)) ++k;
                         }
                     }
                     if (at(k) == '/' && at(k + 1) != '/' && at(k + 1) != '*' && at(k + 1) != '@') {
-                        while (k < n_ && stage_path_char(static_cast<unsigned char>(s_[k]))) ++k;
+                        while (k < n_ && stage_path_char(static_cast<unsigned char>(s_[k])) && !unicode_space(k)) ++k;
                     }
                     push(Tok::Placeholder, start, k);
                     return true;

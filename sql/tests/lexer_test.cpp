@@ -53,10 +53,34 @@ TEST(SqlLexer, LeadingByteOrderMarkIsWhiteSpace) {
     // Editors leave a byte-order mark at the start of a file; it is one character wide.
     std::vector<Seen> expected = {{Tok::Word, "select", 1, 2}, {Tok::Number, "1", 1, 9}};
     EXPECT_EQ(lex("\xEF\xBB\xBFselect 1"), expected);
-    // Anywhere else it stays part of the text around it.
-    EXPECT_EQ(lex("select \xEF\xBB\xBF1").size(), 2u);
-    EXPECT_EQ(lex("select \xEF\xBB\xBF1")[1].text, "\xEF\xBB\xBF1");
+    // Anywhere else it stays part of the text around it. (The literals are split
+    // after the mark: "\xBF1" would be one escape, not the mark and a digit.)
+    EXPECT_EQ(lex("select \xEF\xBB\xBF" "1").size(), 2u);
+    EXPECT_EQ(lex("select \xEF\xBB\xBF" "1")[1].text, "\xEF\xBB\xBF" "1");
     EXPECT_EQ(lex("\xEF\xBB").size(), 1u);
+}
+
+TEST(SqlLexer, UnicodeWhiteSpaceSeparatesTokens) {
+    // Every non-ASCII White_Space character (a no-break space pasted from a document,
+    // U+2028, the em space, ...) separates tokens; it is one column wide and ends no line.
+    const char* spaces[] = {"\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x85",
+                            "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF",
+                            "\xE2\x81\x9F", "\xE3\x80\x80"};
+    for (const char* sp : spaces) {
+        std::string text = std::string("select") + sp + "a" + sp + "from" + sp + sp + "t" + sp;
+        std::vector<Seen> expected = {{Tok::Word, "select", 1, 1}, {Tok::Word, "a", 1, 8},
+                                      {Tok::Word, "from", 1, 10}, {Tok::Word, "t", 1, 16}};
+        EXPECT_EQ(lex(text), expected) << text;
+        // Also where the lexer looks ahead along a line: after '//' and '#', and in a stage.
+        EXPECT_EQ(lex(std::string("a") + sp + "//" + sp + "2").size(), 3u) << text;
+        EXPECT_EQ(lex(std::string("@stage/dir") + sp + "x")[0].text, "@stage/dir") << text;
+    }
+    // Other non-ASCII characters, also those sharing a first byte with a space, stay
+    // letters of a name: é (C3 A9), « (C2 AB), – (E2 80 93), ‿ (E2 80 BF), 、(E3 80 81).
+    for (const char* name : {"caf\xC3\xA9", "a\xC2\xAB", "a\xE2\x80\x93z", "a\xE2\x80\xBF" "b", "\xE3\x80\x81x"}) {
+        std::vector<Seen> expected = {{Tok::Word, name, 1, 1}};
+        EXPECT_EQ(lex(name), expected) << name;
+    }
 }
 
 TEST(SqlLexer, StringForms) {
