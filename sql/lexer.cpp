@@ -131,6 +131,7 @@ public:
         end.line = p.line;
         end.column = p.column;
         end.kind = Tok::End;
+        end.flags = pending_flags_;
         for (std::size_t k = 0; k < Tokens::kLookahead; ++k) out_.tokens.push_back(end);
         return std::move(out_);
     }
@@ -164,7 +165,8 @@ private:
         col_chars_ = m.col_chars;
     }
 
-    void fail_at(Pos p, std::size_t offset, std::string message) {
+    // `hint` (how to write the text unambiguously) follows the position.
+    void fail_at(Pos p, std::size_t offset, std::string message, std::string_view hint = {}) {
         Token t;
         t.offset = static_cast<std::uint32_t>(offset);
         t.length = 0;
@@ -173,6 +175,10 @@ private:
         t.kind = Tok::Error;
         out_.tokens.push_back(t);
         out_.error = std::move(message) + " at line " + std::to_string(p.line) + " column " + std::to_string(p.column);
+        if (!hint.empty()) {
+            out_.error += ": ";
+            out_.error += hint;
+        }
         failed_ = true;
         i_ = n_;
     }
@@ -191,7 +197,11 @@ private:
                 // A byte-order mark that an editor left at the start of a file is
                 // white space, not the first letter of a name.
                 i_ += 3;
-            } else if ((c == '-' && i_ + 1 < n_ && s_[i_ + 1] == '-') || (c == '#' && hash_comment()) ||
+            } else if (c == '#' && hash_comment()) {
+                if (failed_) return;
+                if (ident_part_at(i_ + 1)) pending_flags_ |= kTokAfterHashWord;
+                skip_line();
+            } else if ((c == '-' && i_ + 1 < n_ && s_[i_ + 1] == '-') ||
                        (c == '/' && i_ + 1 < n_ && s_[i_ + 1] == '/' && slash_comment())) {
                 if (failed_) return;
                 skip_line();
@@ -263,7 +273,9 @@ private:
                 case HashReading::Comment: return true;
                 case HashReading::ColumnIndex: return false;
                 case HashReading::Ambiguous:
-                    fail_at(position_of(i_), i_, "ambiguous '#' (a comment, or a positional column reference)");
+                    fail_at(position_of(i_), i_,
+                            "ambiguous '#' (a comment, or a positional column reference)",
+                            "write the reference in parentheses, (#1), or begin the comment with '--'");
                     return true;
             }
         }
@@ -276,11 +288,11 @@ private:
     // c FROM t) only where an operand is expected (after SELECT, BY, WHERE, a comma,
     // "(" or an operator: a comment after code, "a #1 note", stays a comment), when
     // the digits end the word (#1st is a comment), and when what follows on the line
-    // is code: ",", ")", "]", ";", an operator, or a keyword that ends the operand
-    // (AS, FROM, DESC, ORDER, ...); any other word after it reads as prose ("#1
-    // note") and makes a comment. At the end of a line the next line decides: the end
-    // of the text, ",", ")", ";" or one of those keywords makes a reference;
-    // anything else could be either, and is an error.
+    // is code: ",", ")", "]", ";", "[", ":" or a keyword that ends the operand (AS,
+    // FROM, DESC, ORDER, ...); any other word after it reads as prose ("#1 note") and
+    // makes a comment. After an operator ("#1 = x"), at the end of the line, or
+    // before a line comment, the next line decides (see next_line_reading); where it
+    // cannot, the text is ambiguous and an error.
     HashReading hash_digits_reading() const {
         std::size_t k = i_ + 1;
         while (k < n_ && is_digit(static_cast<unsigned char>(s_[k]))) ++k;
@@ -303,30 +315,74 @@ private:
         // "--" and "//" (a comment, or an integer division whose right side the
         // reading cannot see past) leave the decision to the next line.
         bool comment_follows = (c == '-' && at(k + 1) == '-') || (c == '/' && at(k + 1) == '/');
-        if (c == '\n' || comment_follows) {
-            // The next line decides; comment lines in between are skipped.
-            if (comment_follows) k = line_end(k);
-            for (;;) {
-                k = skip_spaces(k);
-                if (k + 1 < n_ && ((s_[k] == '-' && s_[k + 1] == '-') || s_[k] == '#')) {
-                    k = line_end(k);
-                    continue;
-                }
-                break;
-            }
-            if (k >= n_) return HashReading::ColumnIndex;
-            char d = s_[k];
-            if (d == ',' || d == ')' || d == ';' || ends_column_index_word(k)) return HashReading::ColumnIndex;
-            return HashReading::Ambiguous;
-        }
+        if (c == '\n' || comment_follows) return next_line_reading(line_end(k), true);
         switch (c) {
             case ',': case ')': case ']': case ';': case '[': case ':':
+                return HashReading::ColumnIndex;
             case '=': case '<': case '>': case '!': case '+': case '-': case '*': case '/': case '%':
             case '|': case '^': case '&': case '~':
-                return HashReading::ColumnIndex;
+                // An operator after the digits is code in the reference's reading, but a
+                // comment reads the same way: "status, #1 = active, 0 = inactive" is a
+                // legend of codes. Only the next line can rule the comment out.
+                return next_line_reading(line_end(k), false);
             default:
                 return ends_column_index_word(k) ? HashReading::ColumnIndex : HashReading::Comment;
         }
+    }
+
+    // The reading of "#" and digits at i_ decided by the line after it (`k` is the
+    // end of the "#"'s line): read as a comment, the "#" line's code would end in the
+    // token before the "#" (a comma, "(", an operator, SELECT, WHERE, ...), straight
+    // before that next line. A reference only where that cannot parse: the next line
+    // begins with ",", or with ")", ";", the end of the text or a keyword that ends an
+    // operand (FROM, ORDER, THEN, AND, ...) after any token other than a comma (a
+    // comma may end a SELECT list before FROM, a GROUP BY list before ORDER BY or the
+    // end, a call's arguments before ")") and other than "(" before ")" (an empty
+    // call). CASE before WHEN parses both ways too ("case #2" then "when ...": a
+    // simple CASE over #2, or a searched CASE and a comment). `lone`: nothing but the
+    // digits was on the line; then a comma before them does not count, since a
+    // comment of nothing but "#" and digits is rare where the reference is common
+    // ("select #1, #2" then "from t").
+    HashReading next_line_reading(std::size_t k, bool lone) const {
+        // Comment lines in between are skipped.
+        for (;;) {
+            k = skip_spaces(k);
+            if (k + 1 < n_ && ((s_[k] == '-' && s_[k + 1] == '-') || s_[k] == '#')) {
+                k = line_end(k);
+                continue;
+            }
+            break;
+        }
+        const Token& before = out_.tokens.back();
+        // A star that is a wildcard ("select *", "t.*") ends the list's item, so the
+        // comment reading parses whatever follows.
+        // So does "%" after a number (a sample's percentage: "using sample 10%") and an
+        // operator after USING (Postgres's "order by x using <").
+        if (before.kind == Tok::Star && !star_multiplies()) return HashReading::Ambiguous;
+        if (before.kind == Tok::Percent) return HashReading::Ambiguous;
+        if (out_.tokens.size() >= 2 && out_.tokens[out_.tokens.size() - 2].kw == Kw::USING &&
+            out_.tokens[out_.tokens.size() - 2].kind == Tok::Word)
+            return HashReading::Ambiguous;
+        // "(" may be followed by nearly any clause: FILTER (WHERE ...), OVER (ORDER BY
+        // ...), (FROM t), (SELECT ...), an empty call.
+        if (before.kind == Tok::LParen && k < n_ && s_[k] != ',' && s_[k] != ';') return HashReading::Ambiguous;
+        bool after_comma = !lone && before.kind == Tok::Comma;
+        if (k >= n_ || s_[k] == ';') return after_comma ? HashReading::Ambiguous : HashReading::ColumnIndex;
+        char d = s_[k];
+        if (d == ',') return HashReading::ColumnIndex;
+        if (d == ')') return after_comma ? HashReading::Ambiguous : HashReading::ColumnIndex;
+        std::size_t end = k;
+        Kw word = keyword_at(k, &end);
+        if (ends_operand_keyword(word)) {
+            bool before_word = before.kind == Tok::Word;
+            if (after_comma || (word == Kw::WHEN && before_word && before.kw == Kw::CASE) ||
+                // SELECT then FROM selects no column (rare enough that a lone "#1"
+                // there stays a reference).
+                (word == Kw::FROM && !lone && before_word && (before.kw == Kw::SELECT || before.kw == Kw::DISTINCT)))
+                return HashReading::Ambiguous;
+            return HashReading::ColumnIndex;
+        }
+        return HashReading::Ambiguous;
     }
 
     std::size_t line_end(std::size_t k) const {
@@ -334,13 +390,25 @@ private:
         return nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - s_) : n_;
     }
 
+    // The keyword the word at `k` spells (Kw::None for any other word or for no word);
+    // `end` is set past the word.
+    Kw keyword_at(std::size_t k, std::size_t* end) const {
+        std::size_t e = k;
+        while (ident_part_at(e)) ++e;
+        *end = e;
+        if (e == k || !ident_start_at(k)) return Kw::None;
+        return lookup_keyword(std::string_view(s_ + k, e - k));
+    }
+
     // Whether the word at `k` is a keyword that ends an operand written before it
     // (AS, FROM, DESC, ORDER, ...): after a positional column reference, code.
     bool ends_column_index_word(std::size_t k) const {
         std::size_t end = k;
-        while (ident_part_at(end)) ++end;
-        if (end == k || !ident_start_at(k)) return false;
-        switch (lookup_keyword(std::string_view(s_ + k, end - k))) {
+        return ends_operand_keyword(keyword_at(k, &end));
+    }
+
+    static bool ends_operand_keyword(Kw k) {
+        switch (k) {
             case Kw::AS:
             case Kw::ASC:
             case Kw::DESC:
@@ -361,6 +429,23 @@ private:
             case Kw::THEN:
             case Kw::ELSE:
             case Kw::END:
+            case Kw::AND:
+            case Kw::OR:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    // Whether the last token, a star, follows an operand (a multiplication) rather than
+    // standing for every column.
+    bool star_multiplies() const {
+        std::size_t n = out_.tokens.size();
+        if (n < 2) return false;
+        switch (out_.tokens[n - 2].kind) {
+            case Tok::Word: return out_.tokens[n - 2].kw == Kw::None || keyword_ends_operand(out_.tokens[n - 2].kw);
+            case Tok::QuotedIdent: case Tok::Number: case Tok::String: case Tok::Placeholder:
+            case Tok::ColumnIndex: case Tok::RParen: case Tok::RBracket:
                 return true;
             default:
                 return false;
@@ -479,16 +564,20 @@ private:
         k = skip_blanks(k);
         if (k >= n_ || s_[k] == '\n') return true;
         unsigned char d = static_cast<unsigned char>(s_[k]);
-        // A comment opening where code would continue ("a // --", "a // b // c") hides
-        // what follows: the renderer drops it, so it cannot decide the reading.
-        if (is_digit(d) || d == '(' || d == '.' || d == '+' || (d == '-' && at(k + 1) != '-')) return false;
+        if (is_digit(d) || (d == '.' && is_digit(static_cast<unsigned char>(at(k + 1))))) return number_after_slashes(k);
+        if (d == '(') return group_after_slashes(k);
+        if (d == '.' || d == '+' || (d == '-' && at(k + 1) != '-')) return false;
         if (is_ident_start(d) || d == '"' || d == '`') {
             // A name that code continues after: "a // b as q", "a // b, c", "(a // b)".
-            // A name followed by more words or by the end of the line reads as prose.
+            // A name followed by the end of the line reads as prose as often as code.
             if (d == '"' || d == '`') {
                 const void* close = std::memchr(s_ + k + 1, d, n_ - k - 1);
                 k = close ? static_cast<std::size_t>(static_cast<const char*>(close) - s_) + 1 : n_;
             } else {
+                std::size_t end = k;
+                // A word no operand begins with: only the comment reads ("amount // in
+                // cents", "x // from the old feed").
+                if (never_begins_operand(keyword_at(k, &end))) return true;
                 while (k < n_ && (ident_part_at(k) || s_[k] == '.')) ++k;
             }
             std::size_t word_end = k;
@@ -498,16 +587,152 @@ private:
             // statement's rendering ends before its ';', where the name would end the
             // text and read as prose ("a // b;" must not parse into a tree whose
             // rendering "a // b" fails).
+            // A comment opening where code would continue ("a // b // c", "a // b --")
+            // hides what follows: the renderer drops it, so it cannot decide the reading.
             bool comment_opens = (e == '-' && at(k + 1) == '-') || (e == '/' && (at(k + 1) == '/' || at(k + 1) == '*'));
             if (!comment_opens && (e == ',' || e == ')' || e == '*' || e == '/' || e == '%' || e == '+' ||
                                    e == '-' || e == '|' || e == '=' || e == '<' || e == '>' || e == ']'))
                 return false;
-            if (k > word_end && (e == 'a' || e == 'A') && (at(k + 1) == 's' || at(k + 1) == 'S') &&
-                !ident_part_at(k + 2))
+            if (k > word_end && ident_start_at(k)) {
+                std::size_t end = k;
+                Kw next = keyword_at(k, &end);
+                if (next == Kw::AS) return false;
+                // Two words in a row that end the line are prose ("// net amount", "//
+                // see above"): an integer division followed by an alias without AS is
+                // rare. A keyword that continues the query ("a // b from t"), or more
+                // after the second word ("a // b c from t"), could be either.
+                if (!continues_code(next) && line_ends_at(end)) return true;
+            }
+        }
+        fail_at(position_of(i_), i_,
+                "ambiguous '//' (a comment, or an integer division)",
+                "write the division in parentheses, (a // b), or begin the comment with '--'");
+        return true;
+    }
+
+    // "//" after an operand, then a number at `k`: a division ("n // 7", "n // 7 * 7",
+    // "n // 7 as weeks", "n // 7 from t"), unless a word that does not continue the
+    // query follows the number: then it is prose ("sum(x) // 7 days", "// 1 year"),
+    // since an integer division by a literal aliased without AS is rare. A comparison
+    // after the number reads both ways ("status // 1 = active, 0 = inactive", a legend
+    // of codes, or "x // 2 = 0"): an error.
+    bool number_after_slashes(std::size_t k) {
+        while (k < n_ && (ident_part_at(k) || s_[k] == '.')) ++k;
+        k = skip_blanks(k);
+        // The comparison may follow on a later line or after a comment ("n // 2 /* c */
+        // = 0"): the rendering drops both, and its "n // 2 = 0" must read the same.
+        std::size_t code = past_comments(k);
+        if (code != k && at(code) != '=' && at(code) != '<' && at(code) != '>' && at(code) != '!') code = k;
+        k = code;
+        char f = at(k);
+        char g = at(k + 1);
+        if ((f == '=' && g != '>') || (f == '<' && g != '<' && g != '@') || (f == '>' && g != '>') ||
+            (f == '!' && g == '=')) {
+            fail_at(position_of(i_), i_,
+                    "ambiguous '//' (a comment, or an integer division before a comparison)",
+                    "write the division in parentheses, (a // 2) = 0, or begin the comment with '--'");
+            return true;
+        }
+        if (ident_start_at(k)) {
+            std::size_t end = k;
+            if (!continues_code(keyword_at(k, &end))) return true;
+        }
+        return false;
+    }
+
+    // Whether nothing but white space or a line comment follows `k` on its line.
+    bool line_ends_at(std::size_t k) const {
+        k = skip_blanks(k);
+        char c = at(k);
+        return k >= n_ || c == '\n' || (c == '-' && at(k + 1) == '-') || (c == '/' && at(k + 1) == '/');
+    }
+
+    // Past white space, line breaks, "--" and "#" comments and block comments from `k`
+    // on (after an operand, where "#" and digits is a comment too).
+    std::size_t past_comments(std::size_t k) const {
+        for (;;) {
+            k = skip_spaces(k);
+            bool hash = at(k) == '#' && at(k + 1) != '>' && !(at(k + 1) == '-' && at(k + 2) != '-');
+            if ((at(k) == '-' && at(k + 1) == '-') || hash) {
+                k = line_end(k);
+            } else if (at(k) == '/' && at(k + 1) == '*') {
+                std::size_t close = std::string_view(s_ + k + 2, n_ - k - 2).find("*/");
+                if (close == std::string_view::npos) return n_;
+                k += 2 + close + 2;
+            } else {
+                return k;
+            }
+        }
+    }
+
+    // "//" after an operand, then "(" at `k`: a division ("n // (k + 1)", "n//(k)"),
+    // unless the parentheses close on the line around nothing but words and commas ("flag //
+    // (legacy)", "region // (EU, US)"): nobody divides by a parenthesised column or
+    // by a tuple, while a remark in parentheses is common. A group that begins like
+    // an expression (CASE, SELECT, NOT, NULL, ...) stays code.
+    bool group_after_slashes(std::size_t k) {
+        // "a//(b)", written without a space on either side of the operator, is code.
+        if (k == i_ + 2 && i_ > 0 && !space_at(i_ - 1)) return false;
+        std::size_t e = k + 1;
+        bool words = false;
+        for (; e < n_ && s_[e] != ')'; ++e) {
+            unsigned char c = static_cast<unsigned char>(s_[e]);
+            if (c == '\n') return false;
+            if (ident_part_at(e) && !is_digit(c)) {
+                words = true;
+            } else if (c != ',' && !space_at(e)) {
+                return false;
+            }
+        }
+        if (e >= n_ || !words) return false;
+        std::size_t first = skip_blanks(k + 1);
+        std::size_t end = first;
+        switch (keyword_at(first, &end)) {
+            case Kw::CASE: case Kw::SELECT: case Kw::WITH: case Kw::VALUES: case Kw::NOT: case Kw::EXISTS:
+            case Kw::INTERVAL: case Kw::ARRAY: case Kw::CAST:
+                return false;
+            default:
+                return true;
+        }
+    }
+
+    // Keywords that never begin an operand: after "//" only a comment reads.
+    static bool never_begins_operand(Kw k) {
+        switch (k) {
+            case Kw::AND: case Kw::AS: case Kw::BETWEEN: case Kw::ELSE: case Kw::EXCEPT: case Kw::FROM:
+            case Kw::GLOB: case Kw::GROUP: case Kw::HAVING: case Kw::ILIKE: case Kw::IN: case Kw::INNER:
+            case Kw::INTERSECT: case Kw::INTO: case Kw::IS: case Kw::JOIN: case Kw::LIKE: case Kw::LIMIT:
+            case Kw::NATURAL: case Kw::ON: case Kw::OR: case Kw::ORDER: case Kw::QUALIFY: case Kw::REGEXP:
+            case Kw::RLIKE: case Kw::SELECT: case Kw::SIMILAR: case Kw::THEN: case Kw::UNION: case Kw::USING:
+            case Kw::WHEN: case Kw::WHERE: case Kw::WITH: case Kw::XOR:
+                return true;
+            default:
                 return false;
         }
-        fail_at(position_of(i_), i_, "ambiguous '//' (a comment, or an integer division)");
-        return true;
+    }
+
+    // Keywords that continue the query after an operand (FROM, AND, DESC, OVER, ...):
+    // after "a // b" or "a // 2" they make the code reading likely. Any other word
+    // (a plain word, a unit such as DAYS, or TO, OF, PER, ...) reads as prose.
+    static bool continues_code(Kw k) {
+        if (ends_operand_keyword(k)) return true;
+        switch (k) {
+            case Kw::XOR: case Kw::IS: case Kw::IN: case Kw::NOT: case Kw::BETWEEN: case Kw::LIKE:
+            case Kw::ILIKE: case Kw::RLIKE: case Kw::REGEXP: case Kw::GLOB: case Kw::SIMILAR: case Kw::ON:
+            case Kw::USING: case Kw::JOIN: case Kw::INNER: case Kw::LEFT: case Kw::RIGHT: case Kw::FULL:
+            case Kw::CROSS: case Kw::NATURAL: case Kw::OUTER: case Kw::SEMI: case Kw::ANTI: case Kw::ASOF:
+            case Kw::POSITIONAL: case Kw::LATERAL: case Kw::STRAIGHT_JOIN: case Kw::COLLATE: case Kw::OVER:
+            case Kw::FILTER: case Kw::ESCAPE: case Kw::MINUS: case Kw::INTO: case Kw::FETCH: case Kw::ISNULL:
+            case Kw::NOTNULL: case Kw::IGNORE: case Kw::RESPECT: case Kw::WITHIN: case Kw::AT: case Kw::DIV:
+            case Kw::PREWHERE: case Kw::SETTINGS: case Kw::CLUSTER: case Kw::DISTRIBUTE: case Kw::SORT:
+            case Kw::PIVOT: case Kw::UNPIVOT: case Kw::TABLESAMPLE: case Kw::SAMPLE: case Kw::CONNECT:
+            case Kw::START: case Kw::PRECEDING: case Kw::FOLLOWING: case Kw::ROWS: case Kw::RANGE:
+            case Kw::GROUPS: case Kw::FORMAT: case Kw::RETURNING: case Kw::EXCLUDE: case Kw::REPLACE:
+            case Kw::RENAME: case Kw::WITH: case Kw::WITHOUT:
+                return true;
+            default:
+                return false;
+        }
     }
 
     void emit(Pos p, Tok kind, std::size_t start, std::size_t end, std::uint8_t sub = 0, std::uint8_t flags = 0) {
@@ -518,7 +743,8 @@ private:
         t.column = p.column;
         t.kind = kind;
         t.sub = sub;
-        t.flags = flags;
+        t.flags = flags | pending_flags_;
+        pending_flags_ = 0;
         i_ = end;
     }
 
@@ -889,7 +1115,8 @@ private:
                             while (ident_part_at(k)) ++k;
                         }
                     }
-                    if (at(k) == '/' && at(k + 1) != '/' && at(k + 1) != '*' && at(k + 1) != '@') {
+                    if (at(k) == '/' && at(k + 1) != '/' && at(k + 1) != '*' && at(k + 1) != '@' &&
+                        (c1 == '~' || c1 == '%' || stage_path_follows(k))) {
                         while (k < n_ && stage_path_char(static_cast<unsigned char>(s_[k])) && !unicode_space(k)) ++k;
                     }
                     push(Tok::Placeholder, start, k);
@@ -953,6 +1180,23 @@ private:
         return false;
     }
 
+    // Whether the "/" at `k` after "@name" continues a Snowflake stage's path
+    // ("from @stage/dir/f.csv") rather than dividing a parameter ("amount >
+    // @threshold/2"). A stage stands where a table does: after FROM, JOIN or INTO, or
+    // as a named argument's value (=>), so a path there; after a comma, unless nothing
+    // but digits follows the slash (a list of values: "a, @p/2"). Anywhere else an
+    // expression is being read, and a stage is never an operand of one.
+    bool stage_path_follows(std::size_t k) const {
+        if (out_.tokens.empty()) return false;
+        const Token& t = out_.tokens.back();
+        if (t.kind == Tok::FatArrow) return true;
+        if (t.kind == Tok::Word) return t.kw == Kw::FROM || t.kw == Kw::JOIN || t.kw == Kw::INTO;
+        if (t.kind != Tok::Comma) return false;
+        std::size_t e = k + 1;
+        while (e < n_ && is_digit(static_cast<unsigned char>(s_[e]))) ++e;
+        return e == k + 1 || stage_path_char(static_cast<unsigned char>(at(e)));
+    }
+
     static bool stage_path_char(unsigned char c) {
         return is_ident_part(c) || c == '/' || c == '.' || c == '-' || c == '=' || c == '~' || c == '%';
     }
@@ -1006,7 +1250,8 @@ private:
     std::size_t col_offset_ = 0;   // offset up to which col_chars_ counts
     std::uint32_t col_chars_ = 0;  // characters from the line start to col_offset_
     bool failed_ = false;
-    bool flat_comments_ = false;  // a block comment did not close when read nested: none nests from there on
+    bool flat_comments_ = false;
+    std::uint8_t pending_flags_ = 0;  // flags for the next token (kTokAfterHashWord)  // a block comment did not close when read nested: none nests from there on
     Tokens out_;
 };
 
@@ -1021,15 +1266,19 @@ private:
 Tokens tokenize(std::string_view text) {
     Lexer escaping(text, true);
     Tokens tokens = escaping.run();
+    // A reading that stops only at an ambiguity (a comment or code, see
+    // Lexer::hash_comment and Lexer::slash_comment) counts as clean: its error is the
+    // one to report.
+    auto clean = [](const Tokens& t) { return t.error.empty() || t.error.rfind("ambiguous ", 0) == 0; };
     if (escaping.escaped_quote() && (!tokens.error.empty() || escaping.doubtful_escape())) {
         Tokens plain = Lexer(text, false).run();
-        if (plain.error.empty()) return plain;
+        if (clean(plain)) return plain;
     }
     // BigQuery's "it\"s": a backslash before a double quote escapes it when the text
     // does not tokenize otherwise.
     if (!tokens.error.empty() && escaping.backslash_in_quoted_name()) {
         Tokens named = Lexer(text, true, true).run();
-        if (named.error.empty()) return named;
+        if (clean(named)) return named;
     }
     return tokens;
 }

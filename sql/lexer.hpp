@@ -90,6 +90,9 @@ enum class Tok : std::uint8_t {
 
 // Token flags.
 inline constexpr std::uint8_t kTokDoubledQuote = 1;  // a quoted identifier holds a doubled quote
+// A "#" comment written against a word or digits ("#temp", "#1 = x") comes before the
+// token (and after the one before it).
+inline constexpr std::uint8_t kTokAfterHashWord = 2;
 
 struct Token {
     std::uint32_t offset = 0;

@@ -284,7 +284,13 @@ const Expr* Parser::parse_infix(const Expr* left, int prec) {
             return parse_json_path(left);
         case Tok::Exclamation: {
             // DuckDB's factorial, postfix: binds looser than arithmetic and tighter
-            // than comparisons (2 + 3! is (2 + 3)!, 5! = 120 is (5!) = 120).
+            // than comparisons (2 + 3! is (2 + 3)!, 5! = 120 is (5!) = 120). A name
+            // written against the "!" is no alias of a factorial: "a!b" is Snowflake's
+            // method call (model!predict(...)), which is not in the grammar.
+            if (const Token& next = peek(1); is_name_token(next) && next.offset == t.offset + 1)
+                fail_ambiguous(t, "'!' written against a name (a factorial and an alias, or a method call such as "
+                                  "model!predict(...), which is not supported)",
+                               "write the factorial with a space after '!' (a! AS b)");
             advance();
             Unary* factorial = make<Unary>(left->pos);
             factorial->op = UnaryOp::Factorial;
@@ -925,14 +931,25 @@ bool Parser::keyword_as_name(Kw kw, Tok next) const noexcept {
 
 // BigQuery writes typed literals with double quotes too (DATE "2024-01-01"). A
 // double-quoted text after a type name is read so only when it looks like a value
-// of the type: a digit first for dates, times and numbers, "{" or "[" for JSON;
-// otherwise it stays a quoted alias (select date "Date" from t).
+// of the type: for dates, times and numbers a digit first (or a sign, but for a
+// date) and, up to the first space, nothing but digits and the characters dates,
+// times and numbers are written with ("2024-01-01T10:00:00Z", "1.5e3"; a zone name
+// may follow the space); "{" or "[" first for JSON. Otherwise it stays a quoted alias
+// (select date "Date", date "1st_order_date" from t: a name that begins with a digit).
 bool Parser::double_quoted_typed_text(Kw type, const Token& t) const noexcept {
     if (t.kind != Tok::QuotedIdent || static_cast<QuoteStyle>(t.sub) != QuoteStyle::Double || t.length < 3)
         return false;
-    unsigned char first = static_cast<unsigned char>(src_[t.offset + 1]);
+    std::string_view inner(src_.data() + t.offset + 1, t.length - 2);
+    unsigned char first = static_cast<unsigned char>(inner[0]);
     if (type == Kw::JSON) return first == '{' || first == '[';
-    return (first >= '0' && first <= '9') || ((first == '-' || first == '+') && type != Kw::DATE);
+    if (!((first >= '0' && first <= '9') || ((first == '-' || first == '+') && type != Kw::DATE))) return false;
+    for (char c : inner) {
+        if (c == ' ') break;
+        bool value_char = (c >= '0' && c <= '9') || c == '-' || c == '+' || c == ':' || c == '.' || c == '/' ||
+                          c == 'T' || c == 't' || c == 'Z' || c == 'z' || c == 'e' || c == 'E';
+        if (!value_char) return false;
+    }
+    return true;
 }
 
 // DuckDB's *COLUMNS(...): the star written against COLUMNS and its "(".

@@ -476,6 +476,24 @@ private:
         fail(std::move(message));
     }
 
+    // Where two readings of the text give different trees and nothing on the line
+    // rules one out: "ambiguous <what> at line L column C: <hint>", the hint saying
+    // how to write either reading unambiguously.
+    [[noreturn]] void fail_ambiguous(const Token& at, std::string_view what, std::string_view hint) {
+        fail_ambiguous(at.pos(), what, hint);
+    }
+    [[noreturn]] void fail_ambiguous(Pos at, std::string_view what, std::string_view hint) {
+        std::string message = "ambiguous ";
+        message += what;
+        message += " at line ";
+        message += std::to_string(at.line);
+        message += " column ";
+        message += std::to_string(at.column);
+        message += ": ";
+        message += hint;
+        fail(std::move(message));
+    }
+
     // One level of nesting for the lifetime of the guard.
     struct Nest {
         explicit Nest(Parser& p) : parser(p) {
@@ -689,7 +707,8 @@ private:
         return next.kind == Tok::Dot || next.kind == Tok::LBracket || at_kw(2, Kw::AS);
     }
     const Relation* parse_path_relation(const Expr* path, bool unpivot, Pos pos);
-    bool in_from_scope(const Ident& name) const noexcept;
+    enum class ScopeMatch : std::uint8_t { None, Alias, TableName };
+    ScopeMatch in_from_scope(const Ident& name) const noexcept;
     void add_to_from_scope(const Relation* relation);
     std::size_t time_travel_words(std::string_view* words) const noexcept;
     void parse_table_modifiers(TableRelation* table);
@@ -860,7 +879,28 @@ private:
     // The names (aliases, and unaliased tables' last parts) of the relations read so
     // far in the FROM clauses being parsed, innermost last: a dotted FROM item that
     // starts with one of them navigates into that relation's value (PartiQL).
-    std::vector<std::string_view> from_scope_;
+    // The relations in the FROM clauses being read: an alias, or the last name part of
+    // a table without one (`table`).
+    struct ScopeName {
+        std::string_view name;
+        bool table = false;
+    };
+    std::vector<ScopeName> from_scope_;
+    // DuckDB's prefix aliases over a dotted name or a subscript (x: a.b, x: a[0]), which
+    // read as Snowflake's path (x:a.b) too unless `a` is a relation of the FROM clause:
+    // checked once the SELECT's FROM clause is read, while defer_prefix_aliases_ (in
+    // a SELECT's list).
+    struct DoubtfulPrefixAlias {
+        Ident first;
+        Pos colon;
+    };
+    std::vector<DoubtfulPrefixAlias> doubtful_prefix_aliases_;
+    bool defer_prefix_aliases_ = false;
+    [[noreturn]] void fail_doubtful_prefix_alias(Pos colon) {
+        fail_ambiguous(colon, "':' (DuckDB's prefix alias, or a path into a semi-structured column)",
+                       "write the alias with AS (o.amount AS total), or the path without spaces "
+                       "(src:salesperson.name)");
+    }
 };
 
 }  // namespace vesk::sql

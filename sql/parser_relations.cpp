@@ -478,12 +478,16 @@ const Relation* Parser::parse_path_relation(const Expr* path, bool unpivot, Pos 
 
 // Whether `name` is a relation read earlier in the FROM clauses being parsed. Only
 // the nearest names are looked at, so a FROM list of any length stays linear.
-bool Parser::in_from_scope(const Ident& name) const noexcept {
+Parser::ScopeMatch Parser::in_from_scope(const Ident& name) const noexcept {
     constexpr std::size_t kLookBack = 64;
     std::size_t stop = from_scope_.size() > kLookBack ? from_scope_.size() - kLookBack : 0;
-    for (std::size_t i = from_scope_.size(); i-- > stop;)
-        if (ascii_iequals(from_scope_[i], name.value)) return true;
-    return false;
+    ScopeMatch match = ScopeMatch::None;
+    for (std::size_t i = from_scope_.size(); i-- > stop;) {
+        if (!ascii_iequals(from_scope_[i].name, name.value)) continue;
+        if (!from_scope_[i].table) return ScopeMatch::Alias;
+        match = ScopeMatch::TableName;
+    }
+    return match;
 }
 
 void Parser::add_to_from_scope(const Relation* relation) {
@@ -493,7 +497,7 @@ void Parser::add_to_from_scope(const Relation* relation) {
             const auto* table = static_cast<const TableRelation*>(relation);
             alias = table->alias;
             if (!alias && !table->has_args && !table->name.empty()) {
-                from_scope_.push_back(table->name.back().value);
+                from_scope_.push_back({table->name.back().value, true});
                 return;
             }
             break;
@@ -509,7 +513,7 @@ void Parser::add_to_from_scope(const Relation* relation) {
         case NodeKind::PathRelation: alias = static_cast<const PathRelation*>(relation)->alias; break;
         default: break;
     }
-    if (alias && !alias->name.empty()) from_scope_.push_back(alias->name.value);
+    if (alias && !alias->name.empty()) from_scope_.push_back({alias->name.value, false});
 }
 
 // A function call used as a relation after LATERAL: name(args).
@@ -549,10 +553,24 @@ const Relation* Parser::parse_table_relation() {
     table->name = table_name(at(Tok::Placeholder) ? take_ident() : dashed_name_part());
     // A name written with subscripts, or a dotted name whose first part is a relation
     // read before it in FROM, navigates into a value (Redshift's PartiQL, BigQuery's
-    // FROM t, t.items): never a table.
-    if (at(Tok::LBracket) ||
-        (table->name.size() >= 2 && !at(Tok::LParen) && table->name[0].quote != QuoteStyle::Single &&
-         in_from_scope(table->name[0]))) {
+    // FROM t, t.items): never a table. When that relation is a table without an alias
+    // whose name is the first part ("from sales join sales.returns r"), the name reads
+    // as a table in a schema of that name just as well: an error.
+    bool navigation = at(Tok::LBracket);
+    if (!navigation && table->name.size() >= 2 && !at(Tok::LParen) && table->name[0].quote != QuoteStyle::Single) {
+        ScopeMatch match = in_from_scope(table->name[0]);
+        if (match == ScopeMatch::TableName) {
+            std::string written(table->name[0].value);
+            for (std::size_t i = 1; i < table->name.size(); ++i) (written += '.') += table->name[i].value;
+            fail_ambiguous(table->pos,
+                           "'" + written + "' (a table in the schema " + std::string(table->name[0].value) +
+                               ", or a path into the row of the table of that name before it)",
+                           "give the table before it an alias, then write a path through the alias "
+                           "(FROM t AS a, a.items); with the alias the dotted name is a table");
+        }
+        navigation = match == ScopeMatch::Alias;
+    }
+    if (navigation) {
         const Expr* path;
         if (table->name.size() == 1) {
             Identifier* identifier = make<Identifier>(table->pos);

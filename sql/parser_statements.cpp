@@ -26,6 +26,8 @@ const Statement* Parser::parse_statement() {
     const Token& first = peek();
     Statement* statement = make<Statement>(first.pos());
     from_scope_.clear();
+    doubtful_prefix_aliases_.clear();
+    defer_prefix_aliases_ = false;
     if (starts_query(0)) {
         std::size_t start = pos_;
         if (first.kind == Tok::Word && first.kw == Kw::WITH) {
@@ -108,10 +110,13 @@ Parser::PivotWord Parser::pivot_statement_word(std::size_t ahead) const noexcept
 
 const Query* Parser::parse_query() {
     std::size_t scope = from_scope_.size();
+    bool defer = defer_prefix_aliases_;
+    defer_prefix_aliases_ = false;
     Query* query = make<Query>(peek().pos());
     if (at_kw(Kw::WITH)) query->with = parse_with();
     query->body = parse_set_expr(0, nullptr);
     parse_order_and_limit(query);
+    defer_prefix_aliases_ = defer;
     from_scope_.resize(scope);
     return query;
 }
@@ -911,8 +916,16 @@ void Parser::parse_limit_clause(Query* query) {
 const Select* Parser::parse_select() {
     std::size_t scope = from_scope_.size();
     Select* select = make<Select>(peek().pos());
+    std::size_t doubtful = doubtful_prefix_aliases_.size();
+    bool defer = defer_prefix_aliases_;
+    defer_prefix_aliases_ = true;
     parse_select_head(select);
+    defer_prefix_aliases_ = defer;
     if (accept_kw(Kw::FROM)) select->from = parse_from_list(&select->from_trailing_comma);
+    for (std::size_t i = doubtful; i < doubtful_prefix_aliases_.size(); ++i)
+        if (in_from_scope(doubtful_prefix_aliases_[i].first) == ScopeMatch::None)
+            fail_doubtful_prefix_alias(doubtful_prefix_aliases_[i].colon);
+    doubtful_prefix_aliases_.resize(doubtful);
     parse_select_tail(select);
     from_scope_.resize(scope);
     return select;
@@ -938,6 +951,15 @@ NodeList<const FromItem*> Parser::parse_from_list(bool* trailing_comma) {
         // Snowflake accepts a comma after the last item, before the clause that
         // follows FROM or the end of the query.
         if (trailing_comma && begin_list() != mark && at_from_list_end()) {
+            // A "#" comment written against a word between the comma and the clause
+            // ("FROM a, #temp" then "WHERE ...") hides what may be the last relation,
+            // a temporary table named #temp: the comma ends the list only in one
+            // reading.
+            if (peek().flags & kTokAfterHashWord)
+                fail_ambiguous(toks_[pos_ - 1],
+                               "',' before a '#' comment (a comma that ends the FROM list, or one before a "
+                               "table such as #temp)",
+                               "put a space after '#' for a comment, or leave the comma out");
             *trailing_comma = true;
             break;
         }
@@ -1234,7 +1256,21 @@ const SelectItem* Parser::parse_select_item() {
         return item;
     }
     if (at_prefix_alias()) {
-        // DuckDB: SELECT total: a + b
+        // DuckDB: SELECT total: a + b. A dotted name or a subscript after the space
+        // reads as Snowflake's path just as well (src: salesperson.name, v: a[0]).
+        // The dotted name's first part decides when it is a relation of the FROM
+        // clause (sensor_id: r.sensor_id ... FROM readings r): a column of it, so an
+        // alias. The FROM clause comes after the list; parse_select checks then.
+        const Token& next = peek(2);
+        const Token& after = peek(3);
+        if (is_name_token(next) && (after.kind == Tok::Dot || after.kind == Tok::LBracket) &&
+            after.offset == next.offset + next.length) {
+            DoubtfulPrefixAlias doubtful{ident_of(next), peek(1).pos()};
+            if (in_from_scope(doubtful.first) == ScopeMatch::None) {
+                if (!defer_prefix_aliases_) fail_doubtful_prefix_alias(doubtful.colon);
+                doubtful_prefix_aliases_.push_back(doubtful);
+            }
+        }
         item->alias = take_ident();
         advance();
         item->expr = parse_expr(0);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sql/dump.hpp"
 #include "sql/lexer.hpp"
 #include "sql/tests/support.hpp"
 
@@ -73,7 +74,7 @@ TEST(SqlLexer, UnicodeWhiteSpaceSeparatesTokens) {
         EXPECT_EQ(lex(text), expected) << text;
         // Also where the lexer looks ahead along a line: after '//' and '#', and in a stage.
         EXPECT_EQ(lex(std::string("a") + sp + "//" + sp + "2").size(), 3u) << text;
-        EXPECT_EQ(lex(std::string("@stage/dir") + sp + "x")[0].text, "@stage/dir") << text;
+        EXPECT_EQ(lex(std::string("from @stage/dir") + sp + "x")[1].text, "@stage/dir") << text;
     }
     // Other non-ASCII characters, also those sharing a first byte with a space, stay
     // letters of a name: é (C3 A9), « (C2 AB), – (E2 80 93), ‿ (E2 80 BF), 、(E3 80 81).
@@ -193,15 +194,39 @@ TEST(SqlLexer, HashAndDoubleSlashComments) {
             if (s.kind != Tok::Word && s.kind != Tok::Number) kinds.push_back(s.kind);
         EXPECT_EQ(kinds, c.kinds) << c.text;
     }
-    // After an operand, a name followed by more words or by the end of the line reads
-    // as a comment in Snowflake and as a division in DuckDB: an error, not a guess.
-    for (const char* text : {"select a // note\nfrom t", "select amount // in cents\nfrom t", "select a // b c from t",
-                             "select 'x' // note", "select a //note",
+    // After an operand, a name followed by the end of the line, by a keyword that
+    // continues the query or by two words and more reads as a comment in Snowflake and
+    // as a division in DuckDB: an error, not a guess. So does a number before a
+    // comparison (a legend of codes, or a test of the quotient).
+    for (const char* text : {"select a // note\nfrom t", "select a // b c from t", "select a // b from t",
+                             "select 'x' // note", "select a //note", "select status // 1 = active, 0 = inactive",
+                             "select x // 2 <> 0", "select x // 2\n= 0", "select x // 2 /* c */ >= 0",
                              // Before ";" too: the statement renders without it, where the
                              // name would end the text.
                              "select a // b;", "merge into t using u on a // b;"}) {
-        EXPECT_EQ(testing::parse_error(text).rfind("sql parser error: ambiguous '//' (a comment, or an integer division) at line 1 column ", 0), 0u)
+        EXPECT_EQ(testing::parse_error(text).rfind("sql parser error: ambiguous '//' (a comment, or an integer division", 0), 0u)
             << text;
+    }
+    // Prose after an operand is a comment: a number followed by a word that does not
+    // continue the query, two words that end the line, a word no operand begins with,
+    // words in parentheses; and the division stays where code follows.
+    const struct {
+        const char* text;
+        const char* same_as;
+    } comments[] = {
+        {"select sum(x) // 7 days\nfrom t", "select sum(x)\nfrom t"},
+        {"select sum(x) // 30 days rolling window\nfrom t", "select sum(x)\nfrom t"},
+        {"select amount // in cents\nfrom t", "select amount\nfrom t"},
+        {"select amount // net amount\nfrom t", "select amount\nfrom t"},
+        {"select flag // (legacy)\nfrom t", "select flag\nfrom t"},
+        {"select region // (EU, US)\nfrom t", "select region\nfrom t"},
+    };
+    for (const auto& c : comments)
+        EXPECT_EQ(dump(*testing::must_parse(c.text).statements()[0]), dump(*testing::must_parse(c.same_as).statements()[0])) << c.text;
+    for (const char* text : {"select x // 7 as weeks from t", "select x // 7 from t", "select x // (k + 1) from t",
+                             "select x // (case when a then 2 end) from t", "select x//(y) from t",
+                             "select (x // 2) = 0 from t", "select x // 2\nfrom t"}) {
+        EXPECT_NE(dump(*testing::must_parse(text).statements()[0]).find("(Binary // "), std::string::npos) << text;
     }
 }
 

@@ -148,18 +148,43 @@ TEST(SqlDuckdbReadings, PositionalColumnsAndHashComments) {
         {"select x #> '{a}', y #- '{b}' from t", "SELECT x #> '{a}', y #- '{b}' FROM t"},
         // Both readings open: "#1" alone on a line before more of the list.
         {"select\n  #1\n  a from t",
-         "ambiguous '#' (a comment, or a positional column reference) at line 2 column 3"},
+         "ambiguous '#' (a comment, or a positional column reference) at line 2 column 3"
+         ": write the reference in parentheses, (#1), or begin the comment with '--'"},
         {"select a,\n  #2\n  b from t",
-         "ambiguous '#' (a comment, or a positional column reference) at line 2 column 3"},
+         "ambiguous '#' (a comment, or a positional column reference) at line 2 column 3"
+         ": write the reference in parentheses, (#1), or begin the comment with '--'"},
         // A block comment that closes on the line is looked past (here IS reads as
         // prose); after "--" the next line decides; a block comment running on past
         // the line hides what follows.
         {"select #1 /* c */ is null", "expected an expression, found end of input at line 1 column 26"},
-        {"select #1 -- c\nis null", "ambiguous '#' (a comment, or a positional column reference) at line 1 column 8"},
+        {"select #1 -- c\nis null", "ambiguous '#' (a comment, or a positional column reference) at line 1 column 8"
+         ": write the reference in parentheses, (#1), or begin the comment with '--'"},
         {"select #1 /* c\n */ from t",
-         "ambiguous '#' (a comment, or a positional column reference) at line 1 column 8"},
+         "ambiguous '#' (a comment, or a positional column reference) at line 1 column 8"
+         ": write the reference in parentheses, (#1), or begin the comment with '--'"},
+        // An operator after the digits reads as code and as a comment (a legend of
+        // codes): only a next line that the comment reading cannot continue decides.
+        {"select status, #1 = active, 0 = inactive\n  b\nfrom t",
+         "ambiguous '#' (a comment, or a positional column reference) at line 1 column 16"
+         ": write the reference in parentheses, (#1), or begin the comment with '--'"},
+        {"select a, #1 + 1 from t",
+         "ambiguous '#' (a comment, or a positional column reference) at line 1 column 11"
+         ": write the reference in parentheses, (#1), or begin the comment with '--'"},
+        {"select #1 + 1 as total\nfrom t", "SELECT #1 + 1 AS total FROM t"},
+        {"select a from t where #1 > 5\ngroup by 1", "SELECT a FROM t WHERE #1 > 5 GROUP BY 1"},
+        {"select a from t where #1 > 5\nand #2 < 3", "SELECT a FROM t WHERE #1 > 5 AND #2 < 3"},
+        {"select (#1) = x, a from t", "SELECT (#1) = x, a FROM t"},
+        {"select a from t where\n#1 = x\n  b = 1",
+         "ambiguous '#' (a comment, or a positional column reference) at line 2 column 1"
+         ": write the reference in parentheses, (#1), or begin the comment with '--'"},
+        // CASE before WHEN reads both ways: a simple CASE over #2, or a searched CASE.
+        {"select case #2\nwhen a then 1 end from t",
+         "ambiguous '#' (a comment, or a positional column reference) at line 1 column 13"
+         ": write the reference in parentheses, (#1), or begin the comment with '--'"},
+        {"select case #2 when 1 then 'a' end from t", "SELECT CASE #2 WHEN 1 THEN 'a' END FROM t"},
         // The same for "//" after a name: a comment there makes it the end of the line.
-        {"select x // y // note", "ambiguous '//' (a comment, or an integer division) at line 1 column 10"},
+        {"select x // y // note", "ambiguous '//' (a comment, or an integer division) at line 1 column 10"
+         ": write the division in parentheses, (a // b), or begin the comment with '--'"},
     };
     for (const Case& c : cases) {
         auto tree = parse(c.sql);

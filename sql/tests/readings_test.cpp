@@ -607,10 +607,11 @@ TEST(SqlReadings, NavigationInFrom) {
          "(Select items=2 from=2 (SelectItem expr (Identifier v)) (SelectItem expr (Identifier k)) (FromItem (Table "
          "name=events alias=e)) (FromItem (PathRelation unpivot alias=v at=k (CompoundIdentifier e.payload))))"},
         // An unaliased table is known by its last name part; a join's relation too.
-        {"select * from raw.events left join events.tags[0].ext as x on true, events.attrs a",
+        // With subscripts the name can only be a path.
+        {"select * from raw.events left join events.tags[0].ext as x on true, e.attrs a",
          "(Select items=1 from=2 (SelectItem wildcard) (FromItem (Table name=raw.events) (Join LEFT_JOIN on "
          "(PathRelation alias=x (FieldAccess field=ext (Subscript index (CompoundIdentifier events.tags) (Literal "
-         "Number 0)))) (Literal True true))) (FromItem (PathRelation alias=a (CompoundIdentifier events.attrs))))"},
+         "Number 0)))) (Literal True true))) (FromItem (Table name=e.attrs alias=a)))"},
         // A subquery in WHERE sees the FROM around it.
         {"select * from orders o where exists (select 1 from o.lines l where l.qty > 1)",
          "(Select items=1 from=1 where (SelectItem wildcard) (FromItem (Table name=orders alias=o)) (Exists (Query "
@@ -655,8 +656,23 @@ TEST(SqlReadings, NavigationInFrom) {
     });
     EXPECT_EQ(order, "at.bc");
     // AT needs the alias before it; a name after AT is required.
-    EXPECT_EQ(testing::parse_error("select * from t, t.arr at i"),
-              "sql parser error: expected ';' or end of input, found i at line 1 column 27");
+    EXPECT_EQ(testing::parse_error("select * from t as t, t.arr at i"),
+              "sql parser error: expected ';' or end of input, found i at line 1 column 32");
+    // Without subscripts, a dotted name whose first part is a table without an alias
+    // reads as a table in a schema of that name too: an error that says how to write
+    // either. With an alias on the table the dotted name is a table.
+    for (const char* sql : {"select * from sales join sales.returns r on r.id = sales.id",
+                            "select * from raw.events, events.attrs a", "select * from t, t.arr"}) {
+        EXPECT_EQ(testing::parse_error(sql).rfind("sql parser error: ambiguous '", 0), 0u) << sql;
+    }
+    EXPECT_EQ(testing::parse_error("select * from sales join sales.returns r on r.id = sales.id"),
+              "sql parser error: ambiguous 'sales.returns' (a table in the schema sales, or a path into the row of "
+              "the table of that name before it) at line 1 column 26: give the table before it an alias, then "
+              "write a path through the alias (FROM t AS a, a.items); with the alias the dotted name is a table");
+    testing::expect_body_dump({"select * from sales s join sales.returns r on r.id = s.id",
+                               "(Select items=1 from=1 (SelectItem wildcard) (FromItem (Table name=sales alias=s) (Join "
+                               "JOIN on (Table name=sales.returns alias=r) (Binary = (CompoundIdentifier r.id) "
+                               "(CompoundIdentifier s.id)))))"});
 }
 
 // Redshift's EXCLUDE after the select list names columns to leave out of all of it.
