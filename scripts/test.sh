@@ -21,6 +21,21 @@ cmake -S . -B build/dev -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_BUILD_TESTS=O
 cmake --build build/dev -j "$jobs"
 ctest --test-dir build/dev --output-on-failure -j "$jobs" --timeout 300
 
+# The same test tree built with clang in build/clang, and run: clang refuses some
+# things GCC only warns about (a hex escape that runs into the digit after it), and
+# the README holds that everything builds with both. The clang is the one the fuzzing
+# scripts install (with libFuzzer) when it is missing. Building is most of the cost;
+# the tests themselves take seconds, so they run too.
+out="$root/build/clang"
+name=test
+install=1
+mkdir -p "$out"
+source "$root/scripts/fuzz_clang.sh"
+cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$(command -v "$cxx")" \
+  -DVESK_BUILD_TESTS=ON -DVESK_BUILD_BENCH=OFF -DVESK_BUILD_MODULE=OFF >/dev/null
+cmake --build build/clang -j "$jobs"
+ctest --test-dir build/clang --output-on-failure -j "$jobs" --timeout 300
+
 # A 20-second fuzzing smoke run of the SQL parser (it installs clang and libFuzzer
 # when they are missing). Its random seed is fixed, so a change elsewhere does not
 # send it down new paths; the full run, `bash scripts/fuzz_sql.sh` (600 seconds),

@@ -79,6 +79,7 @@ std::string_view node_kind_name(NodeKind kind) noexcept {
         case NodeKind::ObjectReference: return "ObjectReference";
         case NodeKind::InlineFunction: return "InlineFunction";
         case NodeKind::JsonKeyValue: return "JsonKeyValue";
+        case NodeKind::DatePart: return "DatePart";
     }
     return "?";
 }

@@ -144,6 +144,7 @@ enum class NodeKind : std::uint8_t {
     ListComprehension,
     ObjectReference,
     JsonKeyValue,
+    DatePart,
 };
 
 constexpr bool is_expr_kind(NodeKind kind) noexcept { return kind >= NodeKind::Identifier; }
@@ -1434,6 +1435,15 @@ struct JsonKeyValue : NodeOf<NodeKind::JsonKeyValue, Expr> {
 struct ObjectReference : NodeOf<NodeKind::ObjectReference, Expr> {
     Ident keyword;  // MODEL or TABLE, as written
     ObjectName name;
+};
+
+// A date part where a call takes one written as a name: the unit of DATEADD(day, 1,
+// d), DATEDIFF(week, a, b), DATE_TRUNC(month, d) or BigQuery's DATE_TRUNC(d,
+// WEEK(MONDAY)). Like EXTRACT's field it is not an expression over columns: a date
+// part is never an identifier expression.
+struct DatePart : NodeOf<NodeKind::DatePart, Expr> {
+    Ident part;      // as written: day, dd, MONTH, week
+    Ident argument;  // WEEK(MONDAY): the day the week begins; empty when none
 };
 
 enum class PathStepKind : std::uint8_t { Key, QuotedKey, Index, Wildcard };

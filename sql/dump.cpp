@@ -707,6 +707,12 @@ public:
                 word(s.value->text);
                 return;
             }
+            case NodeKind::DatePart: {
+                const auto& d = static_cast<const DatePart&>(node);
+                ident("part", d.part);
+                ident("argument", d.argument);
+                return;
+            }
             case NodeKind::Extract:
                 flag(static_cast<const Extract&>(node).date_part, "date_part");
                 flag(static_cast<const Extract&>(node).comma, "comma");

@@ -21,12 +21,15 @@ constexpr std::array<std::uint8_t, 256> make_classes() {
     for (int c = 'A'; c <= 'Z'; ++c) t[c] = kIdentStart | kIdentPart;
     t['_'] = kIdentStart | kIdentPart;
     for (int c = 0x80; c <= 0xFF; ++c) t[c] = kIdentStart | kIdentPart;
+    // The first bytes of the non-ASCII white space characters are letters only when
+    // no space begins there (see Lexer::unicode_space); the word scans ask for them
+    // out of their loops, which stay as short as for ASCII text.
+    for (int c : {0xC2, 0xE1, 0xE2, 0xE3}) t[c] = kMaybeSpace;
     for (int c = '0'; c <= '9'; ++c) t[c] = kIdentPart | kDigit | kHexDigit;
     for (int c = 'a'; c <= 'f'; ++c) t[c] |= kHexDigit;
     for (int c = 'A'; c <= 'F'; ++c) t[c] |= kHexDigit;
     t['$'] = kIdentPart;
     t[' '] = t['\t'] = t['\n'] = t['\r'] = t['\f'] = t['\v'] = kSpace;
-    for (int c : {0xC2, 0xE1, 0xE2, 0xE3}) t[c] |= kMaybeSpace;
     return t;
 }
 
@@ -110,12 +113,23 @@ public:
     bool ident_part_at(std::size_t k) const {
         if (k >= n_) return false;
         std::uint8_t cls = kClasses[static_cast<unsigned char>(s_[k])];
-        return (cls & kIdentPart) && !((cls & kMaybeSpace) && unicode_space(k));
+        return (cls & kIdentPart) || ((cls & kMaybeSpace) && !unicode_space(k));
     }
     bool ident_start_at(std::size_t k) const {
         if (k >= n_) return false;
         std::uint8_t cls = kClasses[static_cast<unsigned char>(s_[k])];
-        return (cls & kIdentStart) && !((cls & kMaybeSpace) && unicode_space(k));
+        return (cls & kIdentStart) || ((cls & kMaybeSpace) && !unicode_space(k));
+    }
+    // The end of the name characters from `k` on.
+    std::size_t word_end(std::size_t k) const {
+        for (;;) {
+            while (k < n_ && is_ident_part(static_cast<unsigned char>(s_[k]))) ++k;
+            if (k < n_ && (kClasses[static_cast<unsigned char>(s_[k])] & kMaybeSpace) && !unicode_space(k)) {
+                ++k;
+                continue;
+            }
+            return k;
+        }
     }
 
     Tokens run() {
@@ -131,8 +145,8 @@ public:
         end.line = p.line;
         end.column = p.column;
         end.kind = Tok::End;
-        end.flags = pending_flags_;
         for (std::size_t k = 0; k < Tokens::kLookahead; ++k) out_.tokens.push_back(end);
+        for (std::size_t k : after_hash_word_) out_.tokens[k].flags |= kTokAfterHashWord;
         return std::move(out_);
     }
 
@@ -191,15 +205,13 @@ private:
                 ++i_;
             } else if (is_space(c)) {
                 ++i_;
-            } else if ((kClasses[c] & kMaybeSpace) && unicode_space(i_)) {
-                i_ += unicode_space(i_);
             } else if (i_ == 0 && c == 0xEF && n_ >= 3 && s_[1] == '\xBB' && s_[2] == '\xBF') {
                 // A byte-order mark that an editor left at the start of a file is
                 // white space, not the first letter of a name.
                 i_ += 3;
             } else if (c == '#' && hash_comment()) {
                 if (failed_) return;
-                if (ident_part_at(i_ + 1)) pending_flags_ |= kTokAfterHashWord;
+                if (ident_part_at(i_ + 1)) after_hash_word_.push_back(out_.tokens.size());
                 skip_line();
             } else if ((c == '-' && i_ + 1 < n_ && s_[i_ + 1] == '-') ||
                        (c == '/' && i_ + 1 < n_ && s_[i_ + 1] == '/' && slash_comment())) {
@@ -212,6 +224,8 @@ private:
                     fail_at(p, start, "unterminated block comment");
                     return;
                 }
+            } else if ((kClasses[c] & kMaybeSpace) && unicode_space(i_)) {
+                i_ += unicode_space(i_);
             } else {
                 return;
             }
@@ -394,7 +408,7 @@ private:
     // `end` is set past the word.
     Kw keyword_at(std::size_t k, std::size_t* end) const {
         std::size_t e = k;
-        while (ident_part_at(e)) ++e;
+        e = word_end(e);
         *end = e;
         if (e == k || !ident_start_at(k)) return Kw::None;
         return lookup_keyword(std::string_view(s_ + k, e - k));
@@ -567,7 +581,7 @@ private:
         if (is_digit(d) || (d == '.' && is_digit(static_cast<unsigned char>(at(k + 1))))) return number_after_slashes(k);
         if (d == '(') return group_after_slashes(k);
         if (d == '.' || d == '+' || (d == '-' && at(k + 1) != '-')) return false;
-        if (is_ident_start(d) || d == '"' || d == '`') {
+        if (ident_start_at(k) || d == '"' || d == '`') {
             // A name that code continues after: "a // b as q", "a // b, c", "(a // b)".
             // A name followed by the end of the line reads as prose as often as code.
             if (d == '"' || d == '`') {
@@ -743,8 +757,7 @@ private:
         t.column = p.column;
         t.kind = kind;
         t.sub = sub;
-        t.flags = flags | pending_flags_;
-        pending_flags_ = 0;
+        t.flags = flags;
         i_ = end;
     }
 
@@ -767,7 +780,7 @@ private:
                 took_quote = true;
                 escaped_quote_ = true;
                 unsigned char next = static_cast<unsigned char>(at(k + 2));
-                if (!(is_ident_part(next) && next != '_' && next != '$')) doubtful_escape_ = true;
+                if (!(ident_part_at(k + 2) && next != '_' && next != '$')) doubtful_escape_ = true;
             } else if (took_quote && s_[k] == '\n') {
                 doubtful_escape_ = true;
             }
@@ -952,7 +965,7 @@ private:
             // begins with digits (1a_1a, 3rd_party: Hive, Spark, MySQL, BigQuery);
             // anything else is no number at all.
             std::size_t w = k;
-            while (ident_part_at(w)) ++w;
+            w = word_end(w);
             if (number_suffix(k, w)) {
                 push(Tok::Number, start, w);
             } else if (integer) {
@@ -968,7 +981,7 @@ private:
     // Whether a number suffix and nothing more of a word starts at `from`.
     bool suffix_follows(std::size_t from) const {
         std::size_t to = from;
-        while (ident_part_at(to)) ++to;
+        to = word_end(to);
         return to > from && number_suffix(from, to);
     }
 
@@ -1013,9 +1026,8 @@ private:
     bool next_token() {
         std::size_t start = i_;
         unsigned char c = static_cast<unsigned char>(s_[i_]);
-        if (is_ident_start(c)) {
-            std::size_t k = i_ + 1;
-            while (ident_part_at(k)) ++k;
+        if (is_ident_start(c) || (kClasses[c] & kMaybeSpace)) {  // spaces are skipped already
+            std::size_t k = word_end(i_ + 1);
             if (k - start <= 2 && has(k) && (s_[k] == '\'' || s_[k] == '"' || s_[k] == '&')) {
                 if (prefix_string(start, k)) return !failed_;
                 if (failed_) return false;
@@ -1108,16 +1120,16 @@ private:
                 if (ident_start_at(i_ + 1) || c1 == '~' || (c1 == '%' && ident_start_at(i_ + 2))) {
                     // @name, and Snowflake's stages: @db.sch.stage/path/file.csv, @~/dir, @%table
                     std::size_t k = i_ + 2;
-                    while (ident_part_at(k)) ++k;
+                    k = word_end(k);
                     if (c1 != '~') {
                         while (at(k) == '.' && ident_start_at(k + 1)) {
                             k += 2;
-                            while (ident_part_at(k)) ++k;
+                            k = word_end(k);
                         }
                     }
                     if (at(k) == '/' && at(k + 1) != '/' && at(k + 1) != '*' && at(k + 1) != '@' &&
                         (c1 == '~' || c1 == '%' || stage_path_follows(k))) {
-                        while (k < n_ && stage_path_char(static_cast<unsigned char>(s_[k])) && !unicode_space(k)) ++k;
+                        while (k < n_ && (stage_path_char(static_cast<unsigned char>(s_[k])) || ident_part_at(k))) ++k;
                     }
                     push(Tok::Placeholder, start, k);
                     return true;
@@ -1251,7 +1263,7 @@ private:
     std::uint32_t col_chars_ = 0;  // characters from the line start to col_offset_
     bool failed_ = false;
     bool flat_comments_ = false;
-    std::uint8_t pending_flags_ = 0;  // flags for the next token (kTokAfterHashWord)  // a block comment did not close when read nested: none nests from there on
+    std::vector<std::size_t> after_hash_word_;  // the tokens that get kTokAfterHashWord  // a block comment did not close when read nested: none nests from there on
     Tokens out_;
 };
 

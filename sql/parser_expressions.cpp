@@ -1176,6 +1176,7 @@ void Parser::parse_call_parens(Function* function) {
                 if (accept_kw(Kw::FOR)) push_item(parse_expr(0));
                 function->args = end_list<const Expr*>(mark);
             }
+            if (!sql_json && !function->placing && function->args.size() >= 2) mark_date_parts(function);
             parse_overflow(function);
             parse_call_tail(function);
             if (sql_json) {
@@ -1194,6 +1195,126 @@ void Parser::parse_call_parens(Function* function) {
         expect(Tok::RParen);
     }
     parse_function_suffix(function);
+}
+
+namespace {
+
+// Date part spellings of more than one letter (Snowflake's, BigQuery's, SQL
+// Server's, Postgres's), lower case: where a call's argument may be a date part or a
+// column (DATE_TRUNC(d, month) in BigQuery, DATE_TRUNC(month, d) in Snowflake), only
+// these make one. One-letter spellings (d, m, y) are columns there.
+constexpr std::string_view kDatePartNames[] = {
+    "century", "day", "dayofmonth", "dayofweek", "dayofweekiso", "dayofyear", "days", "dd", "decade", "dow",
+    "dow_iso", "doy", "dw", "dw_iso", "dy", "epoch", "epoch_microsecond", "epoch_millisecond", "epoch_nanosecond",
+    "epoch_second", "hh", "hour", "hours", "hr", "hrs", "isodow", "isoweek", "isowk", "isoww", "isoyear",
+    "iso_week", "mcs", "mi", "microsecond", "microseconds", "millennium", "millisecond", "milliseconds",
+    "min", "mins", "minute", "minutes", "mm", "mon", "mons", "month", "months", "ms", "msec", "nanosecond",
+    "nanoseconds", "ns", "nsec", "qq", "qtr", "qtrs", "quarter", "quarters", "sec", "second", "seconds",
+    "secs", "ss", "timezone_hour", "timezone_minute", "tzh", "tzm", "us", "usec", "week", "week_iso",
+    "weekday", "weekday_iso", "weekiso", "weekofyear", "weekofyeariso", "weeks", "wk", "woy", "ww", "wy",
+    "yearofweek", "yearofweekiso", "year", "yearday", "years", "yr", "yrs", "yy", "yyy", "yyyy"};
+
+bool date_part_name(std::string_view word) {
+    if (word.size() < 2 || word.size() > 17) return false;
+    char lower[18];
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        char c = word[i];
+        lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    std::string_view w(lower, word.size());
+    for (std::string_view name : kDatePartNames)
+        if (name == w) return true;
+    return false;
+}
+
+// Where a call takes a date part written as a name: the first argument in every
+// position-fixed form (DATEADD(day, 1, d)), or an argument that names a date part
+// where it may also be a column (`shared`).
+enum class PartAt : std::uint8_t { None, First, FirstOrLast, FirstOrSecond, Second, Last };
+
+PartAt date_part_position(std::string_view name, std::size_t args) {
+    auto is = [&](std::string_view n) { return ascii_iequals(name, n); };
+    if (args == 3) {
+        if (is("DATEADD") || is("DATEDIFF") || is("TIMEADD") || is("TIMEDIFF") || is("TIMESTAMPADD") ||
+            is("TIMESTAMPDIFF") || is("DATEDIFF_BIG"))
+            return PartAt::First;
+        if (is("DATE_DIFF") || is("DATE_ADD") || is("DATE_SUB")) return PartAt::FirstOrLast;
+        if (is("TIMESTAMP_DIFF") || is("DATETIME_DIFF") || is("TIME_DIFF")) return PartAt::Last;
+        return PartAt::None;
+    }
+    if (args == 2) {
+        if (is("DATEPART") || is("DATENAME") || is("DATETRUNC") || is("DATE_PART")) return PartAt::First;
+        if (is("DATE_TRUNC")) return PartAt::FirstOrSecond;
+        if (is("TIMESTAMP_TRUNC") || is("DATETIME_TRUNC") || is("TIME_TRUNC") || is("LAST_DAY")) return PartAt::Second;
+    }
+    return PartAt::None;
+}
+
+}  // namespace
+
+// The date part an argument spells, or null: a plain unquoted name (any name when
+// `any_name`, where nothing but a date part can stand; else one of the spellings),
+// or BigQuery's WEEK(MONDAY).
+const DatePart* Parser::date_part_of(const Expr* arg, bool any_name) {
+    if (const Identifier* id = arg->as<Identifier>()) {
+        if (id->ident.quote != QuoteStyle::None || !(any_name || date_part_name(id->ident.value))) return nullptr;
+        DatePart* part = make<DatePart>(arg->pos);
+        part->part = id->ident;
+        return part;
+    }
+    const Function* call = arg->as<Function>();
+    if (!call || call->name.size() != 1 || call->name[0].quote != QuoteStyle::None || call->args.size() != 1 ||
+        !(ascii_iequals(call->name[0].value, "WEEK") || ascii_iequals(call->name[0].value, "ISOWEEK")) || call->over ||
+        call->filter)
+        return nullptr;
+    const Identifier* day = call->args[0]->as<Identifier>();
+    if (!day || day->ident.quote != QuoteStyle::None) return nullptr;
+    DatePart* part = make<DatePart>(arg->pos);
+    part->part = call->name[0];
+    part->argument = day->ident;
+    return part;
+}
+
+// The date parts among a call's arguments (DATEADD(day, 1, d), DATE_TRUNC(d, month)),
+// as DatePart nodes instead of columns named day or month.
+void Parser::mark_date_parts(Function* function) {
+    if (function->name.size() != 1 || function->name[0].quote != QuoteStyle::None) return;
+    std::string_view name = function->name[0].value;
+    // Most calls are none of these: their first letter rules them out.
+    char first = name.empty() ? '\0' : static_cast<char>(name[0] | 0x20);
+    if (first != 'd' && first != 't' && first != 'l') return;
+    std::size_t n = function->args.size();
+    PartAt at = date_part_position(name, n);
+    if (at == PartAt::None) return;
+    std::size_t index = n;
+    const DatePart* part = nullptr;
+    auto try_at = [&](std::size_t i, bool any_name) {
+        if (part) return;
+        part = date_part_of(function->args[i], any_name);
+        if (part) index = i;
+    };
+    // Where either of two arguments may be the part (Snowflake's DATE_TRUNC(month, d),
+    // BigQuery's DATE_TRUNC(d, month)), two date part names read both ways.
+    auto both = [&](std::size_t a, std::size_t b) {
+        const Identifier* x = function->args[a]->as<Identifier>();
+        const Identifier* y = function->args[b]->as<Identifier>();
+        if (x && y && x->ident.quote == QuoteStyle::None && y->ident.quote == QuoteStyle::None &&
+            date_part_name(x->ident.value) && date_part_name(y->ident.value))
+            fail_ambiguous(function->pos, "date part (two arguments name one)",
+                           "write the date part as a string ('month'), or quote the column (\"day\")");
+    };
+    switch (at) {
+        case PartAt::First: try_at(0, true); break;
+        case PartAt::FirstOrLast: both(0, n - 1); try_at(0, false); try_at(n - 1, false); break;
+        case PartAt::FirstOrSecond: both(0, 1); try_at(0, false); try_at(1, false); break;
+        case PartAt::Second: try_at(1, false); break;
+        case PartAt::Last: try_at(n - 1, false); break;
+        case PartAt::None: break;
+    }
+    if (!part) return;
+    std::size_t mark = begin_list();
+    for (std::size_t i = 0; i < n; ++i) push_item<const Expr*>(i == index ? part : function->args[i]);
+    function->args = end_list<const Expr*>(mark);
 }
 
 // The arguments of a SQL/JSON function: each may be followed by FORMAT JSON [ENCODING

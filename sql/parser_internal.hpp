@@ -800,6 +800,8 @@ private:
     const Expr* parse_name_expr();
     NodeList<const Expr*> parse_call_args();
     const Expr* parse_call_arg();
+    void mark_date_parts(Function* function);
+    const DatePart* date_part_of(const Expr* arg, bool any_name);
     const Expr* parse_function_call(NodeList<Ident> name, Pos pos);
     void parse_call_parens(Function* function);
     bool starts_set_operator(std::size_t ahead) const noexcept {

@@ -151,6 +151,8 @@ void Renderer::expand(const Node& node) {
             return expand(static_cast<const Wildcard&>(node));
         case NodeKind::ObjectReference:
             return expand(static_cast<const ObjectReference&>(node));
+        case NodeKind::DatePart:
+            return expand(static_cast<const DatePart&>(node));
         case NodeKind::QualifiedWildcard:
             return expand(static_cast<const QualifiedWildcard&>(node));
         case NodeKind::NamedArgument:

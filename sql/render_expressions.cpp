@@ -393,6 +393,15 @@ void Renderer::expand(const ObjectReference& r) {
     name(r.name);
 }
 
+void Renderer::expand(const DatePart& d) {
+    id(d.part);
+    if (!d.argument.empty()) {
+        t("(");
+        id(d.argument);
+        t(")");
+    }
+}
+
 void Renderer::expand(const QualifiedWildcard& node) {
     name(node.qualifier);
     t(".*");

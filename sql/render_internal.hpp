@@ -152,6 +152,7 @@ private:
     void expand(const Tuple&);
     void expand(const Wildcard&);
     void expand(const ObjectReference&);
+    void expand(const DatePart&);
     void expand(const QualifiedWildcard&);
     void expand(const NamedArgument&);
     void expand(const Interval&);

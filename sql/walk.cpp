@@ -261,6 +261,7 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
         case NodeKind::PositionalColumn:
         case NodeKind::ObjectReference:
         case NodeKind::TypedString:
+        case NodeKind::DatePart:
             return;
         case NodeKind::QualifiedWildcard:
             wildcard_option_children(static_cast<const QualifiedWildcard&>(node).options, add);

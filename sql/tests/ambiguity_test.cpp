@@ -73,6 +73,14 @@ TEST(SqlAmbiguity, EachReadingGivesTheAuthorsTreeOrTheError) {
          "(Select items=1 from=1 (SelectItem expr (Literal Placeholder $1)) (FromItem (Table name=@stage/dir/f.csv)))"},
         // A schema named like a table before it.
         {"select * from sales join sales.returns r on r.id = sales.id", "ambiguous 'sales.returns'"},
+        // A date part written as a name is never a column (DatePart, like EXTRACT's field).
+        {"select dateadd(day, 1, d), date_trunc(month, d), date_trunc(d, week(monday)), datediff(dd, a, b) from t",
+         "(Select items=4 from=1 (SelectItem expr (Function dateadd args=3 (DatePart part=day) (Literal Number 1) "
+         "(Identifier d))) (SelectItem expr (Function date_trunc args=2 (DatePart part=month) (Identifier d))) "
+         "(SelectItem expr (Function date_trunc args=2 (Identifier d) (DatePart part=week argument=monday))) "
+         "(SelectItem expr (Function datediff args=3 (DatePart part=dd) (Identifier a) (Identifier b))) (FromItem "
+         "(Table name=t)))"},
+        {"select date_trunc(month, day) from t", "ambiguous date part"},
         // A name written against "!".
         {"select a!b from t", "ambiguous '!'"},
         {"select a! b from t",

@@ -170,7 +170,11 @@ TEST(SqlDuckdbReadings, PositionalColumnsAndHashComments) {
         {"select a, #1 + 1 from t",
          "ambiguous '#' (a comment, or a positional column reference) at line 1 column 11"
          ": write the reference in parentheses, (#1), or begin the comment with '--'"},
-        {"select #1 + 1 as total\nfrom t", "SELECT #1 + 1 AS total FROM t"},
+        {"select #1 + 1 as total\n  , a from t", "SELECT #1 + 1 AS total, a FROM t"},
+        // SELECT then FROM parses too (a select of no column).
+        {"select #1 + 1 as total\nfrom t",
+         "ambiguous '#' (a comment, or a positional column reference) at line 1 column 8"
+         ": write the reference in parentheses, (#1), or begin the comment with '--'"},
         {"select a from t where #1 > 5\ngroup by 1", "SELECT a FROM t WHERE #1 > 5 GROUP BY 1"},
         {"select a from t where #1 > 5\nand #2 < 3", "SELECT a FROM t WHERE #1 > 5 AND #2 < 3"},
         {"select (#1) = x, a from t", "SELECT (#1) = x, a FROM t"},

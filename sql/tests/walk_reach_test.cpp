@@ -176,6 +176,7 @@ const KindCase kCases[] = {
     {NodeKind::Cube, {"select x1 from t group by cube (x2, x3)"}},
     {NodeKind::ListComprehension, {"select [x1 for v, i in x2 if x3]"}},
     {NodeKind::ObjectReference, {"select * from ml.predict(model ds.m, table t, struct(x1 as k))"}},
+    {NodeKind::DatePart, {"select dateadd(day, x1, x2), date_trunc(x3, week(monday)), datediff(dd, x4, x5)"}},
     {NodeKind::InlineFunction, {
         "with function f(a bigint, b varchar) returns bigint return x1 + a, function g() returns int return x2, "
         "c as (select x3) select f(x4) from c",
@@ -230,7 +231,7 @@ TEST(SqlWalkReach, EveryNodeKindHasACase) {
         for (const KindCase& c : kCases) found = found || static_cast<int>(c.kind) == k;
         EXPECT_TRUE(found) << "no statement for node kind " << name;
     }
-    EXPECT_EQ(kinds, static_cast<int>(NodeKind::JsonKeyValue) + 1);
+    EXPECT_EQ(kinds, static_cast<int>(NodeKind::DatePart) + 1);
 }
 
 TEST(SqlWalkReach, WalkRenderAndDumpReachEveryChildInSourceOrder) {

@@ -137,7 +137,7 @@ TEST(SimpleSelect, ProjectionAndClauses) {
         {"select a from t qualify a > 1", false},
         {"select a from t join u on t.id = u.id", false},
         {"select a from t, u cross join v", false},
-        {"select o.a from t, t.orders o", false},     // iterates over a value of t
+        {"select o.a from t x, x.orders o", false},  // iterates over a value of t
         {"select v from t, unpivot t.attrs as v", false},
         {"from t", false},  // FROM-first without SELECT: empty projection
         // A star after a name selects the columns of a relation or struct column as
@@ -365,8 +365,8 @@ TEST(SourceRelations, NamesAliasesAndTheSingleFlag) {
         {"select * from orders, raw", "raw", false},
         {"select * from raw join orders using (id)", "raw", false},
         // Navigation into a relation's value reads no table, whatever its last step is called.
-        {"select * from t, t.accounts, t.raw[0].accounts", "", false},
-        {"select * from raw, raw.accounts a", "raw", false},
+        {"select * from t x, x.accounts, x.raw[0].accounts", "", false},
+        {"select * from raw r, r.accounts a", "r", false},
     };
     for (const Case& c : cases) {
         const Parsed parsed = parse_query(c.sql);
