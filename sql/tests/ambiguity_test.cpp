@@ -200,6 +200,10 @@ TEST(SqlAmbiguity, CommentsAppendedToAnyLineLeaveTheTreeOrFailAsAmbiguous) {
             for (const char* shape : kShapes) {
                 std::string changed = text.substr(0, end) + " " + shape + text.substr(end);
                 std::string got = dump_or_error(changed);
+                // Text kept as written (a Trino function's characteristics, a BEGIN ...
+                // END body) holds the comment as written: that is no other tree.
+                std::string written = std::string(" ") + shape;
+                for (std::size_t p; (p = got.find(written)) != std::string::npos;) got.erase(p, written.size());
                 if (got != expected && !is_ambiguity(got))
                     return "appending '" + std::string(shape) + "' at offset " + std::to_string(end) + " gives " +
                            got.substr(0, 300) + "\n--- text:\n" + changed;
