@@ -23,7 +23,7 @@
 #include "platform/json/reader.hpp"
 #include "platform/json/writer.hpp"
 #include "src/engine/evaluate.hpp"
-#include "src/facts/request.hpp"
+#include "src/facts/request_json.hpp"
 
 namespace {
 

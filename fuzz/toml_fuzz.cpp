@@ -17,7 +17,7 @@
 #include "platform/toml/document.hpp"
 #include "platform/unicode/utf8.hpp"
 #include "src/config/loader.hpp"
-#include "src/config/records.hpp"
+#include "src/config/records_json.hpp"
 
 namespace {
 

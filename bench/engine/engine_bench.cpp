@@ -29,7 +29,7 @@
 #include "bench/common.hpp"
 #include "src/engine/engine.hpp"
 #include "src/engine/step_clock.hpp"
-#include "src/facts/request.hpp"
+#include "src/facts/request_json.hpp"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/common.hpp"
-#include "src/facts/request.hpp"
+#include "src/facts/request_json.hpp"
 #include "src/rules/model_rules.hpp"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "bench/common.hpp"
-#include "src/facts/request.hpp"
+#include "src/facts/request_json.hpp"
 
 namespace {
 

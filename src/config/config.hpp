@@ -1,7 +1,8 @@
 #pragma once
 // Project configuration: what the rest of the engine calls.
 //
-//   VeskConfig and its parts (records.hpp)
+//   VeskConfig and its parts (records.hpp; the tables, readers and writers below in
+//   records_json.hpp)
 //     make_default_vesk_config()                  the default configuration
 //     json_record(json::Tag<VeskConfig>)          its field table: a record may hold a
 //                                                 `VeskConfig` field and read it with
@@ -16,5 +17,5 @@
 //   load_project_config(project_dir) (loader.hpp) the core of load_config_json
 
 #include "src/config/loader.hpp"
-#include "src/config/records.hpp"
+#include "src/config/records_json.hpp"
 #include "src/config/validate.hpp"

@@ -8,9 +8,10 @@
 #include <new>
 #include <vector>
 
-#include "platform/json/record.hpp"
 #include "platform/files/file_io.hpp"
+#include "platform/json/record.hpp"
 #include "platform/unicode/utf8.hpp"
+#include "src/config/records_json.hpp"
 #include "src/config/validate.hpp"
 
 namespace vesk::config {

@@ -1,4 +1,4 @@
-#include "src/config/records.hpp"
+#include "src/config/records_json.hpp"
 
 #include "platform/toml/record_source.hpp"
 

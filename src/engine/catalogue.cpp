@@ -5,7 +5,7 @@
 
 #include "policy/rule_codes.hpp"
 #include "src/engine/registry_check.hpp"
-#include "src/facts/results.hpp"
+#include "src/facts/results_json.hpp"
 
 namespace vesk::engine {
 namespace {

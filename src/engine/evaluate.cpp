@@ -18,8 +18,8 @@
 #include "src/engine/model_cache.hpp"
 #include "src/engine/selection.hpp"
 #include "src/engine/step_clock.hpp"
-#include "src/facts/request.hpp"
-#include "src/facts/results.hpp"
+#include "src/facts/request_json.hpp"
+#include "src/facts/results_json.hpp"
 #include "src/rules/model_rules.hpp"
 
 namespace vesk::engine {

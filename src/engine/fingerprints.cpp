@@ -18,9 +18,10 @@
 #include "platform/digest/sha256.hpp"
 #include "platform/files/file_io.hpp"
 #include "platform/unicode/utf8.hpp"
-#include "src/facts/model.hpp"
-#include "src/facts/results.hpp"
-#include "src/facts/sql_tests.hpp"
+#include "src/config/records_json.hpp"
+#include "src/facts/model_json.hpp"
+#include "src/facts/results_json.hpp"
+#include "src/facts/sql_tests_json.hpp"
 
 namespace vesk::engine {
 

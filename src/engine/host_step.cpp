@@ -5,6 +5,8 @@
 
 #include "platform/unicode/white_space.hpp"
 #include "src/engine/fingerprints.hpp"
+#include "src/facts/fault_json.hpp"
+#include "src/facts/host_messages_json.hpp"
 
 namespace vesk::engine {
 

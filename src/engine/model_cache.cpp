@@ -18,14 +18,17 @@
 
 #include "platform/base/member_count.hpp"
 #include "platform/digest/sha256.hpp"
+#include "platform/files/file_io.hpp"
 #include "platform/json/detail/scan.hpp"
 #include "platform/json/record.hpp"
 #include "platform/json/value.hpp"
 #include "platform/json/writer.hpp"
-#include "platform/files/file_io.hpp"
 #include "platform/unicode/white_space.hpp"
 #include "policy/cache_names.hpp"
 #include "policy/repository_paths.hpp"
+#include "src/facts/cache_records_json.hpp"
+#include "src/facts/fault_json.hpp"
+#include "src/facts/model_json.hpp"
 
 namespace vesk::engine {
 
@@ -137,7 +140,7 @@ private:
 
 // The model's facts are written as canonical JSON straight from their fields: compact,
 // keys in ascending bytewise order, every key present, lists in their order. The
-// writer follows the records' field tables (facts/model.hpp), the same tables that
+// writer follows the records' field tables (facts/model_json.hpp), the same tables that
 // read the facts and make their JSON value (model_to_value), so the text is exactly
 // that value's canonical form, without building the value. A member added to a record
 // has its place here once it has a field in its table, and one without a field fails

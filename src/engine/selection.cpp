@@ -8,7 +8,7 @@
 #include "platform/json/writer.hpp"
 #include "src/config/validate.hpp"
 #include "src/engine/catalogue.hpp"
-#include "src/facts/request.hpp"
+#include "src/facts/request_json.hpp"
 
 namespace vesk::engine {
 namespace {

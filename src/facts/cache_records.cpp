@@ -1,4 +1,4 @@
-#include "src/facts/cache_records.hpp"
+#include "src/facts/cache_records_json.hpp"
 
 #include "policy/canonical_json.hpp"
 

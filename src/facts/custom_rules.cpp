@@ -1,4 +1,4 @@
-#include "src/facts/custom_rules.hpp"
+#include "src/facts/custom_rules_json.hpp"
 
 namespace vesk::facts {
 

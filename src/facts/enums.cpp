@@ -1,4 +1,4 @@
-#include "src/facts/enums.hpp"
+#include "src/facts/enums_json.hpp"
 
 namespace vesk::facts {
 

@@ -1,9 +1,10 @@
 #pragma once
 // Request and fact records: what the rest of the engine calls.
 //
-// Every record is a plain struct with a field table (json::record), so besides the
-// named functions below any record can also go through the generic machinery of
-// platform/json/record.hpp: json::parse<T>(text), json::read_json<T>(reader),
+// Every record is a plain struct in X.hpp, which is all a reader of the records (the
+// rules, most of the engine) includes; its field table (json::record) and the named
+// functions below are in X_json.hpp, which this header gathers. With the table, any
+// record can also go through the generic machinery of platform/json/record.hpp: json::parse<T>(text), json::read_json<T>(reader),
 // json::from_value<T>(value), json::write(out, v), json::to_value(v),
 // json::match_field<T>(key).
 //
@@ -35,13 +36,13 @@
 //     CustomHostRequest -> custom_host_request_text (the request line, without "\n")
 //     parse_custom_host_response(stdout bytes) -> RawCustomHostResponse
 
-#include "src/facts/cache_records.hpp"
-#include "src/facts/custom_rules.hpp"
-#include "src/facts/enums.hpp"
-#include "src/facts/fault.hpp"
-#include "src/facts/host_messages.hpp"
-#include "src/facts/model.hpp"
-#include "src/facts/request.hpp"
-#include "src/facts/results.hpp"
-#include "src/facts/scope_index.hpp"
-#include "src/facts/sql_tests.hpp"
+#include "src/facts/cache_records_json.hpp"
+#include "src/facts/custom_rules_json.hpp"
+#include "src/facts/enums_json.hpp"
+#include "src/facts/fault_json.hpp"
+#include "src/facts/host_messages_json.hpp"
+#include "src/facts/model_json.hpp"
+#include "src/facts/request_json.hpp"
+#include "src/facts/results_json.hpp"
+#include "src/facts/scope_index_json.hpp"
+#include "src/facts/sql_tests_json.hpp"

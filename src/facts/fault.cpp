@@ -1,4 +1,4 @@
-#include "src/facts/fault.hpp"
+#include "src/facts/fault_json.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "src/facts/host_messages.hpp"
+#include "src/facts/host_messages_json.hpp"
 
 #include "policy/canonical_json.hpp"
 

@@ -1,4 +1,4 @@
-#include "src/facts/model.hpp"
+#include "src/facts/model_json.hpp"
 
 namespace vesk::facts {
 

@@ -1,4 +1,4 @@
-#include "src/facts/request.hpp"
+#include "src/facts/request_json.hpp"
 
 namespace vesk::facts {
 

@@ -1,4 +1,4 @@
-#include "src/facts/results.hpp"
+#include "src/facts/results_json.hpp"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "src/facts/scope_index.hpp"
+#include "src/facts/scope_index_json.hpp"
 
 namespace vesk::facts {
 

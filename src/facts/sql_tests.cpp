@@ -1,4 +1,4 @@
-#include "src/facts/sql_tests.hpp"
+#include "src/facts/sql_tests_json.hpp"
 
 namespace vesk::facts {
 

@@ -14,7 +14,7 @@
 #include "src/config/config.hpp"
 #include "src/engine/fingerprints.hpp"
 #include "src/engine/tests/support.hpp"
-#include "src/facts/request.hpp"
+#include "src/facts/request_json.hpp"
 #include "test_support/unprivileged.hpp"
 
 namespace vesk::engine {

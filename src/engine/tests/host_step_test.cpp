@@ -11,6 +11,8 @@
 #include "platform/json/writer.hpp"
 #include "src/engine/host_step.hpp"
 #include "src/engine/tests/support.hpp"
+#include "src/facts/fault_json.hpp"
+#include "src/facts/host_messages_json.hpp"
 
 namespace vesk::engine {
 namespace {

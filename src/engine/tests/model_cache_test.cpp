@@ -17,10 +17,12 @@
 #include "platform/digest/sha256.hpp"
 #include "platform/json/reader.hpp"
 #include "platform/json/record.hpp"
-#include "policy/canonical_json.hpp"
 #include "policy/cache_names.hpp"
+#include "policy/canonical_json.hpp"
 #include "src/engine/model_cache.hpp"
 #include "src/engine/tests/support.hpp"
+#include "src/facts/cache_records_json.hpp"
+#include "src/facts/model_json.hpp"
 #include "test_support/unprivileged.hpp"
 
 namespace vesk::engine {

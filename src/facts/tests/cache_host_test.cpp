@@ -3,8 +3,8 @@
 #include <string>
 
 #include "policy/canonical_json.hpp"
-#include "src/facts/cache_records.hpp"
-#include "src/facts/host_messages.hpp"
+#include "src/facts/cache_records_json.hpp"
+#include "src/facts/host_messages_json.hpp"
 #include "src/facts/tests/support.hpp"
 
 namespace vesk::facts {

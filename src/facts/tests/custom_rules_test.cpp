@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "src/facts/custom_rules.hpp"
+#include "src/facts/custom_rules_json.hpp"
 #include "src/facts/tests/support.hpp"
 
 namespace vesk::facts {

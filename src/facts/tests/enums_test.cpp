@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "src/facts/enums.hpp"
+#include "src/facts/enums_json.hpp"
 
 namespace vesk::facts {
 namespace {

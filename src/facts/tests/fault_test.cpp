@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "src/facts/fault.hpp"
+#include "src/facts/fault_json.hpp"
 #include "src/facts/tests/support.hpp"
 
 namespace vesk::facts {

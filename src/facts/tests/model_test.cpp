@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "src/facts/model.hpp"
+#include "src/facts/model_json.hpp"
 #include "src/facts/tests/support.hpp"
 
 namespace vesk::facts {

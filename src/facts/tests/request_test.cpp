@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "src/facts/request.hpp"
+#include "src/facts/request_json.hpp"
 #include "src/facts/tests/support.hpp"
 
 namespace vesk::facts {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "src/facts/results.hpp"
+#include "src/facts/results_json.hpp"
 
 namespace vesk::facts {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "src/facts/scope_index.hpp"
+#include "src/facts/scope_index_json.hpp"
 #include "src/facts/tests/support.hpp"
 
 namespace vesk::facts {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "src/facts/sql_tests.hpp"
+#include "src/facts/sql_tests_json.hpp"
 #include "src/facts/tests/support.hpp"
 
 namespace vesk::facts {
