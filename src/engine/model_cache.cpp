@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -474,13 +475,29 @@ void write_cache_envelope_text(std::string& out, std::string_view cache_key, con
     out += "]}";
 }
 
-policy::PolicyStatus CacheFolder::prepare_for_writing() const {
+namespace {
+
+std::atomic<CacheFolderRaceHook> g_race_hook{nullptr};
+
+// Where a write can lose its folder to someone removing it; the tests remove it here.
+void race_point(const std::filesystem::path& folder) {
+    if (CacheFolderRaceHook hook = g_race_hook.load(std::memory_order_acquire)) hook(folder);
+}
+
+}  // namespace
+
+void set_cache_folder_race_hook(CacheFolderRaceHook hook) noexcept {
+    g_race_hook.store(hook, std::memory_order_release);
+}
+
+policy::PolicyStatus CacheFolder::prepare_for_writing(int& losses) const {
     if (created_ && fd_) return {};
     if (holds_nul(path_)) return nul_path_error(path_);
     // The folder may go again between being made and being opened.
-    for (int lost = 0;; ++lost) {
+    for (;; ++losses) {
         if (files::SystemStatus made = files::create_folders(path_); !made.ok())
             return os_cache_error(path_, made.error());
+        race_point(path_);
         files::SystemResult<files::UniqueFd> opened =
             files::open_retrying(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (opened.ok()) {
@@ -488,7 +505,8 @@ policy::PolicyStatus CacheFolder::prepare_for_writing() const {
             created_ = true;
             return {};
         }
-        if (opened.error().code != ENOENT || lost >= kMaxCacheFolderLosses) return os_cache_error(path_, opened.error());
+        if (opened.error().code != ENOENT || losses >= kMaxCacheFolderLosses)
+            return os_cache_error(path_, opened.error());
     }
 }
 
@@ -504,10 +522,12 @@ policy::PolicyStatus CacheFolder::write(std::string_view relative_path, std::str
     const auto pid = static_cast<std::uint32_t>(::getpid());
     const std::string thread_id = policy::current_thread_id_text();
 
-    // Again each time the folder vanished under the attempt before, within the bound.
-    for (int attempt = 0;; ++attempt) {
-        const bool last = attempt >= kMaxCacheFolderLosses;
-        VESK_TRY_STATUS(prepare_for_writing());
+    // Again each time the folder vanished under the attempt before, within one bound
+    // on the losses of the whole write.
+    for (int losses = 0;; ++losses) {
+        VESK_TRY_STATUS(prepare_for_writing(losses));
+        const bool last = losses >= kMaxCacheFolderLosses;
+        race_point(path_);
         const int folder = fd_.get();
         const char* temporary = temporary_name.make(name, pid, thread_id);
         // O_NOFOLLOW: the temporary name is never a link we would write through.
@@ -531,6 +551,7 @@ policy::PolicyStatus CacheFolder::write(std::string_view relative_path, std::str
             return os_cache_error(path_ / temporary, written.error());
         }
 
+        race_point(path_);
         if (::renameat(folder, temporary, folder, name) == 0) return {};
         const int rename_failure = errno;
         if (rename_failure == ENOENT && !last) {

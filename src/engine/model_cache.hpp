@@ -33,7 +33,13 @@ Result<std::string> model_cache_key(const facts::Model& model, std::string_view 
 // How often one write makes the cache folder again after losing it. Someone removing
 // the folder now and then costs a write one or two tries; only a loop that removes it
 // as fast as it appears comes near this.
-inline constexpr int kMaxCacheFolderLosses = 1000;
+inline constexpr int kMaxCacheFolderLosses = 100;
+
+// For the tests: called with the folder's path at each moment a write can lose the
+// folder to someone removing it (after making it and before opening it, before the
+// temporary file is made, before the rename).
+using CacheFolderRaceHook = void (*)(const std::filesystem::path& folder);
+void set_cache_folder_race_hook(CacheFolderRaceHook hook) noexcept;
 
 class CacheFolder {
 public:
@@ -51,7 +57,8 @@ public:
 
 private:
     // Creates the folder (once) and opens it, or the Cache error of the folder's path.
-    policy::PolicyStatus prepare_for_writing() const;
+    // `losses` counts the times the write found the folder gone, here included.
+    policy::PolicyStatus prepare_for_writing(int& losses) const;
 
     struct FileName {
         void set(std::string_view relative_path);

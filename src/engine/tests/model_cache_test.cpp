@@ -498,6 +498,48 @@ TEST(ModelCacheFiles, OpenedFolderWritesAndSurvivesTheFolderGoing) {
     EXPECT_TRUE(project.leftovers().empty());
 }
 
+// The folder removed at each moment a write can lose it, again and again: the write
+// makes it again each time and succeeds, leaving the one file; removed without end, it
+// fails with the system's cause once the bound is reached, leaving nothing behind.
+struct Remover {
+    static inline int left = 0;  // removals still to make; -1 without end
+    static inline int calls = 0;
+    static void remove(const fs::path& folder) {
+        ++calls;
+        if (left == 0) return;
+        if (left > 0) --left;
+        std::error_code ignored;
+        fs::remove_all(folder.parent_path(), ignored);  // target/ and the cache folder
+    }
+};
+
+TEST(ModelCacheFiles, FolderRemovedAtEveryRacePoint) {
+    set_cache_folder_race_hook(&Remover::remove);
+    for (const int removals : {1, 2, 3, 50}) {
+        SCOPED_TRACE(removals);
+        CacheProject project;
+        Remover::left = removals;
+        const CacheFolder opened(project.folder());
+        ASSERT_TRUE(write_model_cache(opened, "models/a.sql", kKey, faults_of("kept")).ok());
+        EXPECT_EQ(Remover::left, 0);
+        auto read = read_model_cache(project.folder(), "models/a.sql", kKey);
+        ASSERT_TRUE(read.ok() && read.value().has_value());
+        EXPECT_EQ(*read.value(), faults_of("kept"));
+        EXPECT_TRUE(project.leftovers().empty());
+    }
+    {
+        CacheProject project;
+        Remover::left = -1;  // without end
+        Remover::calls = 0;
+        auto written = write_model_cache(project.folder(), "models/a.sql", kKey, faults_of("lost"));
+        ASSERT_FALSE(written.ok());
+        EXPECT_TRUE(written.error().ends_with("No such file or directory (os error 2)")) << written.error();
+        EXPECT_GT(Remover::calls, kMaxCacheFolderLosses);
+        EXPECT_FALSE(fs::exists(project.folder()));
+    }
+    set_cache_folder_race_hook(nullptr);
+}
+
 // The cache folder removed again and again while four writers store models: every
 // write succeeds, and a read right after it finds that write's list or (the folder
 // gone again) nothing, never another list or an error.
