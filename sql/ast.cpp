@@ -80,6 +80,7 @@ std::string_view node_kind_name(NodeKind kind) noexcept {
         case NodeKind::InlineFunction: return "InlineFunction";
         case NodeKind::JsonKeyValue: return "JsonKeyValue";
         case NodeKind::DatePart: return "DatePart";
+        case NodeKind::CustomOperator: return "CustomOperator";
     }
     return "?";
 }
@@ -187,6 +188,7 @@ std::string_view unary_op_text(UnaryOp op) noexcept {
         case UnaryOp::Unpack: return "*";
         case UnaryOp::Abs: return "@";
         case UnaryOp::Factorial: return "!";
+        case UnaryOp::Variadic: return "VARIADIC";
     }
     return "";
 }

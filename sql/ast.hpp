@@ -145,6 +145,7 @@ enum class NodeKind : std::uint8_t {
     ObjectReference,
     JsonKeyValue,
     DatePart,
+    CustomOperator,
 };
 
 constexpr bool is_expr_kind(NodeKind kind) noexcept { return kind >= NodeKind::Identifier; }
@@ -970,9 +971,10 @@ struct PositionalColumn : NodeOf<NodeKind::PositionalColumn, Expr> {
     std::string_view text;  // as written: "#1"
 };
 
-enum class UnaryOp : std::uint8_t { Minus, Plus, Not, BitNot, Prior, ConnectByRoot, Unpack, Abs, Factorial };
+enum class UnaryOp : std::uint8_t { Minus, Plus, Not, BitNot, Prior, ConnectByRoot, Unpack, Abs, Factorial, Variadic };
 // "-", "+", "NOT", "~", "PRIOR", "CONNECT_BY_ROOT", "*" (DuckDB's *COLUMNS(...)), "@"
-// (DuckDB's absolute value, @(x)), "!" (DuckDB's factorial, 5!).
+// (DuckDB's absolute value, @(x)), "!" (DuckDB's factorial, 5!), "VARIADIC" (Postgres:
+// f(VARIADIC arr) passes an array as the variadic parameter; a call argument only).
 std::string_view unary_op_text(UnaryOp op) noexcept;
 // Whether the operator follows its operand (only Factorial does).
 constexpr bool is_postfix(UnaryOp op) noexcept { return op == UnaryOp::Factorial; }
@@ -1058,20 +1060,24 @@ struct Case : NodeOf<NodeKind::Case, Expr> {
     const Expr* else_result = nullptr;
 };
 
-enum class IsTest : std::uint8_t { Null, NotNull, True, NotTrue, False, NotFalse, Unknown, NotUnknown, Json, NotJson };
+enum class IsTest : std::uint8_t {
+    Null, NotNull, True, NotTrue, False, NotFalse, Unknown, NotUnknown, Json, NotJson, Normalized, NotNormalized
+};
 // The kind of JSON text IS JSON asks for: none written, VALUE, ARRAY, OBJECT or SCALAR.
 enum class JsonShape : std::uint8_t { None, Value, Array, Object, Scalar };
 // IS JSON ... WITH UNIQUE [KEYS] / WITHOUT UNIQUE [KEYS].
 enum class UniqueKeys : std::uint8_t { None, With, Without };
 
-// expr IS [NOT] NULL / TRUE / FALSE / UNKNOWN, and the SQL/JSON predicate
-// expr IS [NOT] JSON [VALUE | ARRAY | OBJECT | SCALAR] [WITH | WITHOUT UNIQUE [KEYS]].
+// expr IS [NOT] NULL / TRUE / FALSE / UNKNOWN, the SQL/JSON predicate
+// expr IS [NOT] JSON [VALUE | ARRAY | OBJECT | SCALAR] [WITH | WITHOUT UNIQUE [KEYS]],
+// and Postgres's expr IS [NOT] [form] NORMALIZED.
 struct IsCheck : NodeOf<NodeKind::IsCheck, Expr> {
     IsTest test = IsTest::Null;
     const Expr* expr = nullptr;
     bool postfix_keyword = false;  // ISNULL / NOTNULL
     JsonShape json_shape = JsonShape::None;  // Json and NotJson
     UniqueKeys unique_keys = UniqueKeys::None;  // Json and NotJson
+    std::string_view normal_form;  // Postgres: IS [NOT] [NFC | NFD | NFKC | NFKD] NORMALIZED, as written
 };
 
 // left IS [NOT] DISTINCT FROM right
@@ -1309,6 +1315,7 @@ struct Substring : NodeOf<NodeKind::Substring, Expr> {
     const Expr* expr = nullptr;
     const Expr* from = nullptr;
     const Expr* length = nullptr;
+    bool for_first = false;  // SUBSTRING(s FOR n FROM i), as Postgres also takes it
 };
 
 // POSITION(needle IN haystack) (the comma form is a plain call).
@@ -1424,6 +1431,16 @@ struct InlineFunction : NodeOf<NodeKind::InlineFunction, Node> {
 
 // [KEY] key VALUE value: one member of JSON_OBJECT / JSON_OBJECTAGG. The colon form
 // with a string key ('k': v) is a NamedArgument.
+// Postgres's operators outside the grammar's own, between two operands: extension
+// operators (PostGIS, pgvector, pg_trgm, ranges: <->, <#>, &&&, <%, -|-, ...) and
+// OPERATOR(schema.op). `text` is the operator as written. It binds like Postgres's
+// other operators: tighter than comparisons, looser than arithmetic.
+struct CustomOperator : NodeOf<NodeKind::CustomOperator, Expr> {  // pos: the start of the left operand
+    std::string_view text;
+    const Expr* left = nullptr;
+    const Expr* right = nullptr;
+};
+
 struct JsonKeyValue : NodeOf<NodeKind::JsonKeyValue, Expr> {
     bool key_keyword = false;  // KEY written
     const Expr* key = nullptr;

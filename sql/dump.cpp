@@ -594,13 +594,14 @@ public:
                 const auto& c = static_cast<const IsCheck&>(node);
                 static constexpr std::string_view kTests[] = {"NULL", "NOT_NULL", "TRUE", "NOT_TRUE", "FALSE",
                                                               "NOT_FALSE", "UNKNOWN", "NOT_UNKNOWN", "JSON",
-                                                              "NOT_JSON"};
+                                                              "NOT_JSON", "NORMALIZED", "NOT_NORMALIZED"};
                 word(kTests[static_cast<int>(c.test)]);
                 flag(c.postfix_keyword, "postfix");
                 static constexpr std::string_view kShapes[] = {"", "value", "array", "object", "scalar"};
                 if (c.json_shape != JsonShape::None) word(kShapes[static_cast<int>(c.json_shape)]);
                 if (c.unique_keys == UniqueKeys::With) word("with_unique_keys");
                 if (c.unique_keys == UniqueKeys::Without) word("without_unique_keys");
+                if (!c.normal_form.empty()) text("form", c.normal_form);
                 return;
             }
             case NodeKind::IsDistinctFrom:
@@ -678,6 +679,9 @@ public:
             case NodeKind::JsonKeyValue:
                 flag(static_cast<const JsonKeyValue&>(node).key_keyword, "key");
                 return;
+            case NodeKind::CustomOperator:
+                word(static_cast<const CustomOperator&>(node).text);
+                return;
             case NodeKind::Tuple:
                 word("items=" + std::to_string(static_cast<const Tuple&>(node).items.size()));
                 return;
@@ -724,6 +728,7 @@ public:
                 ident("name", s.name);
                 present(s.from, "from");
                 present(s.length, "for");
+                flag(s.for_first, "for_first");
                 return;
             }
             case NodeKind::Trim: {

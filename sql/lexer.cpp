@@ -1046,6 +1046,7 @@ private:
         };
         char c1 = at(i_ + 1);
         char c2 = at(i_ + 2);
+        if (std::size_t len = custom_operator(c, c1); len != 0) return punct(Tok::CustomOp, len);
         switch (c) {
             case '\'':
                 return lex_string(start, start, LiteralKind::String, true);
@@ -1190,6 +1191,31 @@ private:
         }
         fail_at(position_of(start), start, "unexpected character " + describe_char(c));
         return false;
+    }
+
+    // Postgres's extension operators that no other token spells: their length at the
+    // cursor, or 0. Each is a sequence the other dialects cannot read at all (no operand
+    // begins with ">", "|", "%", "=" or "#>"), so taking it whole loses no reading.
+    std::size_t custom_operator(char c, char c1) const {
+        bool candidate = false;
+        switch (c) {
+            case '<': candidate = c1 == '<' || c1 == '-' || c1 == '#' || c1 == '+' || c1 == '~' || c1 == '%'; break;
+            case '%': candidate = c1 == '>'; break;
+            case '&': candidate = c1 == '&' || c1 == '<' || c1 == '>'; break;
+            case '|': candidate = c1 == '&' || c1 == '>' || c1 == '='; break;
+            case '-': candidate = c1 == '|'; break;
+            case '~': candidate = c1 == '='; break;
+            default: break;
+        }
+        if (!candidate) return 0;
+        static constexpr std::string_view kOperators[] = {
+            "<<<->", "<->>>", "<<->>", "<<#>>", "<<->", "<->>", "<<%", "%>>", "<->", "<#>", "<+>", "<~>",
+            "&&&",   "&<|",   "|&>",   "<<|",   "|>>",  "-|-",  "|=|", "<%",  "%>",  "&<",  "&>",  "~=",
+        };
+        std::string_view rest(s_ + i_, n_ - i_);
+        for (std::string_view op : kOperators)
+            if (rest.substr(0, op.size()) == op) return op.size();
+        return 0;
     }
 
     // Whether the "/" at `k` after "@name" continues a Snowflake stage's path
@@ -1358,6 +1384,7 @@ std::string_view punctuation_text(Tok kind) noexcept {
         case Tok::Exclamation: return "!";
         case Tok::AtSign: return "@";
         case Tok::ColumnIndex: return "#";
+        case Tok::CustomOp: return "operator";
         default: return {};
     }
 }

@@ -86,6 +86,7 @@ enum class Tok : std::uint8_t {
     Exclamation,   // a lone ! (DuckDB's postfix factorial: 5!)
     AtSign,        // @ written against "(" (DuckDB's absolute value: @(x))
     ColumnIndex,   // #1, #3: DuckDB's positional column reference (see Lexer::hash_reading)
+    CustomOp,      // a Postgres extension operator: <->, <#>, &&&, <%, -|-, ... (see Lexer::custom_operator)
 };
 
 // Token flags.

@@ -5,6 +5,25 @@ namespace vesk::sql {
 // ---------------------------------------------------------------------------
 // Expressions
 
+namespace {
+
+// Postgres's types that models write typed literals of (jsonb '{}', uuid '...',
+// point '(1,2)'): a name and then a string has no other reading (a string is an alias
+// only after AS).
+bool postgres_literal_type(std::string_view name) noexcept {
+    static constexpr std::string_view kNames[] = {
+        "jsonb", "uuid",    "inet",    "cidr",     "macaddr", "xml",      "money",     "bytea",
+        "point", "line",    "lseg",    "box",      "path",    "polygon",  "circle",    "tsquery",
+        "tsvector", "int4range", "int8range", "numrange", "tsrange", "tstzrange", "daterange",
+    };
+    if (name.size() < 3 || name.size() > 9) return false;
+    for (std::string_view n : kNames)
+        if (ascii_iequals(name, n)) return true;
+    return false;
+}
+
+}  // namespace
+
 NodeList<const Expr*> Parser::parse_expr_list_prec(int prec) {
     return parse_comma_list<const Expr*>([&] { return parse_expr(prec); });
 }
@@ -55,7 +74,8 @@ int Parser::infix_precedence() const noexcept {
                     if ((at_kw(1, Kw::TIME) && at_kw(2, Kw::ZONE)) || at_kw(1, Kw::LOCAL)) return kPrecAt;
                     return 0;
                 default:
-                    return at_overlaps() ? kPrecCmp : 0;
+                    if (at_overlaps()) return kPrecCmp;
+                    return at_operator_call() ? kPrecOther : 0;
             }
         case Tok::Eq:
         case Tok::NotEq:
@@ -92,6 +112,7 @@ int Parser::infix_precedence() const noexcept {
         case Tok::DoubleTildeStar:
         case Tok::ExclDoubleTilde:
         case Tok::ExclDoubleTildeStar:
+        case Tok::CustomOp:
             return kPrecOther;
         case Tok::Plus:
         case Tok::Minus:
@@ -179,6 +200,14 @@ const Expr* Parser::make_binary(const Expr* left, BinaryOp op, int prec) {
     return binary;
 }
 
+const Expr* Parser::make_custom_operator(const Expr* left, std::string_view op, int prec) {
+    CustomOperator* custom = make<CustomOperator>(left->pos);
+    custom->text = op;
+    custom->left = left;
+    custom->right = parse_expr(prec);
+    return custom;
+}
+
 // Postgres's OVERLAPS between two periods, (start, end) OVERLAPS (start, end): the
 // word is an operator only before "(" (it is no keyword, so elsewhere it is a name).
 const Expr* Parser::parse_infix(const Expr* left, int prec) {
@@ -249,9 +278,21 @@ const Expr* Parser::parse_infix(const Expr* left, int prec) {
                     advance();
                     return make_binary(left, BinaryOp::Overlaps, prec);
                 }
+                if (at_operator_call()) {
+                    // OPERATOR(schema.op): the name parts and the operator, as written.
+                    std::size_t first = t.offset;
+                    advance();
+                    std::size_t end = skip_parenthesised();
+                    return make_custom_operator(left, src_.substr(first, end - first), prec);
+                }
                 break;
         }
         fail_expected("an operator");
+    }
+    if (t.kind == Tok::CustomOp) {
+        std::string_view op = text(t);
+        advance();
+        return make_custom_operator(left, op, prec);
     }
     switch (t.kind) {
         case Tok::DoubleColon:
@@ -330,6 +371,15 @@ const Expr* Parser::parse_is(const Expr* left) {
     } else if (accept_kw(Kw::JSON)) {
         check->test = negated ? IsTest::NotJson : IsTest::Json;
         parse_json_predicate_tail(check);
+    } else if (at_word(0, "NORMALIZED") ||
+               ((at_word(0, "NFC") || at_word(0, "NFD") || at_word(0, "NFKC") || at_word(0, "NFKD")) &&
+                at_word(1, "NORMALIZED"))) {
+        check->test = negated ? IsTest::NotNormalized : IsTest::Normalized;
+        if (!at_word(0, "NORMALIZED")) {
+            check->normal_form = text(peek());
+            advance();
+        }
+        advance();
     } else {
         fail_expected("NULL, TRUE, FALSE, UNKNOWN, JSON or DISTINCT FROM");
     }
@@ -358,6 +408,11 @@ void Parser::parse_json_predicate_tail(IsCheck* check) {
     if ((at_kw(Kw::WITH) || at_kw(Kw::WITHOUT)) && word_is(1, "UNIQUE")) {
         check->unique_keys = at_kw(Kw::WITH) ? UniqueKeys::With : UniqueKeys::Without;
         advance();
+        advance();
+        if (word_is(0, "KEYS")) advance();
+    } else if (word_is(0, "UNIQUE")) {
+        // Postgres also leaves out WITH: IS JSON UNIQUE KEYS.
+        check->unique_keys = UniqueKeys::With;
         advance();
         if (word_is(0, "KEYS")) advance();
     }
@@ -590,6 +645,12 @@ const Literal* Parser::take_literal(LiteralKind kind) {
     literal->literal_kind = kind;
     literal->text = text(t);
     advance();
+    if (kind == LiteralKind::UnicodeString && at_word(0, "UESCAPE") && peek(1).kind == Tok::String) {
+        // Postgres: U&'d!0061t' UESCAPE '!' names its escape character; the text keeps it.
+        advance();
+        literal->text = src_.substr(t.offset, peek().offset + peek().length - t.offset);
+        advance();
+    }
     return literal;
 }
 
@@ -873,6 +934,7 @@ const Expr* Parser::parse_word_prefix() {
         function->parens = false;
         return function;
     }
+    if (next == Tok::String && t.kw == Kw::None && postgres_literal_type(text(t))) return parse_typed_string();
     if (typed_string_keyword(t.kw)) {
         if (next == Tok::String || double_quoted_typed_text(t.kw, peek(1))) return parse_typed_string();
         if ((at_kw(1, Kw::WITH) || at_kw(1, Kw::WITHOUT)) && at_kw(2, Kw::TIME) && at_kw(3, Kw::ZONE) &&
@@ -1045,6 +1107,16 @@ NodeList<const Expr*> Parser::parse_call_args() {
 // One argument of a call: *, t.*, name => value, a lambda, or an expression.
 const Expr* Parser::parse_call_arg() {
     const Token& t = peek();
+    if (t.kind == Tok::Word && ascii_iequals(text(t), "VARIADIC") && peek(1).kind != Tok::Plus &&
+        peek(1).kind != Tok::Minus && starts_operand(peek(1))) {
+        // Postgres: f(a, VARIADIC arr), f(VARIADIC name => arr).
+        Unary* variadic = make<Unary>(t.pos());
+        variadic->op = UnaryOp::Variadic;
+        advance();
+        Nest nest(*this);
+        variadic->operand = parse_call_arg();
+        return variadic;
+    }
     if (t.kind == Tok::Star && at_unpacked_columns()) return parse_infix_loop(parse_unpacked_columns(), 0);
     if (t.kind == Tok::Word && (t.kw == Kw::TABLE || ascii_iequals(text(t), "MODEL")) && is_name_token(peek(1)) &&
         (peek(2).kind == Tok::Comma || peek(2).kind == Tok::RParen || peek(2).kind == Tok::Dot)) {
@@ -1787,6 +1859,10 @@ const Expr* Parser::parse_substring() {
             substring->expr = first;
             if (accept_kw(Kw::FROM)) substring->from = parse_expr(0);
             if (accept_kw(Kw::FOR)) substring->length = parse_expr(0);
+            if (!substring->from && substring->length && accept_kw(Kw::FROM)) {
+                substring->for_first = true;
+                substring->from = parse_expr(0);
+            }
             expect(Tok::RParen);
             return substring;
         }

@@ -328,8 +328,8 @@ inline bool sql_json_function(NodeList<Ident> name) noexcept {
     if (name.size() != 1) return false;
     std::string_view v = name[0].value;
     if (v.size() < 10 || v.size() > 14 || (v[0] != 'j' && v[0] != 'J')) return false;
-    static constexpr std::string_view kNames[] = {"JSON_QUERY",  "JSON_VALUE", "JSON_EXISTS",   "JSON_OBJECT",
-                                                  "JSON_ARRAY", "JSON_ARRAYAGG", "JSON_OBJECTAGG"};
+    static constexpr std::string_view kNames[] = {"JSON_QUERY",  "JSON_VALUE",    "JSON_EXISTS",    "JSON_OBJECT",
+                                                  "JSON_ARRAY",  "JSON_ARRAYAGG", "JSON_OBJECTAGG", "JSON_SERIALIZE"};
     for (std::string_view n : kNames)
         if (ascii_iequals(v, n)) return true;
     return false;
@@ -821,6 +821,11 @@ private:
                 return 0;
         }
     }
+    // Postgres's OPERATOR(schema.op) after an operand.
+    bool at_operator_call() const noexcept {
+        return peek().length == 8 && peek(1).kind == Tok::LParen && ascii_iequals(text(peek()), "OPERATOR");
+    }
+    const Expr* make_custom_operator(const Expr* left, std::string_view op, int prec);
     bool at_word(std::size_t ahead, std::string_view word) const noexcept {
         return peek(ahead).kind == Tok::Word && ascii_iequals(text(peek(ahead)), word);
     }

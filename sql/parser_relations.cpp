@@ -409,6 +409,15 @@ const Relation* Parser::parse_relation() {
             path = compound;
         }
         relation = parse_path_relation(path, /*unpivot=*/true, pos);
+    } else if (t.kind == Tok::Word && peek(1).kind == Tok::LParen &&
+               (t.kw == Kw::SUBSTRING || t.kw == Kw::SUBSTR || t.kw == Kw::TRIM || t.kw == Kw::POSITION ||
+                t.kw == Kw::EXTRACT)) {
+        // Postgres calls any function in FROM, also those with a grammar of their own:
+        // FROM substring('Thomas' FROM 2 FOR 3).
+        FunctionRelation* function = make<FunctionRelation>(pos);
+        function->call = parse_prefix();
+        function->alias = parse_table_alias_opt(/*typed_columns=*/true);
+        relation = function;
     } else if (is_name_token(t) || (t.kind == Tok::Placeholder && (text(t)[0] == '@' || text(t)[1] == '{'))) {
         // A Snowflake stage (@stage/path) is read as a table named by its reference,
         // and a template parameter (${catalog}.sch.t) as a name part.

@@ -145,6 +145,8 @@ void Renderer::expand(const Node& node) {
             return expand(static_cast<const Cast&>(node));
         case NodeKind::JsonKeyValue:
             return expand(static_cast<const JsonKeyValue&>(node));
+        case NodeKind::CustomOperator:
+            return expand(static_cast<const CustomOperator&>(node));
         case NodeKind::Tuple:
             return expand(static_cast<const Tuple&>(node));
         case NodeKind::Wildcard:

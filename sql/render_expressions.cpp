@@ -121,6 +121,7 @@ void Renderer::expand(const Unary& u) {
         case UnaryOp::Unpack: t("*"); break;
         case UnaryOp::Abs: t("@"); break;  // its operand begins with "("
         case UnaryOp::Factorial: break;
+        case UnaryOp::Variadic: t("VARIADIC "); break;
     }
     n(u.operand);
 }
@@ -169,6 +170,15 @@ void Renderer::expand(const IsCheck& c) {
         case IsTest::NotUnknown: t(" IS NOT UNKNOWN"); break;
         case IsTest::Json: t(" IS JSON"); break;
         case IsTest::NotJson: t(" IS NOT JSON"); break;
+        case IsTest::Normalized:
+        case IsTest::NotNormalized:
+            t(c.test == IsTest::Normalized ? " IS " : " IS NOT ");
+            if (!c.normal_form.empty()) {
+                t(c.normal_form);
+                t(" ");
+            }
+            t("NORMALIZED");
+            break;
     }
     switch (c.json_shape) {
         case JsonShape::None: break;
@@ -369,6 +379,14 @@ void Renderer::expand(const Cast& c) {
     t(")");
 }
 
+void Renderer::expand(const CustomOperator& o) {
+    n(o.left);
+    t(" ");
+    t(o.text);
+    t(" ");
+    n(o.right);
+}
+
 void Renderer::expand(const JsonKeyValue& m) {
     if (m.key_keyword) t("KEY ");
     n(m.key);
@@ -469,13 +487,17 @@ void Renderer::expand(const Substring& s) {
     id(s.name);
     t("(");
     n(s.expr);
-    if (s.from) {
+    if (s.from && !s.for_first) {
         t(" FROM ");
         n(s.from);
     }
     if (s.length) {
         t(" FOR ");
         n(s.length);
+    }
+    if (s.from && s.for_first) {
+        t(" FROM ");
+        n(s.from);
     }
     t(")");
 }

@@ -149,6 +149,7 @@ private:
     void expand(const Function&);
     void expand(const Cast&);
     void expand(const JsonKeyValue&);
+    void expand(const CustomOperator&);
     void expand(const Tuple&);
     void expand(const Wildcard&);
     void expand(const ObjectReference&);

@@ -376,6 +376,12 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
         case NodeKind::NamedArgument:
             add(static_cast<const NamedArgument&>(node).value);
             return;
+        case NodeKind::CustomOperator: {
+            const auto& o = static_cast<const CustomOperator&>(node);
+            add(o.left);
+            add(o.right);
+            return;
+        }
         case NodeKind::JsonKeyValue: {
             const auto& m = static_cast<const JsonKeyValue&>(node);
             add(m.key);
@@ -394,8 +400,13 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
         case NodeKind::Substring: {
             const auto& s = static_cast<const Substring&>(node);
             add(s.expr);
-            add(s.from);
-            add(s.length);
+            if (s.for_first) {
+                add(s.length);
+                add(s.from);
+            } else {
+                add(s.from);
+                add(s.length);
+            }
             return;
         }
         case NodeKind::Position: {

@@ -82,6 +82,40 @@ const testing::BodyGolden kGoldens[] = {
      "',' lines terminated by 'n' recordwriter 'w'| transform_output=|row format serde 's' with serdeproperties "
      "('k' = 'v') recordreader 'r'| items=1 from=1 (SelectItem expr (Function transform args=1 (Identifier a))) "
      "(Literal String 'cat') (FromItem (Table name=t)))"},
+    // Postgres: extension operators, OPERATOR(...), VARIADIC, UESCAPE, NORMALIZED, the
+    // special calls in FROM, typed literals of its own types.
+    {"select a <-> b, c <#> d, e &&& f, g <% h, r -|- s, x |>> y, p ~= q from t",
+     "(Select items=7 from=1 (SelectItem expr (CustomOperator <-> (Identifier a) (Identifier b))) (SelectItem "
+     "expr (CustomOperator <#> (Identifier c) (Identifier d))) (SelectItem expr (CustomOperator &&& (Identifier "
+     "e) (Identifier f))) (SelectItem expr (CustomOperator <% (Identifier g) (Identifier h))) (SelectItem expr "
+     "(CustomOperator -|- (Identifier r) (Identifier s))) (SelectItem expr (CustomOperator |>> (Identifier x) "
+     "(Identifier y))) (SelectItem expr (CustomOperator ~= (Identifier p) (Identifier q))) (FromItem (Table "
+     "name=t)))"},
+    {"select id from t where relname operator(pg_catalog.~) '^x' order by geom <-> 'p' limit 5",
+     "(Select items=1 from=1 where (SelectItem expr (Identifier id)) (FromItem (Table name=t)) (CustomOperator "
+     "operator(pg_catalog.~) (Identifier relname) (Literal String '^x')))"},
+    {"select mleast(variadic array[1, 2]), f(a, variadic b => array[1]), variadic from t",
+     "(Select items=3 from=1 (SelectItem expr (Function mleast args=1 (Unary VARIADIC (Array keyword elements=2 "
+     "(Literal Number 1) (Literal Number 2))))) (SelectItem expr (Function f args=2 (Identifier a) (Unary "
+     "VARIADIC (NamedArgument name=b => (Array keyword elements=1 (Literal Number 1)))))) (SelectItem expr "
+     "(Identifier variadic)) (FromItem (Table name=t)))"},
+    {"select U&'d!0061t' UESCAPE '!', c is nfkc normalized, c is not normalized, j is json array unique keys "
+     "from t",
+     "(Select items=4 from=1 (SelectItem expr (Literal Unicode U&'d!0061t' UESCAPE '!')) (SelectItem expr "
+     "(IsCheck NORMALIZED form=|nfkc| (Identifier c))) (SelectItem expr (IsCheck NOT_NORMALIZED (Identifier "
+     "c))) (SelectItem expr (IsCheck JSON array with_unique_keys (Identifier j))) (FromItem (Table name=t)))"},
+    {"select * from substring('Thomas' from 2 for 3) as s, trim(both 'x' from 'xax')",
+     "(Select items=1 from=2 (SelectItem wildcard) (FromItem (FunctionRelation alias=s (Substring "
+     "name=substring from for (Literal String 'Thomas') (Literal Number 2) (Literal Number 3)))) (FromItem "
+     "(FunctionRelation (Trim BOTH chars (Literal String 'x') (Literal String 'xax')))))"},
+    {"select substring('Thomas' for 3 from 2), json_serialize(j returning bytea) from t",
+     "(Select items=2 from=1 (SelectItem expr (Substring name=substring from for for_first (Literal String "
+     "'Thomas') (Literal Number 3) (Literal Number 2))) (SelectItem expr (Function json_serialize args=1 "
+     "returning=<bytea> (Identifier j))) (FromItem (Table name=t)))"},
+    {"select jsonb '{}', uuid 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11', point '(1,2)', path from t",
+     "(Select items=4 from=1 (SelectItem expr (TypedString type=<jsonb> '{}')) (SelectItem expr (TypedString "
+     "type=<uuid> 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11')) (SelectItem expr (TypedString type=<point> '(1,2)')) "
+     "(SelectItem expr (Identifier path)) (FromItem (Table name=t)))"},
     // Snowflake's quoted stage names, and a stage location with its options.
     {"select * from @\"my stage\"/dir s, '@loc/f.csv' (file_format => 'csv') t",
      "(Select items=1 from=2 (SelectItem wildcard) (FromItem (Table name=@\"my stage\"/dir alias=s)) (FromItem (Table "
@@ -107,6 +141,7 @@ TEST(SqlFixtureReadings, Renderings) {
         // Spark's ! is NOT, rendered so; trailing commas are dropped.
         {"select !a from t where ! (b > 1)", "SELECT NOT a FROM t WHERE NOT (b > 1)"},
         {"select [1,], map {1: 2,}", "SELECT [1], MAP {1: 2}"},
+        {"select a <->b, x operator( pg_catalog . ~ )y", "SELECT a <-> b, x operator( pg_catalog . ~ ) y"},
     };
     for (const auto& c : cases) {
         testing::Parsed parsed = testing::must_parse(c.sql);
@@ -178,10 +213,18 @@ TEST(SqlFixtureReadings, OtherSides) {
         {"select transform (a) row format json using 'c' from t",
          "sql parser error: expected DELIMITED or SERDE, found json at line 1 column 33"},
         {"select {fn f(x) + 1}", "sql parser error: expected '}', found '+' at line 1 column 17"},
+        // OPERATOR needs its parentheses closed.
+        {"select a operator(pg_catalog.~ b", "sql parser error: expected ')', found end of input at line 1 column 33"},
         // A bind variable is written against its colon.
         {"select * from t where a = : 1", "sql parser error: expected an expression, found ':' at line 1 column 27"},
     };
     for (const auto& e : errors) EXPECT_EQ(testing::parse_error(e.sql), e.error) << e.sql;
+    // The extension operators are taken only whole: "<-" before a number is a comparison
+    // with a negative number, "<+" before anything but ">" with a positive one.
+    EXPECT_EQ(dump(*testing::must_parse("select a<-1, b<+1, c<=>d, e<>f").statements()[0]->query->body),
+              "(Select items=4 (SelectItem expr (Binary < (Identifier a) (Unary - (Literal Number 1)))) (SelectItem expr "
+              "(Binary < (Identifier b) (Unary + (Literal Number 1)))) (SelectItem expr (Binary <=> (Identifier c) "
+              "(Identifier d))) (SelectItem expr (Binary <> (Identifier e) (Identifier f))))");
     // Factorial stays DuckDB's postfix operator, and INNER before JOIN a join.
     EXPECT_EQ(dump(*testing::must_parse("select 5! from t").statements()[0]->query->body),
               "(Select items=1 from=1 (SelectItem expr (Unary ! (Literal Number 5))) (FromItem (Table name=t)))");

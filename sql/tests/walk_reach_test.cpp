@@ -153,11 +153,12 @@ const KindCase kCases[] = {
     {NodeKind::QualifiedWildcard, {"select f(t.*, x1)", "select {t.* ilike 'x1%'}, {t.* replace (x2 as r)}"}},
     {NodeKind::NamedArgument, {"select f(a => x1, b := x2)"}},
     {NodeKind::JsonKeyValue, {"select json_object(key x1 value x2, x3 value x4 format json absent on null)"}},
+    {NodeKind::CustomOperator, {"select x1 <-> x2 from t order by x3 operator(pg_catalog.~) x4"}},
     {NodeKind::Interval, {"select interval x1 day", "select interval x1 day 'x2' hours -'x3' minute"}},
     // The literal of a typed string belongs to it and is not walked on its own.
     {NodeKind::TypedString, {"select date '2024-01-01', x1"}},
     {NodeKind::Extract, {"select extract(year from x1)"}},
-    {NodeKind::Substring, {"select substring(x1 from x2 for x3)"}},
+    {NodeKind::Substring, {"select substring(x1 from x2 for x3)", "select substring(x1 for x2 from x3)"}},
     {NodeKind::Position, {"select position(x1 in x2)"}},
     {NodeKind::Trim, {"select trim(both x1 from x2)"}},
     {NodeKind::AtTimeZone, {"select x1 at time zone x2"}},
@@ -231,7 +232,7 @@ TEST(SqlWalkReach, EveryNodeKindHasACase) {
         for (const KindCase& c : kCases) found = found || static_cast<int>(c.kind) == k;
         EXPECT_TRUE(found) << "no statement for node kind " << name;
     }
-    EXPECT_EQ(kinds, static_cast<int>(NodeKind::DatePart) + 1);
+    EXPECT_EQ(kinds, static_cast<int>(NodeKind::CustomOperator) + 1);
 }
 
 TEST(SqlWalkReach, WalkRenderAndDumpReachEveryChildInSourceOrder) {

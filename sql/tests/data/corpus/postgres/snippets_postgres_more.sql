@@ -38,3 +38,30 @@ group by distinct rollup (region, channel), rollup (region, product_line);
 select /* outer note /* inner note */ still the outer note */ count(*) as n
 from __ref('fct_orders')
 where payload is json value;
+
+-- Nearest stores to each customer (pgvector and PostGIS operators), with a trigram
+-- match on the name.
+select
+    c.customer_id,
+    s.store_id,
+    c.location <-> s.location as distance_m,
+    c.taste_embedding <#> s.profile_embedding as taste_score
+from __ref('stg_customers') as c
+cross join lateral (
+    select store_id, location, profile_embedding
+    from __ref('stg_stores') as st
+    where st.name <% c.favourite_store_name
+        and st.name operator(pg_catalog.~*) '^[a-z]'
+    order by c.location <-> st.location
+    limit 3
+) as s
+where c.region_box &&& s.location
+    and json_serialize(c.preferences returning text) is not null
+    and c.signup_at is not null;
+
+select
+    order_id,
+    concat_ws(variadic array[street, city, postcode]) as address_line,
+    substring(order_code for 4 from 2) as branch_code,
+    jsonb '{"source": "legacy"}' || metadata as metadata
+from substring('ORD-2024-0001' from 5) as prefix, __ref('stg_orders');
