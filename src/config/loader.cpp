@@ -25,7 +25,7 @@ Error load_failure(std::string_view path, std::string_view cause) {
     message += files::show_nul_bytes(path);
     message += ": ";
     message += cause;
-    return Error{std::move(message)};
+    return make_error(std::move(message));
 }
 
 // Reads a whole file. On failure, the system's error text.
@@ -36,15 +36,15 @@ Error load_failure(std::string_view path, std::string_view cause) {
 Result<std::string> read_whole_file(const std::string& path) {
     files::SystemResult<files::UniqueFd> opened =
         files::open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (!opened.ok()) return Error{std::move(opened).error().text};
+    if (!opened.ok()) return make_error(std::move(opened).error().text);
     const files::UniqueFd& fd = opened.value();
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return Error{files::errno_text(errno)};
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return Error{std::string(kNotRegularFile)};
+    if (::fstat(fd.get(), &st) != 0) return make_error(files::errno_text(errno));
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return make_error(std::string(kNotRegularFile));
     std::string data;
     const std::size_t size = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
     if (files::SystemStatus read = files::read_to_end(fd.get(), data, size); !read.ok())
-        return Error{std::move(read).error().text};
+        return make_error(std::move(read).error().text);
     return data;
 }
 
@@ -72,7 +72,7 @@ Status check_entry_keys(toml::Node table, std::string_view list_key, const std::
                 message += '.';
                 message += key;
                 message += " must be a non-empty value";
-                return Error{std::move(message)};
+                return make_error(std::move(message));
             }
         }
     }
@@ -96,7 +96,7 @@ Result<VeskConfig> config_from_project_document(const toml::Document& document) 
         VESK_TRY_STATUS(validate_config(config));
         return config;
     }
-    if (!vesk->is_table()) return Error{"vesk must be a table"};
+    if (!vesk->is_table()) return make_error("vesk must be a table");
 
     // Keys outside the record, all of them, sorted.
     std::vector<std::string_view> unknown;
@@ -111,7 +111,7 @@ Result<VeskConfig> config_from_project_document(const toml::Document& document) 
             if (i) message += ", ";
             message += unknown[i];
         }
-        return Error{std::move(message)};
+        return make_error(std::move(message));
     }
 
     // Required keys of the table entries of the four entry lists.
@@ -122,7 +122,7 @@ Result<VeskConfig> config_from_project_document(const toml::Document& document) 
 
     // The record itself, read from the table.
     auto config = read_vesk_config_toml(*vesk);
-    if (!config.ok()) return Error{"invalid vesk config: " + config.error()};
+    if (!config.ok()) return make_error("invalid vesk config: " + config.error());
 
     // The one validation every configuration passes.
     VESK_TRY_STATUS(validate_config(config.value()));
@@ -152,7 +152,7 @@ Result<std::string> load_project_config(std::string_view project_dir) {
         // Written back as the configuration's JSON text.
         return vesk_config_to_json(config.value());
     } catch (const std::bad_alloc&) {
-        return Error{"could not load vesk config: out of memory"};
+        return make_error("could not load vesk config: out of memory");
     }
 }
 

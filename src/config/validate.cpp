@@ -25,7 +25,7 @@ constexpr std::array<std::string_view, 10> kThresholdNames = {
 
 bool is_ascii_letter(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-Error fail(std::string message) { return Error{std::move(message)}; }
+Error fail(std::string message) { return make_error(std::move(message)); }
 
 // Step 2 or 4: every entry a normalized path, and no entry a repeat of an earlier one.
 Status check_entries(const std::vector<std::string>& entries, std::string_view list_path,

@@ -33,10 +33,10 @@ constexpr std::size_t kReadChunk = 1 << 18;
 Error directory_error(std::string_view cause) {
     std::string message = "could not read vesk project directory: ";
     message += cause;
-    return Error{std::move(message)};
+    return make_error(std::move(message));
 }
 
-Error entry_error(int code) { return Error{"could not read vesk project entry: " + files::errno_text(code)}; }
+Error entry_error(int code) { return make_error("could not read vesk project entry: " + files::errno_text(code)); }
 
 // The kept file's path as walked (the project directory joined with its relative
 // path), shown with invalid UTF-8 replaced, since messages must be text.
@@ -45,7 +45,7 @@ Error file_error(const std::filesystem::path& path, std::string_view cause) {
     message += utf8_lossy(path.native());
     message += ": ";
     message += cause;
-    return Error{std::move(message)};
+    return make_error(std::move(message));
 }
 
 bool kept_extension(std::string_view name) {
@@ -239,7 +239,7 @@ Status walk_project(std::string_view project_dir, const InterruptCheck& interrup
     std::string path;  // the top folder's relative path
 
     {
-        if (interrupt_requested(interrupted)) return Error{std::string(kInterruptedMessage)};
+        if (interrupt_requested(interrupted)) return make_error(std::string(kInterruptedMessage));
         files::SystemResult<files::UniqueFd> opened = files::open_retrying(root.c_str(), kFolderFlags);
         if (!opened.ok()) return directory_error(opened.error().text);
         struct stat st {};
@@ -313,7 +313,7 @@ Status walk_project(std::string_view project_dir, const InterruptCheck& interrup
             continue;
         }
 
-        if (interrupt_requested(interrupted)) return Error{std::string(kInterruptedMessage)};
+        if (interrupt_requested(interrupted)) return make_error(std::string(kInterruptedMessage));
         files::SystemResult<files::UniqueFd> opened = files::openat_retrying(folder_fd, entry.name.c_str(), kFolderFlags);
         if (!opened.ok()) return directory_error(opened.error().text);
         struct stat st {};

@@ -5,6 +5,7 @@
 
 #include "platform/unicode/white_space.hpp"
 #include "src/engine/fingerprints.hpp"
+#include "src/engine/lifecycle.hpp"
 #include "src/facts/fault_json.hpp"
 #include "src/facts/host_messages_json.hpp"
 
@@ -97,9 +98,9 @@ Result<std::vector<facts::Fault>> run_custom_rules(const facts::EvaluateRequest&
                                                    const SelectedRuleMap& selected,
                                                    const InterruptCheck& interrupted) {
     if (!any_custom(selected)) return std::vector<facts::Fault>();
-    if (!request.custom_host) return Error{"selected custom vesk rules require a custom host"};
+    if (!request.custom_host) return make_error("selected custom vesk rules require a custom host");
     const facts::CustomHostSpec& host = *request.custom_host;
-    if (!host.payload.is_object()) return Error{"custom vesk host payload must be an object"};
+    if (!host.payload.is_object()) return make_error("custom vesk host payload must be an object");
 
     // The payload travels only as data on the host's standard input; what runs is
     // decided by the program and arguments of `custom_host` alone.
@@ -118,13 +119,13 @@ Result<std::vector<facts::Fault>> run_custom_rules(const facts::EvaluateRequest&
     invocation.interrupted = interrupted;
 
     PolicyResult<CustomHostReply> reply = invoke_custom_host(host_request, std::move(invocation));
-    if (!reply.ok()) return Error{"invalid vesk lifecycle: " + reply.error().message()};
+    if (!reply.ok()) return make_error(lifecycle_error_message(reply.error()));
 
     std::vector<facts::Fault>& faults = reply->faults;
     for (const facts::Fault& fault : faults) {
         const auto found = selected.find(fault.code);
         if (found == selected.end() || !found->second->custom)
-            return Error{"custom vesk host returned a fault for unselected rule " + fault.code};
+            return make_error("custom vesk host returned a fault for unselected rule " + fault.code);
     }
     return std::move(faults);
 }

@@ -297,10 +297,10 @@ Result<std::string> model_cache_key(const facts::Model& model, std::string_view 
     // engine never makes), then the model's path.
     const std::string_view configuration = project_fingerprint.value_or(kModelLocalConfiguration);
     if (!is_valid_identity_text(ruleset_fingerprint) || !is_valid_identity_text(configuration))
-        return Error{"invalid vesk lifecycle: analysis batch version identities must be non-empty"};
+        return make_error("invalid vesk lifecycle: analysis batch version identities must be non-empty");
     if (!policy::is_repository_path(model.relative_path))
-        return Error{"invalid vesk lifecycle: " +
-                     PolicyError(policy::error::InvalidRepositoryPath{model.relative_path}).message()};
+        return make_error("invalid vesk lifecycle: " +
+                     PolicyError(policy::error::InvalidRepositoryPath{model.relative_path}).message());
     const KeyInput input{model.relative_path, kCompiledModelFingerprint, &model};
     return key_of(KeyDocument{1, {}, configuration, kCacheFactSchema, kCacheProducer, ruleset_fingerprint,
                               kCacheRuntime, std::span<const KeyInput>(&input, 1), {}});
@@ -413,7 +413,7 @@ PolicyResult<CachedFaults> read_envelope(int folder_fd, const std::filesystem::p
 }
 
 Result<CachedFaults> as_read_message(PolicyResult<CachedFaults>&& read) {
-    if (!read.ok()) return Error{"could not read vesk cache: " + read.error().message()};
+    if (!read.ok()) return make_error("could not read vesk cache: " + read.error().message());
     return std::move(read).value();
 }
 
@@ -578,7 +578,7 @@ policy::PolicyStatus write_cache_envelope(const std::filesystem::path& cache_fol
 namespace {
 
 Status as_write_message(policy::PolicyStatus&& written) {
-    if (!written.ok()) return Error{"could not write vesk cache: " + written.error().message()};
+    if (!written.ok()) return make_error("could not write vesk cache: " + written.error().message());
     return {};
 }
 

@@ -165,12 +165,6 @@ std::optional<SelectorDiagnostic> check_duplicate_implementations(const RuleTier
 
 }  // namespace
 
-Selection expand_selector_group(std::span<const facts::RuleMetadata* const> rules,
-                                std::span<const std::string> selectors, bool require_named_or_enabled,
-                                const policy::RuleNamespaces& namespaces) {
-    return expand_group(rules, CodeOrder(rules), selectors, require_named_or_enabled, namespaces);
-}
-
 TierResolution resolve_rule_tiers(std::span<const facts::RuleMetadata* const> rules, const SelectorGroups& groups,
                                   const policy::RuleNamespaces& namespaces) {
     const CodeOrder codes(rules);

@@ -34,12 +34,6 @@ struct RuleTiers {
 
 using TierResolution = std::variant<RuleTiers, policy::SelectorDiagnostic>;
 
-// The rules a group covers, in catalogue order, each once. With `require_named_or_enabled`
-// a covered rule joins only when a selector names it or it is enabled by default.
-Selection expand_selector_group(std::span<const facts::RuleMetadata* const> rules,
-                                std::span<const std::string> selectors, bool require_named_or_enabled,
-                                const policy::RuleNamespaces& namespaces);
-
 // Checks the groups ("select", "warn", "ignore"), builds the three tiers and checks
 // that no implementation is listed twice. The first failure is the diagnostic.
 TierResolution resolve_rule_tiers(std::span<const facts::RuleMetadata* const> rules, const SelectorGroups& groups,

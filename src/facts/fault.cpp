@@ -6,12 +6,10 @@ namespace vesk::facts {
 
 Result<Fault> read_fault_json(json::Reader& reader) { return json::read_json<Fault>(reader); }
 
-Result<std::vector<Fault>> parse_fault_list(std::string_view text) { return json::parse<std::vector<Fault>>(text); }
-
 Result<Fault> read_fault_value(const json::Value& value) { return json::from_value<Fault>(value); }
 
 Result<std::vector<Fault>> read_fault_list_value(json::Value payload) {
-    if (!payload.is_array()) return Error{json::invalid_type(json::describe_value(payload), json::expect::sequence)};
+    if (!payload.is_array()) return make_error(json::invalid_type(json::describe_value(payload), json::expect::sequence));
     json::Array& elements = payload.as_array();
     std::vector<Fault> faults;
     faults.reserve(std::min(elements.size(), kFaultReserveLimit));

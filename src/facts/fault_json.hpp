@@ -31,9 +31,6 @@ constexpr auto json_record(json::Tag<Fault>) {
 // One fault at the text reader's position (object or array form).
 Result<Fault> read_fault_json(json::Reader& reader);
 
-// A whole text holding one JSON array of faults.
-Result<std::vector<Fault>> parse_fault_list(std::string_view text);
-
 // The custom host's payload: must be an array; each element an object or an array.
 // The value is handed over by the caller; its texts are copied into the faults.
 Result<std::vector<Fault>> read_fault_list_value(json::Value payload);

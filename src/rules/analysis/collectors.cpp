@@ -3,21 +3,11 @@
 #include <utility>
 
 #include "sql/walk.hpp"
+#include "src/rules/analysis/queries.hpp"
+#include "src/rules/analysis/text.hpp"
 
 namespace vesk::rules {
 namespace {
-
-const sql::Expr* strip_parentheses(const sql::Expr* expr) {
-    while (const auto* nested = expr->as<sql::Nested>()) expr = nested->inner;
-    return expr;
-}
-
-std::string ascii_lower(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lowered;
-}
 
 // The string literal an expression is, through parentheses, or null.
 const sql::Literal* string_literal(const sql::Expr& expr) {
@@ -25,7 +15,8 @@ const sql::Literal* string_literal(const sql::Expr& expr) {
     return literal != nullptr && sql::is_string_like(literal->literal_kind) ? literal : nullptr;
 }
 
-// Whether direct_column_reference gives a reference, without building it.
+// Whether the expression names a column directly, through any parentheses: an
+// identifier, or a dotted name of two parts or more.
 bool is_plain_column(const sql::Expr& expr) {
     const sql::Expr* at = strip_parentheses(&expr);
     if (at->is<sql::Identifier>()) return true;
@@ -57,7 +48,7 @@ void record_texts(const sql::Expr& expr, ComparisonTexts& texts) {
         const std::size_t n = compound->parts.size();
         if (n == 0) return;
         NameUse use{{std::string(compound->parts[n - 1].value), std::nullopt}, n >= 2};
-        if (n >= 2) use.name.qualifier = ascii_lower(compound->parts[n - 2].value);
+        if (n >= 2) use.name.qualifier = ascii_lowered(compound->parts[n - 2].value);
         texts.names.push_back(std::move(use));
     } else if (const sql::Expr* operand = minus_operand(expr)) {
         // The signed number first; the walk then reaches the unsigned one.
@@ -87,38 +78,6 @@ std::span<const std::string> string_literals(const ComparisonTexts& texts, const
 
 std::span<const NameUse> names(const ComparisonTexts& texts, TextRange range) {
     return std::span(texts.names).subspan(range.begin, range.end - range.begin);
-}
-
-std::set<std::string> identifiers(const ComparisonTexts& texts, const ComparisonFact& fact) {
-    std::set<std::string> out;
-    for (const NameUse& use : names(texts, fact.names)) out.insert(use.name.column);
-    return out;
-}
-
-std::set<ColumnReference> wrapped_column_references(const ComparisonTexts& texts, const ComparisonFact& fact) {
-    std::set<ColumnReference> out;
-    for (const TextRange& operand : fact.wrapped_operands)
-        for (const NameUse& use : names(texts, operand))
-            if (use.is_column_reference) out.insert(use.name);
-    return out;
-}
-
-std::optional<ColumnReference> direct_column_reference(const sql::Expr& expr) {
-    const sql::Expr* at = strip_parentheses(&expr);
-    if (const auto* identifier = at->as<sql::Identifier>()) {
-        return ColumnReference{std::string(identifier->ident.value), std::nullopt};
-    }
-    if (const auto* compound = at->as<sql::CompoundIdentifier>()) {
-        const std::size_t n = compound->parts.size();
-        if (n < 2) return std::nullopt;
-        return ColumnReference{std::string(compound->parts[n - 1].value), ascii_lower(compound->parts[n - 2].value)};
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> string_literal_text(const sql::Expr& expr) {
-    if (const sql::Literal* literal = string_literal(expr)) return std::string(literal->text);
-    return std::nullopt;
 }
 
 std::optional<std::string> numeric_literal_text(const sql::Expr& expr) {

@@ -69,15 +69,7 @@ struct ComparisonFact {
 std::span<const std::string> numeric_literals(const ComparisonTexts& texts, const ComparisonFact& fact);
 std::span<const std::string> string_literals(const ComparisonTexts& texts, const ComparisonFact& fact);
 std::span<const NameUse> names(const ComparisonTexts& texts, TextRange range);
-// The texts of every identifier and of the last part of every dotted name, as a set.
-std::set<std::string> identifiers(const ComparisonTexts& texts, const ComparisonFact& fact);
-// The columns named inside the operands that are not plain column references.
-std::set<ColumnReference> wrapped_column_references(const ComparisonTexts& texts, const ComparisonFact& fact);
 
-// The column an expression names directly, through any parentheses.
-std::optional<ColumnReference> direct_column_reference(const sql::Expr& expr);
-// The rendered text of a string literal, through any parentheses.
-std::optional<std::string> string_literal_text(const sql::Expr& expr);
 // The text of a numeric literal, with "-" for each minus sign over it; parentheses
 // are not looked through.
 std::optional<std::string> numeric_literal_text(const sql::Expr& expr);

@@ -3,17 +3,10 @@
 #include <cstddef>
 
 #include "sql/render.hpp"
+#include "src/rules/analysis/text.hpp"
 
 namespace vesk::rules {
 namespace {
-
-constexpr char ascii_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string ascii_lowered(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered) c = ascii_lower(c);
-    return lowered;
-}
 
 bool ascii_iequals(std::string_view text, std::string_view lower) noexcept {
     if (text.size() != lower.size()) return false;

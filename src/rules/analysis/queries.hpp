@@ -41,6 +41,12 @@ std::optional<std::string_view> macro_function_name(const sql::Relation& relatio
 bool is_simple_select(const sql::Select& select);
 bool is_passthrough_select(const sql::Query& query);
 
+// The expression inside any number of parentheses.
+inline const sql::Expr* strip_parentheses(const sql::Expr* expr) {
+    while (const auto* nested = expr->as<sql::Nested>()) expr = nested->inner;
+    return expr;
+}
+
 // The query itself, then each CTE's queries depth-first, then the queries of the
 // body's set-operation branches and parenthesised bodies.
 std::vector<const sql::Query*> collect_queries(const sql::Query& query);

@@ -7,11 +7,6 @@
 namespace vesk::rules {
 namespace {
 
-const sql::Expr* strip_parentheses(const sql::Expr* expr) {
-    while (const auto* nested = expr->as<sql::Nested>()) expr = nested->inner;
-    return expr;
-}
-
 ConstantTruth negate(ConstantTruth value) {
     switch (value) {
         case ConstantTruth::True: return ConstantTruth::False;

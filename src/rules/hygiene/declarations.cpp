@@ -11,6 +11,7 @@
 
 #include "platform/json/writer.hpp"
 #include "src/rules/_helpers/check/support.hpp"
+#include "src/rules/analysis/paths.hpp"
 #include "src/rules/hygiene/rules.hpp"
 #include "src/rules/model_rules.hpp"
 
@@ -64,26 +65,6 @@ std::string enum_domain(const facts::Declaration& declaration) {
     return domain;
 }
 
-// The path's first segment and, when there are at least three, its second; empty
-// segments count.
-struct PathSegments {
-    std::string_view first;
-    std::string_view second;
-    bool three_or_more = false;
-};
-
-PathSegments split_declaration_path(std::string_view path) {
-    PathSegments segments;
-    const std::size_t first_end = path.find('/');
-    segments.first = path.substr(0, first_end);
-    if (first_end == std::string_view::npos) return segments;
-    const std::size_t second_end = path.find('/', first_end + 1);
-    if (second_end == std::string_view::npos) return segments;
-    segments.second = path.substr(first_end + 1, second_end - first_end - 1);
-    segments.three_or_more = true;
-    return segments;
-}
-
 }  // namespace
 
 namespace checks {
@@ -118,15 +99,16 @@ void h201(const ModelRuleContext& context, const facts::RuleMetadata& rule, std:
     }
 
     const auto visit = [&](const facts::Declaration& declaration) {
-        const PathSegments segments = split_declaration_path(declaration.relative_path);
-        if (segments.three_or_more &&
-            (domains.empty() || std::find(domains.begin(), domains.end(), segments.second) != domains.end()))
+        // role folder / domain / file at least; empty segments count.
+        const std::vector<std::string_view> segments = split_segments(declaration.relative_path);
+        if (segments.size() >= 3 &&
+            (domains.empty() || std::find(domains.begin(), domains.end(), segments[1]) != domains.end()))
             return;
         std::string message = "public declaration ";
         message += declaration.name;
         message += " has no configured domain folder";
         std::string remediation = "Move this declaration under ";
-        remediation += segments.first;
+        remediation += segments.front();
         remediation += '/';
         remediation += domain_choice;
         remediation += "/ at this file path.";

@@ -5,18 +5,11 @@
 #include <string_view>
 
 #include "src/rules/_helpers/check/model_check.hpp"
+#include "src/rules/analysis/text.hpp"
 #include "src/rules/naming/rules.hpp"
 
 namespace vesk::rules::checks {
 namespace {
-
-// ASCII letters only: a type's other bytes stand as written.
-std::string ascii_upper(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return upper;
-}
 
 struct TypeCheck {
     std::string_view code;
@@ -43,7 +36,7 @@ const TypeCheck* broken_type_rule(std::string_view name, std::string_view upper_
 
 Status column_types(ModelCheck& check) {
     for (const facts::Column& column : check.model().columns) {
-        const std::string upper_type = ascii_upper(column.type);
+        const std::string upper_type = ascii_uppered(column.type);
         const TypeCheck* broken = broken_type_rule(column.name, upper_type);
         if (broken == nullptr) continue;
         std::string message = "column ";

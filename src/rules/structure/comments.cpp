@@ -12,6 +12,7 @@
 #include "platform/unicode/white_space.hpp"
 #include "src/rules/_helpers/check/model_check.hpp"
 #include "src/rules/analysis/quoted.hpp"
+#include "src/rules/analysis/text.hpp"
 #include "src/rules/structure/rules.hpp"
 
 namespace vesk::rules::checks {
@@ -55,13 +56,6 @@ bool opens_cte(std::string_view line) {
     const char s = q[q.size() - 1];
     if ((a != 'a' && a != 'A') || (s != 's' && s != 'S')) return false;
     return is_plain_name(last_word(q.substr(0, q.size() - 2)));
-}
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 bool all_digits(std::string_view text) { return std::all_of(text.begin(), text.end(), is_ascii_digit); }
@@ -142,7 +136,7 @@ Status s501_cte_names(ModelCheck& check) {
     const facts::RuleMetadata* rule = check.rule("QVRTS501");
     if (rule == nullptr || check.query.with == nullptr) return {};
     for (const sql::Cte* cte : check.query.with->ctes) {
-        const std::string name = ascii_lower(cte->name.value);
+        const std::string name = ascii_lowered(cte->name.value);
         if (!is_generic_name(name, check.context.config)) continue;
         check.faults.push_back(make_rule_fault_with_message(check.model(), *rule, position_of(cte->name.pos),
                                                             "CTE " + quote_text(name) + " has a meaningless name"));

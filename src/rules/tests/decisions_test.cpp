@@ -9,10 +9,16 @@
 #include "sql/parser.hpp"
 #include "src/rules/analysis/select_analysis.hpp"
 #include "src/rules/analysis/substring_search.hpp"
+#include "src/rules/tests/comparison_views.hpp"
 #include "src/rules/tests/support.hpp"
 
 namespace vesk::rules {
 namespace {
+
+using testing::direct_column_reference;
+using testing::identifiers;
+using testing::string_literal_text;
+using testing::wrapped_column_references;
 
 using Lines = std::vector<std::string>;
 

@@ -316,7 +316,7 @@ TEST(ModelDriver, WarehouseQueriesGoThroughEveryBlock) {
     EXPECT_EQ(with_faults, checked);  // R401 at least: no model declares a contract
 }
 
-TEST(ProjectRules, NoFaultsYet) {
+TEST(ProjectRules, AnEmptyRequestHasNoProjectFaults) {
     facts::EvaluateRequest request;
     EXPECT_TRUE(evaluate_project_rules({}, request).empty());
 }

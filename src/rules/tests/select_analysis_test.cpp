@@ -10,10 +10,16 @@
 #include "sql/walk.hpp"
 #include "src/rules/analysis/queries.hpp"
 #include "src/rules/analysis/select_analysis.hpp"
+#include "src/rules/tests/comparison_views.hpp"
 #include "src/rules/tests/support.hpp"
 
 namespace vesk::rules {
 namespace {
+
+using testing::direct_column_reference;
+using testing::identifiers;
+using testing::string_literal_text;
+using testing::wrapped_column_references;
 
 // A parsed statement kept alive with its text (the tree holds views into it, so the
 // text never moves).
