@@ -1046,7 +1046,6 @@ private:
         };
         char c1 = at(i_ + 1);
         char c2 = at(i_ + 2);
-        if (std::size_t len = custom_operator(c, c1); len != 0) return punct(Tok::CustomOp, len);
         switch (c) {
             case '\'':
                 return lex_string(start, start, LiteralKind::String, true);
@@ -1080,13 +1079,17 @@ private:
                 return punct(Tok::Star, 1);
             case '+': return punct(Tok::Plus, 1);
             case '-':
+                if (std::size_t len = custom_operator(c, c1); len != 0) return punct(Tok::CustomOp, len);
                 if (c1 == '>') return c2 == '>' ? punct(Tok::LongArrow, 3) : punct(Tok::Arrow, 2);
                 return punct(Tok::Minus, 1);
             case '/':
                 if (c1 == '/') return punct(Tok::DoubleSlash, 2);
                 return punct(Tok::Slash, 1);
-            case '%': return punct(Tok::Percent, 1);
+            case '%':
+                if (std::size_t len = custom_operator(c, c1); len != 0) return punct(Tok::CustomOp, len);
+                return punct(Tok::Percent, 1);
             case '|':
+                if (std::size_t len = custom_operator(c, c1); len != 0) return punct(Tok::CustomOp, len);
                 if (c1 == '|') return punct(Tok::Concat, 2);
                 if (c1 == '>') return punct(Tok::PipeArrow, 2);
                 return punct(Tok::Pipe, 1);
@@ -1103,6 +1106,7 @@ private:
                 // DuckDB's factorial (5!); the parser takes it only after an operand.
                 return punct(Tok::Exclamation, 1);
             case '<':
+                if (std::size_t len = custom_operator(c, c1); len != 0) return punct(Tok::CustomOp, len);
                 if (c1 == '=') return c2 == '>' ? punct(Tok::Spaceship, 3) : punct(Tok::LtEq, 2);
                 if (c1 == '>') return punct(Tok::NotEq, 2);
                 if (c1 == '<') return punct(Tok::ShiftLeft, 2);
@@ -1179,10 +1183,12 @@ private:
                 if (c1 == ':' && c2 == ':' && after_operand()) return punct(Tok::QuestionDoubleColon, 3);
                 return punct(Tok::Question, 1);
             case '&':
+                if (std::size_t len = custom_operator(c, c1); len != 0) return punct(Tok::CustomOp, len);
                 if (c1 == '&') return punct(Tok::DoubleAmpersand, 2);
                 return punct(Tok::Ampersand, 1);
             case '^': return punct(Tok::Caret, 1);
             case '~':
+                if (std::size_t len = custom_operator(c, c1); len != 0) return punct(Tok::CustomOp, len);
                 if (c1 == '~') return c2 == '*' ? punct(Tok::DoubleTildeStar, 3) : punct(Tok::DoubleTilde, 2);
                 if (c1 == '*') return punct(Tok::TildeStar, 2);
                 return punct(Tok::Tilde, 1);
