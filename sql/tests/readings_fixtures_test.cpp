@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sql/keywords.hpp"
 #include "test_support/sql_fuzz_check.hpp"
 #include "sql/tests/support.hpp"
 
@@ -231,6 +232,27 @@ TEST(SqlFixtureReadings, OtherSides) {
     EXPECT_EQ(dump(*testing::must_parse("select 1 from a inner join b on true").statements()[0]->query->body),
               "(Select items=1 from=1 (SelectItem expr (Literal Number 1)) (FromItem (Table name=a) (Join INNER_JOIN on "
               "(Table name=b) (Literal True true))))");
+}
+
+// The keyword table hashes a word's length and outer letters only: every keyword must
+// still be found in any case, and a word that differs in a middle letter must not.
+TEST(SqlKeywords, EveryKeywordLooksUpToItselfAlone) {
+    int count = 0;
+    for (int k = 1; k < 1024; ++k) {
+        std::string_view text = keyword_text(static_cast<Kw>(k));
+        if (text.empty()) break;
+        ++count;
+        std::string lower(text);
+        for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        EXPECT_EQ(lookup_keyword(text), static_cast<Kw>(k)) << text;
+        EXPECT_EQ(lookup_keyword(lower), static_cast<Kw>(k)) << lower;
+        if (text.size() > 4) {
+            std::string changed(text);
+            changed[text.size() / 2] = changed[text.size() / 2] == 'Q' ? 'X' : 'Q';
+            EXPECT_EQ(lookup_keyword(changed), Kw::None) << changed;
+        }
+    }
+    EXPECT_GT(count, 200);
 }
 
 }  // namespace
