@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/json/detail/float_digits.hpp"
@@ -57,6 +58,27 @@ void write_string(std::string& out, std::string_view text) {
     }
     out.push_back('"');
 }
+
+char* write_string_at(char* to, std::string_view text) noexcept {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    *to++ = '"';
+    while (p < end) {
+        const char* stop = detail::find_escape_needed(p, end);
+        const auto plain = static_cast<std::size_t>(stop - p);
+        std::memcpy(to, p, plain);
+        to += plain;
+        if (stop == end) break;
+        const auto c = static_cast<unsigned char>(*stop);
+        std::memcpy(to, kEscapes.text[c], 6);  // the table rows are 7 bytes; the length says how many count
+        to += kEscapes.length[c];
+        p = stop + 1;
+    }
+    *to++ = '"';
+    return to;
+}
+
+char* write_u64_at(char* to, std::uint64_t v) noexcept { return std::to_chars(to, to + 20, v).ptr; }
 
 std::size_t written_string_size(std::string_view text) noexcept {
     const char* p = text.data();

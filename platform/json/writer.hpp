@@ -28,6 +28,12 @@ void write_string(std::string& out, std::string_view text);
 std::size_t written_string_size(std::string_view text) noexcept;
 // The number of bytes write_u64 appends for `v`.
 std::size_t written_u64_size(std::uint64_t v) noexcept;
+
+// The same texts written at a position instead of appended, for writers that fill a
+// buffer of their own: `to` has room for at least 6 * text.size() + 2 bytes (every
+// byte escaped as \u00XX at worst) or 20 bytes; each returns the end of what it wrote.
+char* write_string_at(char* to, std::string_view text) noexcept;
+char* write_u64_at(char* to, std::uint64_t v) noexcept;
 void write_u64(std::string& out, std::uint64_t v);
 void write_i64(std::string& out, std::int64_t v);
 void write_f64(std::string& out, double v);

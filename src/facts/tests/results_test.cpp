@@ -41,6 +41,27 @@ TEST(ResultWriters, ResultWithFaultsAndLargeCounters) {
     EXPECT_EQ(evaluation_result_json(r), expected);
 }
 
+// The result's own writer gives the bytes of the record writer: texts with every kind
+// of escape, empty texts, the largest numbers, and faults too long for its buffer on
+// either side of the limit, in one list.
+TEST(ResultWriters, SameBytesAsTheRecordWriter) {
+    EvaluationResult r;
+    r.ruleset_fingerprint = kDigest;
+    r.evaluated_models = 3;
+    const std::string escapes = std::string("q\"b\\n\nt\tc\x01\x1f/\x7f\xc3\xa9", 15) + std::string(1, '\0');
+    r.faults.push_back(Fault{"QVRTS201", "models/a \"b\".sql", 1, 1, escapes, escapes});
+    r.faults.push_back(Fault{"", "", 0, 18446744073709551615ull, "", ""});
+    for (const std::size_t length : {600u, 650u, 700u, 5000u})
+        r.faults.push_back(Fault{"QVRTS201", "p.sql", 2, 3, std::string(length, '"'), "r"});
+    r.faults.push_back(Fault{"QVRTS201", "p.sql", 2, 3, std::string(100000, 'm'), escapes});
+    std::string expected;
+    json::write(expected, r);
+    EXPECT_EQ(evaluation_result_json(r), expected);
+    std::string appended = "x";
+    write_evaluation_result(r, appended);
+    EXPECT_EQ(appended, "x" + expected);
+}
+
 TEST(CatalogueWriters, EntryWithAndWithoutGuidance) {
     std::string out;
     write_rule_metadata(entry(), out);
