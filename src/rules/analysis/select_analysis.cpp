@@ -244,12 +244,17 @@ std::optional<SelectAnalysis> scan_select_joins(const sql::Query& query, const s
 }
 
 std::vector<SelectAnalysis> analyse_selects(const sql::Query& query, bool with_comparisons) {
+    return analyse_selects(query, collect_queries(query), with_comparisons);
+}
+
+std::vector<SelectAnalysis> analyse_selects(const sql::Query& query, const std::vector<const sql::Query*>& queries,
+                                            bool with_comparisons) {
     std::set<std::string> source_imports;
     if (with_comparisons && query.with != nullptr) {
         for (std::string& name : collect_source_import_ctes(query.with->ctes)) source_imports.insert(std::move(name));
     }
     std::vector<SelectAnalysis> analyses;
-    for (const sql::Query* each : collect_queries(query)) {
+    for (const sql::Query* each : queries) {
         if (auto analysis = scan_select_joins(*each, source_imports, with_comparisons)) {
             analyses.push_back(std::move(*analysis));
         }

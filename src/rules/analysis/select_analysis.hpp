@@ -39,6 +39,9 @@ struct SelectAnalysis {
 // subqueries or nested joins). Never fails. With `with_comparisons` false the
 // comparison lists stay empty and no expression is walked.
 std::vector<SelectAnalysis> analyse_selects(const sql::Query& query, bool with_comparisons = true);
+// The same, over `queries`, which are collect_queries(query) worked out already.
+std::vector<SelectAnalysis> analyse_selects(const sql::Query& query, const std::vector<const sql::Query*>& queries,
+                                            bool with_comparisons = true);
 
 // The analysis of one query when its body is a plain SELECT, else none.
 std::optional<SelectAnalysis> scan_select_joins(const sql::Query& query, const std::set<std::string>& source_imports,

@@ -12,7 +12,7 @@ Status joins(ModelCheck& check) {
     const facts::RuleMetadata* unconstrained = check.rule("QVRTJ101");
     const facts::RuleMetadata* cross = check.rule("QVRTJ002");
     // The join rules read no comparison, so none is collected.
-    for (const SelectAnalysis& select : analyse_selects(check.query, /*with_comparisons=*/false)) {
+    for (const SelectAnalysis& select : analyse_selects(check.query, check.queries(), /*with_comparisons=*/false)) {
         if (select.from_count > 1 && comma != nullptr)
             check.faults.push_back(make_rule_fault(check.model(), *comma, select.position));
         for (JoinKind kind : select.join_kinds) {

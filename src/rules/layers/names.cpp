@@ -63,7 +63,7 @@ bool holds_consecutive(const std::vector<std::string_view>& folders, const std::
 Status l001(ModelCheck& check) {
     const facts::Model& model = check.model();
     const facts::RuleMetadata* rule = check.rule("QVRTL001");
-    const std::optional<ModelName> own = parse_model_name(model.name);
+    const std::optional<ModelName>& own = check.model_name();
     if (rule == nullptr || !own) return {};
     const LayerClass own_class = classify_layer_token(own->layer);
     for (const facts::Reference& reference : model.references) {
@@ -83,7 +83,7 @@ Status l101(ModelCheck& check) {
     const facts::RuleMetadata* rule = check.rule("QVRTL101");
     if (rule == nullptr) return {};
     // FROM-clause subqueries are not collected, so their relations are not visited.
-    for (const sql::Query* query : collect_queries(check.query)) {
+    for (const sql::Query* query : check.queries()) {
         const auto* select = query->body->as<sql::Select>();
         if (select == nullptr) continue;
         for (const sql::FromItem* item : select->from) {
@@ -99,7 +99,7 @@ Status r001(ModelCheck& check) {
     const facts::Model& model = check.model();
     const facts::RuleMetadata* rule = check.rule("QVRTR001");
     if (rule == nullptr) return {};
-    if (const std::optional<ModelName> parsed = parse_model_name(model.name)) {
+    if (const std::optional<ModelName>& parsed = check.model_name()) {
         const std::vector<std::string>& domains = check.context.config.domains;
         if (domains.empty() || contains(domains, parsed->domain)) return {};
         check.faults.push_back(make_rule_fault_with_message(
@@ -126,7 +126,7 @@ Status r001(ModelCheck& check) {
 Status r002(ModelCheck& check) {
     const facts::Model& model = check.model();
     const facts::RuleMetadata* rule = check.rule("QVRTR002");
-    const std::optional<ModelName> parsed = parse_model_name(model.name);
+    const std::optional<ModelName>& parsed = check.model_name();
     if (rule == nullptr || !parsed) return {};
     const std::vector<std::string_view> required = required_layer_folders(parsed->layer);
     // The path's folders: every part but the last, the file name.
@@ -153,7 +153,7 @@ Status r201(ModelCheck& check) {
     const facts::RuleMetadata* rule = check.rule("QVRTR201");
     if (rule == nullptr) return {};
     std::vector<std::string> tokens;
-    if (const std::optional<ModelName> parsed = parse_model_name(model.name); parsed && parsed->source)
+    if (const std::optional<ModelName>& parsed = check.model_name(); parsed && parsed->source)
         tokens.push_back(*parsed->source);
     non_ref_reference_names(model.references, tokens);
     // At most one fault: a retired token anywhere wins over an unapproved one.

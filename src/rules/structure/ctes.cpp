@@ -282,7 +282,7 @@ Status s201(ModelCheck& check) {
         }
     }
 
-    for (const sql::Query* query : collect_queries(check.query)) {
+    for (const sql::Query* query : check.queries()) {
         const auto* select = query->body->as<sql::Select>();
         if (select == nullptr) continue;
         for (Position star : select_wildcard_items(*select)) {
@@ -306,7 +306,7 @@ Status s202(ModelCheck& check) {
     const facts::RuleMetadata* rule = check.rule("QVRTS202");
     if (rule == nullptr) return {};
     SetStarIndex stars;
-    for (const sql::Query* query : collect_queries(check.query))
+    for (const sql::Query* query : check.queries())
         check_set_operation_stars(check.model(), *rule, *query->body, check.faults, stars);
     return {};
 }
@@ -315,7 +315,7 @@ Status s202(ModelCheck& check) {
 Status s301(ModelCheck& check) {
     const facts::RuleMetadata* rule = check.rule("QVRTS301");
     if (rule == nullptr) return {};
-    const std::vector<const sql::Query*> queries = collect_queries(check.query);
+    const std::vector<const sql::Query*>& queries = check.queries();
     const auto with_clauses =
         std::count_if(queries.begin(), queries.end(), [](const sql::Query* query) { return query->with != nullptr; });
     if (with_clauses > (check.query.with != nullptr ? 1 : 0))
@@ -336,7 +336,7 @@ Status s302(ModelCheck& check) {
 Status s401(ModelCheck& check) {
     const facts::RuleMetadata* rule = check.rule("QVRTS401");
     if (rule == nullptr) return {};
-    const auto name = parse_model_name(check.model().name);
+    const std::optional<ModelName>& name = check.model_name();
     if (!name) return {};
     const auto& config = check.model().config;
     const auto materialized = config.find("materialized");

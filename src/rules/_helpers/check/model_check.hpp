@@ -2,6 +2,7 @@
 // What every per-model rule check sees: the model's context, its one parsed query, the
 // analysis computed once for all checks, and the one fault list they append to.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "src/facts/fault.hpp"
 #include "src/facts/results.hpp"
 #include "src/rules/_helpers/check/support.hpp"
+#include "src/rules/analysis/model_name.hpp"
 #include "src/rules/analysis/queries.hpp"
 #include "src/rules/model_rules.hpp"
 
@@ -28,6 +30,20 @@ struct ModelCheck {
     const facts::Model& model() const { return context.model; }
     // The catalogue entry of `code` when it is selected, else null.
     const facts::RuleMetadata* rule(std::string_view code) const { return selected_rule(context.selected, code); }
+
+    // Views of the model that several checks read, each worked out on first use and
+    // then kept: the model's name parsed by the grammar, and collect_queries(query).
+    const std::optional<ModelName>& model_name() {
+        if (!model_name_) model_name_ = parse_model_name(model().name);
+        return *model_name_;
+    }
+    const std::vector<const sql::Query*>& queries() {
+        if (!queries_) queries_ = collect_queries(query);
+        return *queries_;
+    }
+
+    std::optional<std::optional<ModelName>> model_name_;
+    std::optional<std::vector<const sql::Query*>> queries_;
 };
 
 // Whether the model only passes one dependency through: exactly one reference and one
