@@ -38,6 +38,7 @@ import argparse
 import gc
 import json
 import os
+import subprocess
 import sys
 import time
 
@@ -152,6 +153,32 @@ def one_size(args, density, size, parse_only_rates):
     parse_only_rates.append((size, size / figures["cold"], size / parse_only_cold))
 
 
+def growth(args):
+    """The inputs that could grow faster than their size, at n and 4n."""
+    folder = os.path.dirname(args.binary)
+    rows = []
+    for shapes in ("mixed", "folders"):
+        lines = subprocess.run([os.path.join(folder, "vesk_ignores_bench"), "1000,4000", shapes], check=True,
+                               capture_output=True, text=True).stdout.splitlines()
+        small, large = (json.loads(line) for line in lines)
+        rows.append((f"rule ignores ({shapes})", small["ignores"], small["seconds"], large["ignores"], large["seconds"], 6))
+    lines = subprocess.run([os.path.join(folder, "vesk_inputs_bench"), "2000"], check=True, capture_output=True,
+                           text=True).stdout.splitlines()
+    figures = [json.loads(line) for line in lines]
+    for name, limit in (("select_star_allow", 2), ("enum_columns", 6)):
+        small, large = (f for f in figures if f["input"] == name)
+        rows.append((name, small["size"], small["seconds"], large["size"], large["seconds"], limit))
+    print()
+    print(f"{'input':<24} {'n':>7} {'seconds':>9} {'4n':>7} {'seconds':>9} {'growth':>7}  target")
+    for name, n, small, n4, large, limit in rows:
+        ratio = large / small if small > 0 else float("inf")
+        print(f"{name:<24} {n:>7} {small:>9.4f} {n4:>7} {large:>9.4f} {ratio:>6.2f}x  <= {limit}x: "
+              f"{'met' if ratio <= limit else 'NOT met'}")
+    print("rule ignores: n ignores whose paths hold ** against n faults; select_star_allow: 2,000 models against")
+    print("n patterns; enum_columns: one model comparing n enum columns. Processor seconds (best of three for the")
+    print("last two).")
+
+
 def main():
     ap = argparse.ArgumentParser()
     build = os.path.join(ROOT, "build", "dev", "bench", "engine")
@@ -166,6 +193,7 @@ def main():
     for density in args.densities.split(","):
         for size in [int(s) for s in args.sizes.split(",")]:
             one_size(args, density, size, parse_only_rates)
+    growth(args)
 
     if not parse_only_rates:
         return
