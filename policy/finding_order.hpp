@@ -60,11 +60,32 @@ void sort_in_finding_order(std::vector<Record>& records, Path&& path, Position&&
 
     // Rank of each path number in bytewise path order (string_view compares bytes as
     // unsigned values, a prefix first).
+    // The paths arrive in runs already in order (the models come in path order, with
+    // a few project-level ones before them), so the runs are found and merged pairwise:
+    // linear for a few runs, and never worse than a sort.
     std::vector<std::uint32_t> by_path(distinct.size());
     for (std::uint32_t k = 0; k < by_path.size(); ++k) by_path[k] = k;
-    if (!std::is_sorted(distinct.begin(), distinct.end()))
-        std::sort(by_path.begin(), by_path.end(),
-                  [&](std::uint32_t a, std::uint32_t b) { return distinct[a] < distinct[b]; });
+    {
+        const auto path_less = [&](std::uint32_t a, std::uint32_t b) { return distinct[a] < distinct[b]; };
+        std::vector<std::size_t> bounds{0};
+        for (std::size_t k = 1; k < by_path.size(); ++k)
+            if (distinct[k] < distinct[k - 1]) bounds.push_back(k);
+        bounds.push_back(by_path.size());
+        while (bounds.size() > 2) {
+            std::vector<std::size_t> merged{0};
+            for (std::size_t r = 0; r + 1 < bounds.size(); r += 2) {
+                if (r + 2 < bounds.size()) {
+                    std::inplace_merge(by_path.begin() + static_cast<std::ptrdiff_t>(bounds[r]),
+                                       by_path.begin() + static_cast<std::ptrdiff_t>(bounds[r + 1]),
+                                       by_path.begin() + static_cast<std::ptrdiff_t>(bounds[r + 2]), path_less);
+                    merged.push_back(bounds[r + 2]);
+                } else {
+                    merged.push_back(bounds[r + 1]);
+                }
+            }
+            bounds = std::move(merged);
+        }
+    }
     std::vector<std::uint32_t> start(distinct.size() + 1, 0);  // per rank, then where each group starts
     {
         std::vector<std::uint32_t> rank(distinct.size());
@@ -92,7 +113,18 @@ void sort_in_finding_order(std::vector<Record>& records, Path&& path, Position&&
     for (std::size_t r = 0; r + 1 < start.size(); ++r) {
         const auto first = order.begin() + start[r];
         const auto last = order.begin() + start[r + 1];
-        if (last - first > 1 && !std::is_sorted(first, last, within)) std::stable_sort(first, last, within);
+        if (last - first < 2 || std::is_sorted(first, last, within)) continue;
+        if (last - first <= 32) {
+            // A model's few faults: an insertion sort, stable, with no buffer to allocate.
+            for (auto at = first + 1; at != last; ++at) {
+                const std::uint32_t held = *at;
+                auto to = at;
+                for (; to != first && within(held, *(to - 1)); --to) *to = *(to - 1);
+                *to = held;
+            }
+        } else {
+            std::stable_sort(first, last, within);
+        }
     }
 
     // Moves each record to its place, one cycle of the permutation at a time.

@@ -105,7 +105,7 @@ TEST(FindingOrderTest, SameAsAStableSortOfTheFullOrder) {
         const std::size_t runs = 1 + next(12);
         for (std::size_t r = 0; r < runs; ++r) {
             const char* path = paths[next(7)];
-            const std::size_t size = next(9);
+            const std::size_t size = next(round % 4 == 0 ? 70 : 9);  // some groups past the small-group sort
             for (std::size_t i = 0; i < size; ++i) {
                 Finding f = at(path, next(4) == 0 ? std::nullopt : std::optional<std::uint32_t>(next(4)),
                                next(5) == 0 ? std::nullopt : std::optional<std::uint32_t>(next(3)),
