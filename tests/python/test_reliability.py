@@ -151,3 +151,31 @@ def test_a_host_whose_output_outlives_its_group_is_named(tmp_path):
     finally:
         if escaped.exists() and escaped.read_text().strip():
             os.kill(int(escaped.read_text()), signal.SIGKILL)
+
+
+def test_a_raising_handler_ends_the_model_loop(tmp_path):
+    # Ctrl-C (here SIGALRM with a raising handler) between two models ends the call there:
+    # the exception propagates and the later models' cache files are never written.
+    count = 3000
+    request = {"project_dir": str(tmp_path), "config": {"select": ["QVRTS201"]},
+               "models": [model(f"models/m{i:05}.sql") for i in range(count)]}
+    text = json.dumps(request)
+
+    def interrupt(signum, frame):
+        raise KeyboardInterrupt
+
+    previous = signal.signal(signal.SIGALRM, interrupt)
+    signal.setitimer(signal.ITIMER_REAL, 0.02, 0.02)
+    try:
+        import _vesk_native as native
+        native.evaluate_json(text)
+        finished = True
+    except KeyboardInterrupt:
+        finished = False
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+    if finished:
+        pytest.skip("the evaluation ended before the first alarm")
+    written = len(list((tmp_path / "target" / "vesk-cache").glob("*.json")))
+    assert written < count
