@@ -319,8 +319,8 @@ enum class SetOperator : std::uint8_t { Union, Intersect, Except, Minus };
 enum class SetQuantifier : std::uint8_t { None, All, Distinct, ByName, AllByName, DistinctByName };
 
 // BigQuery's column matching before a set operator, as written: INNER, LEFT [OUTER],
-// FULL [OUTER] (UNION ALL etc. then match columns by name).
-enum class SetSide : std::uint8_t { None, Inner, Left, LeftOuter, Full, FullOuter };
+// FULL [OUTER], OUTER (UNION ALL etc. then match columns by name).
+enum class SetSide : std::uint8_t { None, Inner, Left, LeftOuter, Full, FullOuter, Outer };
 
 // left OP right; chains are left-deep, INTERSECT binding tighter than the others.
 struct SetOperation : NodeOf<NodeKind::SetOperation, QueryBody> {
@@ -882,6 +882,10 @@ struct PipeOperator : NodeOf<NodeKind::PipeOperator, Node> {
     NodeList<const OrderByItem*> order_by;       // OrderBy
     SetOperator set_op = SetOperator::Union;     // SetOperation
     SetQuantifier quantifier = SetQuantifier::None;
+    SetSide side = SetSide::None;                // SetOperation: as SetOperation's
+    bool corresponding = false;
+    bool strict = false;
+    NodeList<Ident> match_columns;
     NodeList<const Query*> queries;              // SetOperation: each parenthesised
     const Join* join = nullptr;                  // Join
     const Expr* call = nullptr;                  // Call: the table function's call

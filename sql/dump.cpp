@@ -137,6 +137,14 @@ public:
         out_ += value;
         out_ += '|';
     }
+    void set_matching(SetSide side, bool corresponding, bool strict, NodeList<Ident> columns) {
+        static constexpr std::string_view kSides[] = {"", "inner", "left", "left_outer", "full", "full_outer",
+                                                      "outer"};
+        if (side != SetSide::None) word(kSides[static_cast<int>(side)]);
+        flag(strict, "strict");
+        flag(corresponding, "corresponding");
+        if (!columns.empty()) idents("match", columns);
+    }
     void frame_bound(std::string_view key, const FrameBound& b) {
         static constexpr std::string_view kNames[] = {"unbounded_preceding", "preceding", "current_row", "following",
                                                       "unbounded_following"};
@@ -276,11 +284,7 @@ public:
                                                           "DISTINCT_BY_NAME"};
                 word(kOps[static_cast<int>(s.op)]);
                 if (s.quantifier != SetQuantifier::None) word(kQ[static_cast<int>(s.quantifier)]);
-                static constexpr std::string_view kSides[] = {"", "inner", "left", "left_outer", "full", "full_outer"};
-                if (s.side != SetSide::None) word(kSides[static_cast<int>(s.side)]);
-                flag(s.strict, "strict");
-                flag(s.corresponding, "corresponding");
-                if (!s.match_columns.empty()) idents("match", s.match_columns);
+                set_matching(s.side, s.corresponding, s.strict, s.match_columns);
                 return;
             }
             case NodeKind::PipeOperator: {
@@ -335,6 +339,7 @@ public:
                                                               "DISTINCT_BY_NAME"};
                     word(kOps[static_cast<int>(p.set_op)]);
                     if (p.quantifier != SetQuantifier::None) word(kQ[static_cast<int>(p.quantifier)]);
+                    set_matching(p.side, p.corresponding, p.strict, p.match_columns);
                 }
                 sample(p.sample);
                 return;

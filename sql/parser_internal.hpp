@@ -637,6 +637,16 @@ private:
     NodeList<LockingClause> parse_locking_clauses();
     const PipeOperator* parse_pipe_operator();
     bool at_pipe_list_end() const noexcept;
+    // item ("," item)*, and a trailing comma before the pipe's end.
+    template <typename T, typename ParseItem>
+    NodeList<T> parse_pipe_list(ParseItem&& parse_item) {
+        std::size_t mark = begin_list();
+        do {
+            push_item<T>(parse_item());
+        } while (accept(Tok::Comma) && !at_pipe_list_end());
+        return end_list<T>(mark);
+    }
+    const PipeOperator* parse_pipe_set_operation(PipeOperator* pipe);
     NodeList<const SelectItem*> parse_pipe_items();
     NodeList<PipeItem> parse_pipe_ordered_items(bool before_group);
 
@@ -817,10 +827,14 @@ private:
             case Kw::LEFT:
             case Kw::FULL:
                 return starts_set_operator(1) ? 1 : at_kw(1, Kw::OUTER) && starts_set_operator(2) ? 2 : 0;
+            case Kw::OUTER:
+                return starts_set_operator(1) ? 1 : 0;
             default:
                 return 0;
         }
     }
+    SetSide parse_set_side();
+    void parse_set_matching(SetQuantifier quantifier, bool& corresponding, bool& strict, NodeList<Ident>& columns);
     // Postgres's OPERATOR(schema.op) after an operand.
     bool at_operator_call() const noexcept {
         return peek().length == 8 && peek(1).kind == Tok::LParen && ascii_iequals(text(peek()), "OPERATOR");

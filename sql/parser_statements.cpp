@@ -351,13 +351,7 @@ const QueryBody* Parser::parse_set_expr(int min_prec, const QueryBody* first) {
         int prec = set_operator_precedence();
         if (prec == 0 || prec <= min_prec) break;
         SetOperation* op = make<SetOperation>(left->pos);
-        if (std::size_t side = set_side_words(); side != 0) {
-            bool outer = side == 2;
-            op->side = at_kw(Kw::INNER) ? SetSide::Inner
-                       : at_kw(Kw::LEFT) ? (outer ? SetSide::LeftOuter : SetSide::Left)
-                                         : (outer ? SetSide::FullOuter : SetSide::Full);
-            for (std::size_t k = 0; k < side; ++k) advance();
-        }
+        op->side = parse_set_side();
         switch (peek().kw) {
             case Kw::UNION: op->op = SetOperator::Union; break;
             case Kw::INTERSECT: op->op = SetOperator::Intersect; break;
@@ -366,26 +360,48 @@ const QueryBody* Parser::parse_set_expr(int min_prec, const QueryBody* first) {
         }
         advance();
         op->quantifier = parse_set_quantifier();
-        bool by_name = op->quantifier == SetQuantifier::ByName || op->quantifier == SetQuantifier::AllByName ||
-                       op->quantifier == SetQuantifier::DistinctByName;
-        if (by_name && at_kw(Kw::ON) && peek(1).kind == Tok::LParen) {
-            advance();
-            op->match_columns = parse_paren_ident_list();
-        } else if (!by_name && (at_word(0, "CORRESPONDING") || (at_word(0, "STRICT") && at_word(1, "CORRESPONDING")))) {
-            op->strict = at_word(0, "STRICT");
-            if (op->strict) advance();
-            advance();
-            op->corresponding = true;
-            if (at_kw(Kw::BY) && peek(1).kind == Tok::LParen) {
-                advance();
-                op->match_columns = parse_paren_ident_list();
-            }
-        }
+        parse_set_matching(op->quantifier, op->corresponding, op->strict, op->match_columns);
         op->left = left;
         op->right = parse_set_expr(prec, nullptr);
         left = op;
     }
     return left;
+}
+
+// BigQuery's INNER | LEFT [OUTER] | FULL [OUTER] | OUTER before a set operator.
+SetSide Parser::parse_set_side() {
+    std::size_t words = set_side_words();
+    if (words == 0) return SetSide::None;
+    bool outer = words == 2;
+    SetSide side = at_kw(Kw::INNER)  ? SetSide::Inner
+                   : at_kw(Kw::OUTER) ? SetSide::Outer
+                   : at_kw(Kw::LEFT)  ? (outer ? SetSide::LeftOuter : SetSide::Left)
+                                      : (outer ? SetSide::FullOuter : SetSide::Full);
+    for (std::size_t k = 0; k < words; ++k) advance();
+    return side;
+}
+
+// After the quantifier: BY NAME's ON (cols), or [STRICT] CORRESPONDING [BY (cols)].
+void Parser::parse_set_matching(SetQuantifier quantifier, bool& corresponding, bool& strict,
+                                NodeList<Ident>& columns) {
+    bool by_name = quantifier == SetQuantifier::ByName || quantifier == SetQuantifier::AllByName ||
+                   quantifier == SetQuantifier::DistinctByName;
+    if (by_name) {
+        if (at_kw(Kw::ON) && peek(1).kind == Tok::LParen) {
+            advance();
+            columns = parse_paren_ident_list();
+        }
+        return;
+    }
+    if (!(at_word(0, "CORRESPONDING") || (at_word(0, "STRICT") && at_word(1, "CORRESPONDING")))) return;
+    strict = at_word(0, "STRICT");
+    if (strict) advance();
+    advance();
+    corresponding = true;
+    if (at_kw(Kw::BY) && peek(1).kind == Tok::LParen) {
+        advance();
+        columns = parse_paren_ident_list();
+    }
 }
 
 SetQuantifier Parser::parse_set_quantifier() {
@@ -623,6 +639,10 @@ const PipeOperator* Parser::parse_pipe_operator() {
     const Token& t = peek();
     if (t.kind != Tok::Word) fail_expected("a pipe operator");
     auto named = [&](std::string_view word) { return ascii_iequals(text(t), word); };
+    if (set_side_words() != 0) {
+        pipe->side = parse_set_side();
+        return parse_pipe_set_operation(pipe);
+    }
     switch (t.kw) {
         case Kw::SELECT:
             advance();
@@ -655,12 +675,12 @@ const PipeOperator* Parser::parse_pipe_operator() {
             advance();
             expect_kw(Kw::BY);
             pipe->op = PipeOp::OrderBy;
-            pipe->order_by = parse_order_by_list();
+            pipe->order_by = parse_pipe_list<const OrderByItem*>([&] { return parse_order_by_item(); });
             return pipe;
         case Kw::SET:
             advance();
             pipe->op = PipeOp::Set;
-            pipe->assignments = parse_comma_list<PipeAssignment>([&] {
+            pipe->assignments = parse_pipe_list<PipeAssignment>([&] {
                 PipeAssignment assignment;
                 assignment.column = parse_object_name();
                 expect(Tok::Eq);
@@ -671,12 +691,12 @@ const PipeOperator* Parser::parse_pipe_operator() {
         case Kw::DROP:
             advance();
             pipe->op = PipeOp::Drop;
-            pipe->columns = parse_comma_list<ObjectName>([&] { return parse_object_name(); });
+            pipe->columns = parse_pipe_list<ObjectName>([&] { return parse_object_name(); });
             return pipe;
         case Kw::RENAME:
             advance();
             pipe->op = PipeOp::Rename;
-            pipe->renames = parse_comma_list<RenameItem>([&] {
+            pipe->renames = parse_pipe_list<RenameItem>([&] {
                 RenameItem rename;
                 rename.from = parse_ident("a column name");
                 accept_kw(Kw::AS);
@@ -699,17 +719,7 @@ const PipeOperator* Parser::parse_pipe_operator() {
         case Kw::UNION:
         case Kw::INTERSECT:
         case Kw::EXCEPT:
-            pipe->op = PipeOp::SetOperation;
-            pipe->set_op = t.kw == Kw::UNION       ? SetOperator::Union
-                           : t.kw == Kw::INTERSECT ? SetOperator::Intersect
-                                                   : SetOperator::Except;
-            advance();
-            pipe->quantifier = parse_set_quantifier();
-            pipe->queries = parse_comma_list<const Query*>([&] {
-                expect(Tok::LParen);
-                return parse_nested_query_and_close();
-            });
-            return pipe;
+            return parse_pipe_set_operation(pipe);
         case Kw::WINDOW:
             advance();
             pipe->op = PipeOp::Window;
@@ -773,6 +783,24 @@ const PipeOperator* Parser::parse_pipe_operator() {
         return pipe;
     }
     fail_expected("a pipe operator");
+}
+
+// UNION | INTERSECT | EXCEPT quantifier [matching] (query), ...; a trailing comma is
+// allowed, as in the other pipe lists.
+const PipeOperator* Parser::parse_pipe_set_operation(PipeOperator* pipe) {
+    pipe->op = PipeOp::SetOperation;
+    Kw word = peek().kind == Tok::Word ? peek().kw : Kw::None;
+    if (word != Kw::UNION && word != Kw::INTERSECT && word != Kw::EXCEPT) fail_expected("UNION, INTERSECT or EXCEPT");
+    pipe->set_op = word == Kw::UNION ? SetOperator::Union : word == Kw::INTERSECT ? SetOperator::Intersect
+                                                                                   : SetOperator::Except;
+    advance();
+    pipe->quantifier = parse_set_quantifier();
+    parse_set_matching(pipe->quantifier, pipe->corresponding, pipe->strict, pipe->match_columns);
+    pipe->queries = parse_pipe_list<const Query*>([&] {
+        expect(Tok::LParen);
+        return parse_nested_query_and_close();
+    });
+    return pipe;
 }
 
 NodeList<const OrderByItem*> Parser::parse_order_by_list() {

@@ -81,6 +81,8 @@ private:
 
     // Clauses that several nodes share, each defined with its grammar area.
     void set_quantifier(SetQuantifier quantifier);
+    void set_side(SetSide side);
+    void set_matching(bool corresponding, bool strict, NodeList<Ident> columns);
     void frame_bound(const FrameBound& b);
     void wildcard_options(const WildcardOptions* o);
     void select_tail(const Select& s);  // the clauses after FROM

@@ -16,6 +16,21 @@ void Renderer::set_quantifier(SetQuantifier quantifier) {
     }
 }
 
+void Renderer::set_side(SetSide side) {
+    static constexpr std::string_view kSides[] = {"", " INNER", " LEFT", " LEFT OUTER", " FULL", " FULL OUTER",
+                                                  " OUTER"};
+    t(kSides[static_cast<int>(side)]);
+}
+
+void Renderer::set_matching(bool corresponding, bool strict, NodeList<Ident> columns) {
+    if (corresponding) t(strict ? " STRICT CORRESPONDING" : " CORRESPONDING");
+    if (!columns.empty()) {
+        t(corresponding ? " BY (" : " ON (");
+        idents(columns);
+        t(")");
+    }
+}
+
 void Renderer::frame_bound(const FrameBound& b) {
     switch (b.kind) {
         case FrameBoundKind::UnboundedPreceding: t("UNBOUNDED PRECEDING"); break;
@@ -310,6 +325,7 @@ void Renderer::expand(const PipeOperator& p) {
             order_by(p.order_by);
             return;
         case PipeOp::SetOperation:
+            set_side(p.side);
             switch (p.set_op) {
                 case SetOperator::Union: t(" UNION"); break;
                 case SetOperator::Intersect: t(" INTERSECT"); break;
@@ -317,6 +333,7 @@ void Renderer::expand(const PipeOperator& p) {
                 case SetOperator::Minus: t(" MINUS"); break;
             }
             set_quantifier(p.quantifier);
+            set_matching(p.corresponding, p.strict, p.match_columns);
             for (std::size_t i = 0; i < p.queries.size(); ++i) {
                 t(i > 0 ? ", (" : " (");
                 n(p.queries[i]);
@@ -501,8 +518,7 @@ void Renderer::expand(const ParenQuery& node) {
 
 void Renderer::expand(const SetOperation& s) {
     n(s.left);
-    static constexpr std::string_view kSides[] = {"", " INNER", " LEFT", " LEFT OUTER", " FULL", " FULL OUTER"};
-    t(kSides[static_cast<int>(s.side)]);
+    set_side(s.side);
     switch (s.op) {
         case SetOperator::Union: t(" UNION"); break;
         case SetOperator::Intersect: t(" INTERSECT"); break;
@@ -510,12 +526,7 @@ void Renderer::expand(const SetOperation& s) {
         case SetOperator::Minus: t(" MINUS"); break;
     }
     set_quantifier(s.quantifier);
-    if (s.corresponding) t(s.strict ? " STRICT CORRESPONDING" : " CORRESPONDING");
-    if (!s.match_columns.empty()) {
-        t(s.corresponding ? " BY (" : " ON (");
-        idents(s.match_columns);
-        t(")");
-    }
+    set_matching(s.corresponding, s.strict, s.match_columns);
     t(" ");
     n(s.right);
 }

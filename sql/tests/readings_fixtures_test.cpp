@@ -181,6 +181,44 @@ TEST(SqlFixtureReadings, LimitPercent) {
     }
 }
 
+// Pipe set operations take the same column matching as the others, and every pipe
+// list may end in a comma.
+TEST(SqlFixtureReadings, PipeSetOperationsAndTrailingCommas) {
+    const struct {
+        const char* sql;
+        const char* dump;
+        const char* rendering;
+    } cases[] = {
+        {"from t |> left outer union all corresponding by (a) (select 1), (select 2),",
+         "(Query (Select from_first from=1 (FromItem (Table name=t))) (Pipe SET_OPERATION UNION ALL left_outer "
+         "corresponding match=a (Query (Select items=1 (SelectItem expr (Literal Number 1)))) (Query (Select items=1 "
+         "(SelectItem expr (Literal Number 2))))))",
+         "FROM t |> LEFT OUTER UNION ALL CORRESPONDING BY (a) (SELECT 1), (SELECT 2)"},
+        {"from t |> order by x, y, |> drop a, b, |> rename a b, c as d, |> set a = 1,",
+         "(Query (Select from_first from=1 (FromItem (Table name=t))) (Pipe ORDER_BY (OrderByItem (Identifier x)) "
+         "(OrderByItem (Identifier y))) (Pipe DROP drop=a,b) (Pipe RENAME rename=a:b,c:d) (Pipe SET set=a (Literal "
+         "Number 1)))",
+         "FROM t |> ORDER BY x, y |> DROP a, b |> RENAME a AS b, c AS d |> SET a = 1"},
+        {"select a from x outer union all corresponding select a from y",
+         "(Query (SetOperation UNION ALL outer corresponding (Select items=1 from=1 (SelectItem expr (Identifier a)) "
+         "(FromItem (Table name=x))) (Select items=1 from=1 (SelectItem expr (Identifier a)) (FromItem (Table "
+         "name=y)))))",
+         "SELECT a FROM x OUTER UNION ALL CORRESPONDING SELECT a FROM y"},
+    };
+    for (const auto& c : cases) {
+        testing::Parsed parsed = testing::must_parse(c.sql);
+        const Query* q = testing::only_query(parsed);
+        ASSERT_NE(q, nullptr) << c.sql;
+        EXPECT_EQ(dump(*q), c.dump) << c.sql;
+        EXPECT_EQ(render(*q), c.rendering) << c.sql;
+        EXPECT_EQ(fuzz::check_sql(c.sql), "") << c.sql;
+    }
+    EXPECT_EQ(testing::parse_error("from t |> left outer join"),
+              "sql parser error: expected a table, a subquery or '(', found end of input at line 1 column 26");
+    EXPECT_EQ(testing::parse_error("from t |> union all (select 1),,"),
+              "sql parser error: expected '(', found ',' at line 1 column 32");
+}
+
 TEST(SqlFixtureReadings, OtherSides) {
     const struct {
         const char* sql;

@@ -99,3 +99,11 @@ select email, customer_id, signup_ts as created_at from __ref('stg_crm_b__custom
 select order_id, amount from __ref('stg_shop__orders')
 inner union distinct corresponding
 select amount, order_id from __ref('stg_pos__orders');
+
+-- Web and app sessions stacked by column name, then trimmed for the dashboard.
+from __ref('stg_web__sessions')
+|> select session_id, user_id, started_at, 'web' as channel,
+|> left outer union all corresponding (select session_id, user_id, started_at, 'app' as channel from __ref('stg_app__sessions')),
+|> drop user_id,
+|> order by started_at desc,
+|> limit 1000;
