@@ -593,6 +593,7 @@ private:
     NodeList<Ident> parse_ident_or_paren_ident_list(bool& parens);
     bool at_bare_column_alias() const noexcept;
     bool at_transform_format() const noexcept;
+    bool special_call_syntax() const noexcept;
     std::string_view parse_transform_format();
     bool keyword_alias_at_end(const Token& t) const noexcept;
     Pos take_qualified_wildcard(NodeList<Ident>& qualifier);

@@ -411,9 +411,11 @@ const Relation* Parser::parse_relation() {
         relation = parse_path_relation(path, /*unpivot=*/true, pos);
     } else if (t.kind == Tok::Word && peek(1).kind == Tok::LParen &&
                (t.kw == Kw::SUBSTRING || t.kw == Kw::SUBSTR || t.kw == Kw::TRIM || t.kw == Kw::POSITION ||
-                t.kw == Kw::EXTRACT)) {
+                t.kw == Kw::EXTRACT) &&
+               special_call_syntax()) {
         // Postgres calls any function in FROM, also those with a grammar of their own:
-        // FROM substring('Thomas' FROM 2 FOR 3).
+        // FROM substring('Thomas' FROM 2 FOR 3). Written as plain calls they stay
+        // table functions, as before.
         FunctionRelation* function = make<FunctionRelation>(pos);
         function->call = parse_prefix();
         function->alias = parse_table_alias_opt(/*typed_columns=*/true);
@@ -531,6 +533,26 @@ const Expr* Parser::parse_relation_call() {
     const Expr* call = parse_prefix();
     if (!call->is<Function>()) fail_expected("'('");
     return call;
+}
+
+// Whether the parentheses after the word at the cursor hold FROM, FOR, IN, BOTH,
+// LEADING or TRAILING at their own level: SUBSTRING's, TRIM's, POSITION's or EXTRACT's
+// grammar rather than a plain argument list.
+bool Parser::special_call_syntax() const noexcept {
+    int depth = 0;
+    for (std::size_t k = pos_ + 1;; ++k) {
+        const Token& t = toks_[k];
+        if (t.kind == Tok::End || t.kind == Tok::Error) return false;
+        if (t.kind == Tok::LParen) {
+            ++depth;
+        } else if (t.kind == Tok::RParen) {
+            if (--depth == 0) return false;
+        } else if (depth == 1 && t.kind == Tok::Word &&
+                   (t.kw == Kw::FROM || t.kw == Kw::FOR || t.kw == Kw::IN || t.kw == Kw::BOTH || t.kw == Kw::LEADING ||
+                    t.kw == Kw::TRAILING)) {
+            return true;
+        }
+    }
 }
 
 const Relation* Parser::parse_unnest() {

@@ -264,6 +264,9 @@ TEST(SqlFixtureReadings, OtherSides) {
               "(Select items=4 (SelectItem expr (Binary < (Identifier a) (Unary - (Literal Number 1)))) (SelectItem expr "
               "(Binary < (Identifier b) (Unary + (Literal Number 1)))) (SelectItem expr (Binary <=> (Identifier c) "
               "(Identifier d))) (SelectItem expr (Binary <> (Identifier e) (Identifier f))))");
+    // SUBSTRING, TRIM, ... written as plain calls in FROM stay table functions.
+    EXPECT_EQ(dump(*testing::must_parse("select * from trim(x) t").statements()[0]->query->body),
+              "(Select items=1 from=1 (SelectItem wildcard) (FromItem (Table name=trim args=1 alias=t (Identifier x))))");
     // Factorial stays DuckDB's postfix operator, and INNER before JOIN a join.
     EXPECT_EQ(dump(*testing::must_parse("select 5! from t").statements()[0]->query->body),
               "(Select items=1 from=1 (SelectItem expr (Unary ! (Literal Number 5))) (FromItem (Table name=t)))");
