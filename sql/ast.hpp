@@ -1267,6 +1267,9 @@ struct Wildcard : NodeOf<NodeKind::Wildcard, Expr> {
 // t.* as a function argument.
 struct QualifiedWildcard : NodeOf<NodeKind::QualifiedWildcard, Expr> {
     ObjectName qualifier;
+    // BigQuery's star after an expression that yields a struct, as a call's argument
+    // (COUNT(f(x).*)); `qualifier` is then empty.
+    const Expr* base = nullptr;
     const WildcardOptions* options = nullptr;  // {t.* EXCLUDE (c)}, COLUMNS(t.* EXCLUDE (c))
 };
 

@@ -692,6 +692,7 @@ public:
                 return;
             case NodeKind::QualifiedWildcard:
                 name("qualifier", static_cast<const QualifiedWildcard&>(node).qualifier);
+                present(static_cast<const QualifiedWildcard&>(node).base, "base");
                 wildcard_options(static_cast<const QualifiedWildcard&>(node).options);
                 return;
             case NodeKind::NamedArgument: {

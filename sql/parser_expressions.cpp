@@ -1197,7 +1197,18 @@ const Expr* Parser::parse_call_arg() {
             return lambda;
         }
     }
-    return parse_expr(0);
+    const Expr* arg = parse_expr(0);
+    if (at(Tok::Dot) && peek(1).kind == Tok::Star && yields_struct_star(*arg)) {
+        // BigQuery's star after an expression, wherever t.* stands: COUNT(f(x).*),
+        // TO_JSON((x).*), COLUMNS(s.arr[0].*).
+        QualifiedWildcard* wildcard = make<QualifiedWildcard>(arg->pos);
+        wildcard->base = arg;
+        advance();
+        advance();
+        wildcard->options = parse_wildcard_options();
+        return wildcard;
+    }
+    return arg;
 }
 
 // name ( [DISTINCT|ALL] args [ORDER BY ...] [LIMIT n] [IGNORE|RESPECT NULLS] )

@@ -421,6 +421,7 @@ void Renderer::expand(const DatePart& d) {
 }
 
 void Renderer::expand(const QualifiedWildcard& node) {
+    if (node.base) n(node.base);
     name(node.qualifier);
     t(".*");
     wildcard_options(node.options);

@@ -264,6 +264,7 @@ void append_children(const Node& node, std::vector<const Node*>& out) {
         case NodeKind::DatePart:
             return;
         case NodeKind::QualifiedWildcard:
+            add(static_cast<const QualifiedWildcard&>(node).base);
             wildcard_option_children(static_cast<const QualifiedWildcard&>(node).options, add);
             return;
         case NodeKind::Nested:

@@ -261,6 +261,13 @@ TEST(SqlReadings, BigQueryStructStarsAndChainedCalls) {
          "name))))) (SelectItem expr (Function a.f args=0)) (SelectItem expr (FieldAccess field=f (Nested (Identifier "
          "x)))) (SelectItem expr (Function substr chained args=3 over (Nested (Identifier s)) (Literal Number 2) "
          "(Literal Number 3) (WindowSpec))) (FromItem (Table name=t)))"},
+        // Wherever t.* stands: a call's arguments too.
+        {"select count(f(x).*), to_json((x).*), f(a.b[0].* except (c)), g(t.*) from t",
+         "(Select items=4 from=1 (SelectItem expr (Function count args=1 (QualifiedWildcard base (Function f args=1 "
+         "(Identifier x))))) (SelectItem expr (Function to_json args=1 (QualifiedWildcard base (Nested (Identifier "
+         "x))))) (SelectItem expr (Function f args=1 (QualifiedWildcard base except=c (Subscript index "
+         "(CompoundIdentifier a.b) (Literal Number 0))))) (SelectItem expr (Function g args=1 (QualifiedWildcard "
+         "qualifier=t))) (FromItem (Table name=t)))"},
         {"select testfunction(a).b.c, arr[offset(0)].name from t",
          "(Select items=2 from=1 (SelectItem expr (FieldAccess field=c (FieldAccess field=b (Function testfunction "
          "args=1 (Identifier a))))) (SelectItem expr (FieldAccess field=name (Subscript index (Identifier arr) "
@@ -303,6 +310,7 @@ TEST(SqlReadings, BigQueryStructStarsAndChainedCalls) {
     } errors[] = {
         {"select a + f(x).* from t", "sql parser error: expected ';' or end of input, found '.' at line 1 column 16"},
         {"select f(x).* as w from t", "sql parser error: expected ';' or end of input, found as at line 1 column 15"},
+        {"select f(a + g(x).*) from t", "sql parser error: expected ')', found '.' at line 1 column 18"},
         {"select f(x).g() from t", "sql parser error: expected ';' or end of input, found '(' at line 1 column 14"},
         {"select * from t pivot (sum(a) as 1 for b in (1))",
          "sql parser error: expected an identifier, found 1 at line 1 column 34"},

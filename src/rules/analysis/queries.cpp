@@ -87,7 +87,7 @@ std::optional<std::string_view> macro_function_name(const sql::Relation& relatio
     return std::nullopt;
 }
 
-bool is_simple_select(const sql::Select& select) {
+bool is_simple_select(const sql::Select& select, bool struct_stars) {
     if (select.projection.empty()) return false;
     if (select.where != nullptr || select.having != nullptr || select.qualify != nullptr) return false;
     if (select.group_by.kind != sql::GroupByKind::None || !select.group_by.exprs.empty()) return false;
@@ -98,9 +98,10 @@ bool is_simple_select(const sql::Select& select) {
     if (select.projection.size() == 1) {
         const sql::SelectItem& item = *select.projection[0];
         // A star after an expression (f(x).*, a[0].*) computes the struct whose fields
-        // it selects: that is no pass-through of the source's columns.
+        // it selects: that is no pass-through of the source's columns, except where the
+        // caller reads it as a star (struct_stars).
         if (item.item_kind == sql::SelectItemKind::Wildcard ||
-            (item.item_kind == sql::SelectItemKind::QualifiedWildcard && item.base == nullptr))
+            (item.item_kind == sql::SelectItemKind::QualifiedWildcard && (item.base == nullptr || struct_stars)))
             return true;
     }
     for (const sql::SelectItem* item : select.projection) {
@@ -111,7 +112,7 @@ bool is_simple_select(const sql::Select& select) {
     return true;
 }
 
-bool is_passthrough_select(const sql::Query& query) {
+bool is_passthrough_select(const sql::Query& query, bool struct_stars) {
     const auto* select = query.body->as<sql::Select>();
     if (select == nullptr) return false;
     const sql::TableRelation* table = single_from_table(*select);
@@ -119,7 +120,7 @@ bool is_passthrough_select(const sql::Query& query) {
     // LIMIT, OFFSET and FETCH all live in the limit clause. Pipe operators (|> WHERE,
     // |> AGGREGATE, ...) reshape the rows after the SELECT.
     if (query.with != nullptr || query.has_order_by() || query.limit != nullptr || !query.pipes.empty()) return false;
-    return is_simple_select(*select);
+    return is_simple_select(*select, struct_stars);
 }
 
 std::vector<const sql::Query*> collect_queries(const sql::Query& query) {
@@ -167,6 +168,7 @@ std::vector<CteSummary> summarise_ctes(sql::NodeList<const sql::Cte*> ctes) {
         summary.position = cte->name.pos;
         summary.cte = cte;
         summary.passthrough = is_passthrough_select(*cte->query);
+        summary.import_passthrough = is_passthrough_select(*cte->query, /*struct_stars=*/true);
         // The references of the rendered query: comments are gone and calls carry the
         // renderer's spacing.
         rendered.clear();
@@ -177,7 +179,7 @@ std::vector<CteSummary> summarise_ctes(sql::NodeList<const sql::Cte*> ctes) {
         } else {
             if (references.size() > 1) summary.issues.push_back(ImportIssue::MultipleDependencies);
             if (logical_seen) summary.issues.push_back(ImportIssue::AfterLogical);
-            if (!summary.passthrough) summary.issues.push_back(ImportIssue::TransformationLogic);
+            if (!summary.import_passthrough) summary.issues.push_back(ImportIssue::TransformationLogic);
             summary.imports = std::move(references);
         }
         summaries.push_back(std::move(summary));

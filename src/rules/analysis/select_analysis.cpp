@@ -232,8 +232,9 @@ std::optional<SelectAnalysis> scan_select_joins(const sql::Query& query, const s
     }
     if (!with_comparisons) return analysis;
     for (const sql::SelectItem* item : select->projection) {
-        // The expression before a star (f(x).*) is computed like any projected one.
-        if (item->base != nullptr) scan_case_conditions(*item->base, sink);
+        // Star items, bare or qualified, are skipped, also a star after an expression
+        // ((case when ... end).*, f(x).*): the decisions read are the values a SELECT
+        // projects, and a star projects the fields of what comes before it.
         if (item->item_kind != sql::SelectItemKind::Expr && item->item_kind != sql::SelectItemKind::AliasedExpr) continue;
         if (item->expr != nullptr) scan_case_conditions(*item->expr, sink);
     }

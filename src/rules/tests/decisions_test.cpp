@@ -126,6 +126,9 @@ TEST(NumericDecisions, WrittenNumbers) {
         {"select amount > 100 as big from t", {}, {}},
         {"select case when amount > 100 then 1 end as big from t", {}, {"QVRTH002 1:18"}},
         {"select case when amount > 1 then 100 end as big from t", {}, {}},
+        // Star items are skipped, bare or qualified, also a star after an expression.
+        {"select (case when amount > 100 then s end).* from t", {}, {}},
+        {"select f(case when amount > 100 then s end).* except (a), t.* from t", {}, {}},
         // A CASE in an outer CASE's condition is met twice, at the same position.
         {"select case when (case when amount > 100 then 1 end) = 1 then 0 end from t",
          {},

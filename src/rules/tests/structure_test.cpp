@@ -72,6 +72,9 @@ TEST(SingleTerminalSelect, ReadsTheFinalCteAndAddsNothing) {
         {two + "select * from b", {}},
         {"with a as (" + kImport + ") select id, id + 1 as n from a", logic},
         {"with a as (" + kImport + ") select id, a.name as n from a", {}},
+        // A star after an expression is a star, as t.* is.
+        {"with a as (" + kImport + ") select f(a.payload).* from a", {}},
+        {"with a as (" + kImport + ") select (a.payload).* from a", {}},
         {"with a as (" + kImport + ") select * from a where x", logic},
         {"with a as (" + kImport + ") select count(*) from a", logic},
         {"with a as (" + kImport + ") select * from a |> where x", logic},
@@ -111,6 +114,9 @@ TEST(DependencyImports, EveryCallInItsOwnImportCteBeforeTheLogic) {
         {"with src as (select * from __source('crm','acct')) select * from src", coverage},
         {"-- __ref('a')\nwith src as (select * from __ref('a')) select * from src", coverage},
         {"with src as (select * from __ref('a')) select * from src where exists (select 1 from __ref('b'))", coverage},
+        // An import CTE may select a star after an expression (BigQuery's f(x).*).
+        {"with s as (select f(x).* from __ref('a')) select * from s", {}},
+        {"with s as (select (x).* except (y) from __ref('a')) select * from s", {}},
         // Case does not matter: both sides are lowered.
         {"with src as (select * from __REF('Orders')) select * from src", {}},
         {"select 1", {}},
