@@ -122,14 +122,12 @@ public:
     }
     // The end of the name characters from `k` on.
     std::size_t word_end(std::size_t k) const {
-        for (;;) {
-            while (k < n_ && is_ident_part(static_cast<unsigned char>(s_[k]))) ++k;
-            if (k < n_ && (kClasses[static_cast<unsigned char>(s_[k])] & kMaybeSpace) && !unicode_space(k)) {
-                ++k;
-                continue;
-            }
-            return k;
+        while (k < n_) {
+            std::uint8_t cls = kClasses[static_cast<unsigned char>(s_[k])];
+            if (!(cls & kIdentPart) && (!(cls & kMaybeSpace) || unicode_space(k))) break;
+            ++k;
         }
+        return k;
     }
 
     Tokens run() {
