@@ -76,30 +76,29 @@ void write_rule_metadata_list(const std::vector<RuleMetadata>& entries, std::str
 
 namespace {
 
-// The exact length of the result's text, so that it is written into one buffer that
-// never grows (a result can be larger than the request it answers).
-std::size_t evaluation_result_size(const EvaluationResult& result) {
+// Room for the result's text, so that it is written into one buffer that does not
+// grow (a result can be larger than the request it answers): every text's bytes with
+// a sixteenth more for escapes (a double quote in a message is two bytes), which a
+// result escapes far less than that; one that does grows its buffer once.
+std::size_t evaluation_result_room(const EvaluationResult& result) {
     constexpr std::string_view kFixed =
-        R"({"version":,"faults":[],"evaluated_models":,"cache_hits":,"cache_misses":,"ruleset_fingerprint":})";
-    constexpr std::string_view kFaultFixed = R"({"code":,"path":,"line":,"column":,"message":,"remediation":})";
-    std::size_t size = kFixed.size() + json::written_u64_size(result.version) +
-                       json::written_u64_size(result.evaluated_models) + json::written_u64_size(result.cache_hits) +
-                       json::written_u64_size(result.cache_misses) +
-                       json::written_string_size(result.ruleset_fingerprint);
-    for (const Fault& fault : result.faults)
-        size += kFaultFixed.size() + 1 /* comma */ + json::written_string_size(fault.code) +
-                json::written_string_size(fault.path) + json::written_u64_size(fault.line) +
-                json::written_u64_size(fault.column) + json::written_string_size(fault.message) +
-                json::written_string_size(fault.remediation);
-    return size;
+        R"({"version":,"faults":[],"evaluated_models":,"cache_hits":,"cache_misses":,"ruleset_fingerprint":""})";
+    constexpr std::string_view kFaultFixed =
+        R"(,{"code":"","path":"","line":,"column":,"message":"","remediation":""})";
+    std::size_t texts = result.ruleset_fingerprint.size();
+    std::size_t fixed = kFixed.size() + 4 * 20;
+    for (const Fault& fault : result.faults) {
+        texts += fault.code.size() + fault.path.size() + fault.message.size() + fault.remediation.size();
+        fixed += kFaultFixed.size() + json::written_u64_size(fault.line) + json::written_u64_size(fault.column);
+    }
+    return fixed + texts + texts / 16;
 }
 
 }  // namespace
 
 std::string evaluation_result_json(const EvaluationResult& result) {
     std::string out;
-    const std::size_t size = evaluation_result_size(result);
-    out.reserve(size);
+    out.reserve(evaluation_result_room(result));
     write_evaluation_result(result, out);
     return out;
 }
