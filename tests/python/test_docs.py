@@ -1,0 +1,184 @@
+"""The pages in docs/ against the engine: the configuration keys and defaults against
+load_config_json, the request's records against the reader's own lists of keys, the
+custom host's example end to end, and the rule catalogue against catalogue_json()."""
+import json
+import pathlib
+import re
+import sys
+import tomllib
+
+import pytest
+
+import _vesk_native as native
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+DOCS = ROOT / "docs"
+sys.path.insert(0, str(DOCS))
+import rules_page  # noqa: E402
+
+
+def sections(page):
+    """Each '#'-heading of a page with the text below it, up to the next heading."""
+    text = (DOCS / page).read_text(encoding="utf-8")
+    parts = re.split(r"^(#+ .*)$", text, flags=re.M)
+    return {parts[i].lstrip("#").strip(): parts[i + 1] for i in range(1, len(parts), 2)}
+
+
+def tables(text):
+    """The tables of a text, each a list of rows (lists of cells), without header rows."""
+    found, current = [], []
+    for line in text.splitlines() + [""]:
+        if line.startswith("|"):
+            current.append([cell.strip() for cell in line.strip().strip("|").split(" | ")])
+        elif current:
+            found.append(current[2:])
+            current = []
+    return found
+
+
+def keys(rows):
+    return [re.fullmatch(r"`([^`]+)`", row[0]).group(1) for row in rows]
+
+
+def expected_keys(request, reader=native.evaluate_json):
+    """The keys a record has, in order, from the reader's message for an unknown key."""
+    with pytest.raises(ValueError) as raised:
+        reader(json.dumps(request))
+    expectation = re.search(r"unknown field `zz`, expected (.*) at line", str(raised.value)).group(1)
+    return re.findall(r"`([^`]+)`", expectation)
+
+
+# ---- configuration.md ------------------------------------------------------------------
+
+def default_config(tmp_path):
+    (tmp_path / "velmoric_project.toml").write_text('[project]\nname = "p"\n')
+    return json.loads(native.load_config_json(str(tmp_path)))
+
+
+def test_the_vesk_table_lists_every_key_with_its_default(tmp_path):
+    [rows] = tables(sections("configuration.md")["The `vesk` table"])
+    defaults = default_config(tmp_path)
+    assert keys(rows) == list(defaults)
+    for row in rows:
+        key, default = keys([row])[0], re.fullmatch(r"`(.*)`", row[2]).group(1)
+        assert tomllib.loads(f"value = {default}")["value"] == defaults[key], key
+
+
+def test_the_thresholds_are_the_ones_the_configuration_accepts(tmp_path):
+    [rows] = tables(sections("configuration.md")["`thresholds`"])
+    names = keys(rows)
+    assert len(names) == len(set(names)) == 10
+    lines = "\n".join(f"{name} = 3" for name in names)
+    (tmp_path / "velmoric_project.toml").write_text(f"[vesk.thresholds]\n{lines}\n")
+    assert json.loads(native.load_config_json(str(tmp_path)))["thresholds"] == {name: 3 for name in names}
+    (tmp_path / "velmoric_project.toml").write_text("[vesk.thresholds]\nmin_rows = 3\n")
+    with pytest.raises(ValueError, match="unknown vesk thresholds: min_rows"):
+        native.load_config_json(str(tmp_path))
+
+
+@pytest.mark.parametrize("section, probe", [
+    ("`threshold_overrides`", {"threshold_overrides": [{"zz": 1}]}),
+    ("`rule_exceptions`", {"rule_exceptions": [{"zz": 1}]}),
+    ("`rule_ignores`", {"rule_ignores": [{"zz": 1}]}),
+    ("`select_star_allow`", {"select_star_allow": [{"zz": 1}]}),
+    ("`sql_tests`", {"sql_tests": {"zz": 1}}),
+    ("`layout`", {"layout": {"zz": 1}}),
+    ("`cache`", {"cache": {"zz": 1}}),
+])
+def test_each_table_of_the_vesk_table_lists_its_keys(section, probe):
+    [rows] = tables(sections("configuration.md")[section])
+    assert keys(rows) == expected_keys({"config": probe})
+
+
+def test_the_defaults_of_the_inner_tables(tmp_path):
+    defaults = default_config(tmp_path)
+    page = sections("configuration.md")
+    for section in ("`sql_tests`", "`layout`"):
+        [rows] = tables(page[section])
+        for row in rows:
+            value = re.fullmatch(r"`(.*)`", row[2]).group(1)
+            assert tomllib.loads(f"value = {value}")["value"] == defaults[section.strip("`")][keys([row])[0]]
+    [rows] = tables(page["`cache`"])
+    assert {key: tomllib.loads(f"value = {row[2].strip('`')}")["value"]
+            for key, row in zip(keys(rows), rows)} == defaults["cache"]
+
+
+# ---- request.md ------------------------------------------------------------------------
+
+RECORDS = {
+    "request": {"zz": 1},
+    "model": {"models": [{"zz": 1}]},
+    "reference": {"models": [{"references": [{"zz": 1}]}]},
+    "column": {"models": [{"columns": [{"zz": 1}]}]},
+    "declaration": {"public_enums": [{"zz": 1}]},
+    "sql test": {"sql_tests": [{"zz": 1}]},
+    "scenario": {"sql_scenarios": [{"zz": 1}]},
+    "scope index": {"scope_index": {"zz": 1}},
+    "custom rule": {"custom_rules": [{"zz": 1}]},
+}
+
+
+def test_every_record_of_the_request_is_listed_key_by_key():
+    listed = [keys(rows) for rows in tables((DOCS / "request.md").read_text(encoding="utf-8"))]
+    for record, probe in RECORDS.items():
+        # A column's `type` is also read as `data_type`, which the page says in words.
+        assert [key for key in expected_keys(probe) if key != "data_type"] in listed, record
+    assert "`data_type` is accepted as another name for `type`" in (DOCS / "request.md").read_text()
+
+
+def test_the_result_and_the_example_request(tmp_path):
+    page = sections("request.md")
+    example = re.search(r"```json\n(.*?)```", page["The evaluation request and its facts"], re.S).group(1)
+    request = json.loads(example.replace("/home/me/shop", str(tmp_path)))
+    result = json.loads(native.evaluate_json(json.dumps(request)))
+    [rows] = tables(page["The result"])
+    assert keys(rows) == list(result)
+    assert result["evaluated_models"] == 1 and result["faults"] == []
+
+
+# ---- custom-host.md --------------------------------------------------------------------
+
+def test_the_custom_host_page_runs_as_written(tmp_path):
+    page = sections("custom-host.md")
+    [host_rows] = tables(page["Starting it"])
+    assert keys(host_rows) == expected_keys({"custom_host": {"zz": 1}})
+    host = re.search(r"```python\n(.*?)```", page["A minimal host"], re.S).group(1)
+    request_text = re.findall(r"```json\n(.*?)```", page["A minimal host"], re.S)[-1]
+    (tmp_path / "checks").mkdir()
+    (tmp_path / "checks" / "host.py").write_text(host, encoding="utf-8")
+    (tmp_path / "models").mkdir()
+    long_line = "select 1 as one" + " " * 110 + "-- and a long comment"
+    (tmp_path / "models" / "wide.sql").write_text(f"-- short\n{long_line}\n", encoding="utf-8")
+    request = json.loads(request_text.replace("/home/me/shop", str(tmp_path)))
+    request["custom_host"]["program"] = sys.executable
+    result = json.loads(native.evaluate_json(json.dumps(request)))
+    assert [(f["code"], f["path"], f["line"], f["column"]) for f in result["faults"]] == [
+        ("XQVRTA002", "models/wide.sql", 2, 121)]
+    # The request line the page shows is what the host gets, keys sorted, compact.
+    shown = re.search(r"```json\n(.*?)```", page["The exchange"], re.S).group(1).strip()
+    assert shown == json.dumps(json.loads(shown), sort_keys=True, separators=(",", ":"))
+
+
+# ---- rules.md --------------------------------------------------------------------------
+
+CATALOGUE = json.loads(native.catalogue_json())
+
+
+def test_the_rule_page_is_what_its_script_writes_from_the_catalogue():
+    assert sorted(rules_page.RULES) == [rule["code"] for rule in CATALOGUE["rules"]]
+    assert (DOCS / "rules.md").read_text(encoding="utf-8") == rules_page.render(CATALOGUE), (
+        "docs/rules.md is stale: python docs/rules_page.py > docs/rules.md")
+
+
+@pytest.mark.parametrize("code", sorted(rules_page.RULES))
+def test_each_rule_fires_on_its_example_and_not_on_its_counterexample(code):
+    _, fires, passes = rules_page.RULES[code]
+    for case, expected in ((fires, True), (passes, False)):
+        result = json.loads(native.evaluate_json(json.dumps(rules_page.request_of(code, case, sys.executable))))
+        assert any(fault["code"] == code for fault in result["faults"]) == expected, (code, result["faults"])
+
+
+def test_the_readme_links_every_page():
+    readme = (ROOT / "README.md").read_text(encoding="utf-8")
+    for page in ("configuration.md", "request.md", "custom-host.md", "rules.md"):
+        assert f"(docs/{page})" in readme, page
