@@ -159,6 +159,15 @@ def test_the_custom_host_page_runs_as_written(tmp_path):
     assert shown == json.dumps(json.loads(shown), sort_keys=True, separators=(",", ":"))
 
 
+# ---- skills.md ------------------------------------------------------------------------
+
+def test_the_skill_page_example_runs_and_its_states_are_the_module_s():
+    page = sections("skills.md")["Skill documents"]
+    exec(re.search(r"```python\n(.*?)```", page, re.S).group(1), {})
+    [rows] = tables(page)
+    assert sorted(keys(rows)) == sorted(["fresh", "missing", "unowned", "stale", "divergent", "malformed"])
+
+
 # ---- rules.md --------------------------------------------------------------------------
 
 CATALOGUE = json.loads(native.catalogue_json())
@@ -180,5 +189,5 @@ def test_each_rule_fires_on_its_example_and_not_on_its_counterexample(code):
 
 def test_the_readme_links_every_page():
     readme = (ROOT / "README.md").read_text(encoding="utf-8")
-    for page in ("configuration.md", "request.md", "custom-host.md", "rules.md"):
+    for page in ("configuration.md", "request.md", "custom-host.md", "rules.md", "skills.md"):
         assert f"(docs/{page})" in readme, page
