@@ -632,6 +632,7 @@ struct TimeTravel {
 
 // A named table, or a table-function call when `has_args`: __ref('x').
 struct TableRelation : NodeOf<NodeKind::TableRelation, Relation> {
+    bool stream = false;  // Databricks: FROM STREAM live.events, STREAM read_files(...)
     ObjectName name;
     bool has_args = false;
     NodeList<const Expr*> args;

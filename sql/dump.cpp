@@ -445,6 +445,7 @@ public:
             }
             case NodeKind::TableRelation: {
                 const auto& t = static_cast<const TableRelation&>(node);
+                flag(t.stream, "stream");
                 name("name", t.name);
                 if (t.has_args) word("args=" + std::to_string(t.args.size()));
                 flag(t.with_ordinality, "with_ordinality");

@@ -709,7 +709,7 @@ private:
 
     bool parse_with_ordinality() { return accept_kw_pair(Kw::WITH, Kw::ORDINALITY); }
     const Relation* parse_unnest();
-    const Relation* parse_table_relation();
+    const Relation* parse_table_relation(bool stream = false);
     bool at_partiql_unpivot() const noexcept {
         if (!at_kw(Kw::UNPIVOT)) return false;
         const Token& name = peek(1);

@@ -420,6 +420,12 @@ const Relation* Parser::parse_relation() {
         function->call = parse_prefix();
         function->alias = parse_table_alias_opt(/*typed_columns=*/true);
         relation = function;
+    } else if (t.kind == Tok::Word && t.length == 6 && is_name_token(peek(1)) &&
+               (peek(2).kind == Tok::Dot || peek(2).kind == Tok::LParen) && ascii_iequals(text(t), "STREAM")) {
+        // Databricks reads a table or a table function as a stream: STREAM live.events,
+        // STREAM read_files(...). A table named stream with an alias is never followed
+        // by "." or "(" (STREAM(x) itself stays the call of stream).
+        relation = parse_table_relation(/*stream=*/true);
     } else if (is_name_token(t) || (t.kind == Tok::Placeholder && (text(t)[0] == '@' || text(t)[1] == '{'))) {
         // A Snowflake stage (@stage/path) is read as a table named by its reference,
         // and a template parameter (${catalog}.sch.t) as a name part.
@@ -578,8 +584,11 @@ const Relation* Parser::parse_unnest() {
     return unnest;
 }
 
-const Relation* Parser::parse_table_relation() {
+// With `stream`, at STREAM (the relation begins there).
+const Relation* Parser::parse_table_relation(bool stream) {
     TableRelation* table = make<TableRelation>(peek().pos());
+    table->stream = stream;
+    if (stream) advance();
     if (peek().kind == Tok::Word && reserved_in_expression(peek().kw)) fail_expected("a table name");
     table->name = table_name(at(Tok::Placeholder) ? take_ident() : dashed_name_part());
     // A name written with subscripts, or a dotted name whose first part is a relation
@@ -587,8 +596,10 @@ const Relation* Parser::parse_table_relation() {
     // FROM t, t.items): never a table. When that relation is a table without an alias
     // whose name is the first part ("from sales join sales.returns r"), the name reads
     // as a table in a schema of that name just as well: an error.
-    bool navigation = at(Tok::LBracket);
-    if (!navigation && table->name.size() >= 2 && !at(Tok::LParen) && table->name[0].quote != QuoteStyle::Single) {
+    // After STREAM the name is always a table's.
+    bool navigation = !stream && at(Tok::LBracket);
+    if (!stream && !navigation && table->name.size() >= 2 && !at(Tok::LParen) &&
+        table->name[0].quote != QuoteStyle::Single) {
         ScopeMatch match = in_from_scope(table->name[0]);
         if (match == ScopeMatch::TableName) {
             std::string written(table->name[0].value);

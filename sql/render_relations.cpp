@@ -185,6 +185,7 @@ void Renderer::expand(const Join& j) {
 }
 
 void Renderer::expand(const TableRelation& r) {
+    if (r.stream) t("STREAM ");
     name(r.name);
     if (r.has_args) {
         t("(");

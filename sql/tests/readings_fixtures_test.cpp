@@ -117,6 +117,14 @@ const testing::BodyGolden kGoldens[] = {
      "(Select items=4 from=1 (SelectItem expr (TypedString type=<jsonb> '{}')) (SelectItem expr (TypedString "
      "type=<uuid> 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11')) (SelectItem expr (TypedString type=<point> '(1,2)')) "
      "(SelectItem expr (Identifier path)) (FromItem (Table name=t)))"},
+    // Databricks' streaming reads; STREAM(x) stays a call and a table named stream keeps
+    // its alias.
+    {"select * from stream live.events e, stream read_files('gs://b/x', format => 'avro'), stream(live.t), "
+     "stream s, stream",
+     "(Select items=1 from=5 (SelectItem wildcard) (FromItem (Table stream name=live.events alias=e)) (FromItem "
+     "(Table stream name=read_files args=2 (Literal String 'gs://b/x') (NamedArgument name=format => (Literal "
+     "String 'avro')))) (FromItem (Table name=stream args=1 (CompoundIdentifier live.t))) (FromItem (Table "
+     "name=stream alias=s)) (FromItem (Table name=stream)))"},
     // Snowflake's quoted stage names, and a stage location with its options.
     {"select * from @\"my stage\"/dir s, '@loc/f.csv' (file_format => 'csv') t",
      "(Select items=1 from=2 (SelectItem wildcard) (FromItem (Table name=@\"my stage\"/dir alias=s)) (FromItem (Table "

@@ -33,3 +33,14 @@ select transform (user_id, raw_agent)
     using 'python parse_agent.py'
     as (user_id bigint, browser string, os string)
 from __ref('stg_events__exploded');
+
+-- A streaming bronze table over newly landed files, and the silver table read as a stream.
+select
+    e.value:event_id::string as event_id,
+    e.value:ts::timestamp as event_ts,
+    current_timestamp() as ingested_at
+from stream read_files('s3://landing/events/', format => 'json') as e;
+
+select s.event_id, s.event_ts, d.device_type
+from stream live.silver_events as s
+left join live.dim_devices as d on d.device_id = s.device_id;
