@@ -189,6 +189,7 @@ std::string_view unary_op_text(UnaryOp op) noexcept {
         case UnaryOp::Abs: return "@";
         case UnaryOp::Factorial: return "!";
         case UnaryOp::Variadic: return "VARIADIC";
+        case UnaryOp::OuterJoin: return "(+)";
     }
     return "";
 }

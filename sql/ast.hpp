@@ -976,13 +976,16 @@ struct PositionalColumn : NodeOf<NodeKind::PositionalColumn, Expr> {
     std::string_view text;  // as written: "#1"
 };
 
-enum class UnaryOp : std::uint8_t { Minus, Plus, Not, BitNot, Prior, ConnectByRoot, Unpack, Abs, Factorial, Variadic };
+enum class UnaryOp : std::uint8_t {
+    Minus, Plus, Not, BitNot, Prior, ConnectByRoot, Unpack, Abs, Factorial, Variadic, OuterJoin
+};
 // "-", "+", "NOT", "~", "PRIOR", "CONNECT_BY_ROOT", "*" (DuckDB's *COLUMNS(...)), "@"
 // (DuckDB's absolute value, @(x)), "!" (DuckDB's factorial, 5!), "VARIADIC" (Postgres:
-// f(VARIADIC arr) passes an array as the variadic parameter; a call argument only).
+// f(VARIADIC arr) passes an array as the variadic parameter; a call argument only),
+// "(+)" (the Oracle-style outer-join mark after a column: Snowflake, Redshift).
 std::string_view unary_op_text(UnaryOp op) noexcept;
-// Whether the operator follows its operand (only Factorial does).
-constexpr bool is_postfix(UnaryOp op) noexcept { return op == UnaryOp::Factorial; }
+// Whether the operator follows its operand (Factorial and OuterJoin).
+constexpr bool is_postfix(UnaryOp op) noexcept { return op == UnaryOp::Factorial || op == UnaryOp::OuterJoin; }
 
 // A prefix operator, or the postfix factorial (whose pos is then the start of its
 // operand). A leading minus stays an operator over its operand (a literal included);

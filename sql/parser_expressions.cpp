@@ -131,6 +131,8 @@ int Parser::infix_precedence() const noexcept {
         case Tok::QuestionDoubleColon:
         case Tok::LBracket:
             return kPrecPostfix;
+        case Tok::LParen:
+            return at_outer_join_mark() ? kPrecPostfix : 0;
         case Tok::Dot:
             return is_name_token(peek(1)) || positional_column(peek(1)) || tuple_index_follows() ? kPrecPostfix : 0;
         case Tok::Colon:
@@ -306,6 +308,17 @@ const Expr* Parser::parse_infix(const Expr* left, int prec) {
         }
         case Tok::LBracket:
             return parse_subscript(left);
+        case Tok::LParen: {
+            // Oracle's outer-join mark after a column (Snowflake, Redshift: a.x = b.x (+)).
+            if (!left->is<Identifier>() && !left->is<CompoundIdentifier>()) fail_expected("an operator");
+            advance();
+            advance();
+            advance();
+            Unary* mark = make<Unary>(left->pos);
+            mark->op = UnaryOp::OuterJoin;
+            mark->operand = left;
+            return mark;
+        }
         case Tok::Dot: {
             advance();
             FieldAccess* access = make<FieldAccess>(left->pos);
@@ -1082,7 +1095,7 @@ const Expr* Parser::parse_name_expr() {
         peek().kind == Tok::Word && ascii_iequals(text(peek()), "DATE_PART"))
         return parse_extract();
     NodeList<Ident> parts = dotted_name(take_ident());
-    if (at(Tok::LParen)) return parse_function_call(parts, pos);
+    if (at(Tok::LParen) && !at_outer_join_mark()) return parse_function_call(parts, pos);
     if (parts.size() == 1) {
         Identifier* identifier = make<Identifier>(pos);
         identifier->ident = parts[0];

@@ -836,6 +836,10 @@ private:
     }
     SetSide parse_set_side();
     void parse_set_matching(SetQuantifier quantifier, bool& corresponding, bool& strict, NodeList<Ident>& columns);
+    // "(+)": Oracle's outer-join mark after a column.
+    bool at_outer_join_mark() const noexcept {
+        return at(Tok::LParen) && peek(1).kind == Tok::Plus && peek(2).kind == Tok::RParen;
+    }
     // Postgres's OPERATOR(schema.op) after an operand.
     bool at_operator_call() const noexcept {
         return peek().length == 8 && peek(1).kind == Tok::LParen && ascii_iequals(text(peek()), "OPERATOR");

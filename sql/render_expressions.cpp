@@ -98,7 +98,8 @@ void Renderer::expand(const PositionalColumn& node) {
 void Renderer::expand(const Unary& u) {
     if (is_postfix(u.op)) {
         n(u.operand);
-        t(unary_op_text(u.op));
+        // "x(+)" written together would read as a call of x.
+        t(u.op == UnaryOp::OuterJoin ? " (+)" : unary_op_text(u.op));
         return;
     }
     switch (u.op) {
@@ -122,6 +123,7 @@ void Renderer::expand(const Unary& u) {
         case UnaryOp::Abs: t("@"); break;  // its operand begins with "("
         case UnaryOp::Factorial: break;
         case UnaryOp::Variadic: t("VARIADIC "); break;
+        case UnaryOp::OuterJoin: break;
     }
     n(u.operand);
 }

@@ -125,6 +125,12 @@ const testing::BodyGolden kGoldens[] = {
      "(Table stream name=read_files args=2 (Literal String 'gs://b/x') (NamedArgument name=format => (Literal "
      "String 'avro')))) (FromItem (Table name=stream args=1 (CompoundIdentifier live.t))) (FromItem (Table "
      "name=stream alias=s)) (FromItem (Table name=stream)))"},
+    // Oracle's outer-join mark after a column (Snowflake, Redshift).
+    {"select t1.c1, t2.c2 from t1, t2 where t1.c1 = t2.c2 (+) and t2.c3(+) > 1",
+     "(Select items=2 from=2 where (SelectItem expr (CompoundIdentifier t1.c1)) (SelectItem expr "
+     "(CompoundIdentifier t2.c2)) (FromItem (Table name=t1)) (FromItem (Table name=t2)) (Binary AND (Binary = "
+     "(CompoundIdentifier t1.c1) (Unary (+) (CompoundIdentifier t2.c2))) (Binary > (Unary (+) "
+     "(CompoundIdentifier t2.c3)) (Literal Number 1))))"},
     // Snowflake's quoted stage names, and a stage location with its options.
     {"select * from @\"my stage\"/dir s, '@loc/f.csv' (file_format => 'csv') t",
      "(Select items=1 from=2 (SelectItem wildcard) (FromItem (Table name=@\"my stage\"/dir alias=s)) (FromItem (Table "
@@ -150,6 +156,7 @@ TEST(SqlFixtureReadings, Renderings) {
         // Spark's ! is NOT, rendered so; trailing commas are dropped.
         {"select !a from t where ! (b > 1)", "SELECT NOT a FROM t WHERE NOT (b > 1)"},
         {"select [1,], map {1: 2,}", "SELECT [1], MAP {1: 2}"},
+        {"select a from t, u where t.x = u.x(+)", "SELECT a FROM t, u WHERE t.x = u.x (+)"},
         {"select a <->b, x operator( pg_catalog . ~ )y", "SELECT a <-> b, x operator( pg_catalog . ~ ) y"},
     };
     for (const auto& c : cases) {
@@ -260,6 +267,8 @@ TEST(SqlFixtureReadings, OtherSides) {
         {"select transform (a) row format json using 'c' from t",
          "sql parser error: expected DELIMITED or SERDE, found json at line 1 column 33"},
         {"select {fn f(x) + 1}", "sql parser error: expected '}', found '+' at line 1 column 17"},
+        // The outer-join mark follows a column only.
+        {"select a from t where f(x) (+) = 1", "sql parser error: expected an operator, found '(' at line 1 column 28"},
         // OPERATOR needs its parentheses closed.
         {"select a operator(pg_catalog.~ b", "sql parser error: expected ')', found end of input at line 1 column 33"},
         // A bind variable is written against its colon.

@@ -91,3 +91,9 @@ from '@raw.landing.orders_stage/daily/' (file_format => 'json_fmt');
 select s.value:sku::string as sku, s.value:qty::number as qty
 from table(flatten(input => parse_json(:payload))) s sample (50)
 where {fn ucase(s.value:status::string)} = 'SHIPPED' and s.value:shipped_on::date >= {d '2024-01-01'};
+
+-- A legacy model's outer join in the WHERE clause.
+select o.order_id, o.amount, r.refund_amount
+from __ref('stg_orders') o, __ref('stg_refunds') r
+where o.order_id = r.order_id (+)
+    and r.refunded_at (+) >= '2024-01-01';
