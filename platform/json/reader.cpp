@@ -221,7 +221,7 @@ std::string Reader::error_text() const {
     return out;
 }
 
-Error Reader::take_error() { return Error{error_text()}; }
+Error Reader::take_error() { return make_error(error_text()); }
 
 // ---- Structure ----------------------------------------------------------------
 

@@ -767,7 +767,7 @@ Value to_value(const T& v) {
 template <JsonRecord T>
 Result<std::size_t> match_field(std::string_view key) {
     const int i = detail::match_index<T>(key);
-    if (i < 0) return Error{unknown_field(key, RecordInfo<T>::expected_keys)};
+    if (i < 0) return make_error(unknown_field(key, RecordInfo<T>::expected_keys));
     return static_cast<std::size_t>(i);
 }
 
@@ -784,7 +784,7 @@ Result<E> match_variant(std::string_view name) {
     const auto& names = enum_table<E>.names;
     for (std::size_t i = 0; i < names.size(); ++i)
         if (names[i] == name) return static_cast<E>(i);
-    return Error{unknown_variant(name, std::span<const std::string_view>(names))};
+    return make_error(unknown_variant(name, std::span<const std::string_view>(names)));
 }
 
 }  // namespace vesk::json

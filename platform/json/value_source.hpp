@@ -35,7 +35,7 @@ public:
     bool failed() const noexcept { return failed_; }
     const std::string& error_message() const noexcept { return message_; }
     std::string error_text() const { return message_; }
-    Error take_error() { return Error{std::move(message_)}; }
+    Error take_error() { return make_error(std::move(message_)); }
 
     bool fail_deferred(std::string message) { return fail(std::move(message)); }
     bool fail_value(std::string message) { return fail(std::move(message)); }

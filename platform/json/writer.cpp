@@ -151,14 +151,6 @@ void write_f64(std::string& out, double v) {
     write_u64(out, static_cast<std::uint64_t>(d.exponent < 0 ? -d.exponent : d.exponent));
 }
 
-void write_number(std::string& out, const Number& n) {
-    switch (n.kind) {
-        case Number::Kind::UInt: write_u64(out, n.u); break;
-        case Number::Kind::Int: write_i64(out, n.i); break;
-        case Number::Kind::Float: write_f64(out, n.f); break;
-    }
-}
-
 namespace {
 
 void write_scalar(std::string& out, const Value& v) {

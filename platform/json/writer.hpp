@@ -37,7 +37,6 @@ char* write_u64_at(char* to, std::uint64_t v) noexcept;
 void write_u64(std::string& out, std::uint64_t v);
 void write_i64(std::string& out, std::int64_t v);
 void write_f64(std::string& out, double v);
-void write_number(std::string& out, const Number& n);
 inline void write_bool(std::string& out, bool b) { out += b ? "true" : "false"; }
 inline void write_null(std::string& out) { out += "null"; }
 

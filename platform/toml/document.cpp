@@ -307,7 +307,7 @@ Result<void, ParseError> parse_into(std::string_view text, Document& out) {
 
 Result<Document> parse(std::string_view text) {
     Document doc;
-    if (auto parsed = parse_into(text, doc); !parsed.ok()) return Error{std::move(parsed).error().display};
+    if (auto parsed = parse_into(text, doc); !parsed.ok()) return make_error(std::move(parsed).error().display);
     return doc;
 }
 

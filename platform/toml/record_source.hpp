@@ -55,7 +55,7 @@ public:
     const std::string& error_path() const noexcept { return failed_path_; }
     // The display form: message, line feed, and the "in `{path}`" line when there is a path.
     std::string error_text() const;
-    Error take_error() { return Error{error_text()}; }
+    Error take_error() { return make_error(error_text()); }
 
     bool fail_deferred(std::string message) { return fail(std::move(message)); }
     bool fail_value(std::string message) { return fail(std::move(message)); }
