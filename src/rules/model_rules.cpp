@@ -140,7 +140,7 @@ Result<std::vector<facts::Fault>> evaluate_model_rules(const ModelRuleContext& c
     // The analysis every block shares, computed once.
     const std::vector<std::string> macro_references = extract_macro_references(model.query_sql);
     const std::vector<CteSummary> ctes =
-        query.with != nullptr ? summarise_ctes(query.with->ctes) : std::vector<CteSummary>{};
+        query.with != nullptr ? summarise_ctes(query.with->ctes, model.query_sql) : std::vector<CteSummary>{};
     std::vector<facts::Fault> faults;
     ModelCheck check{context, query, macro_references, ctes,
                      is_passthrough_model(model, query, macro_references, ctes), faults};

@@ -1,6 +1,7 @@
 #include "src/rules/analysis/queries.hpp"
 
 #include <cstddef>
+#include <cstdint>
 
 #include "sql/render.hpp"
 #include "src/rules/analysis/text.hpp"
@@ -157,23 +158,117 @@ std::vector<const sql::Query*> collect_queries(const sql::Query& query) {
     return queries;
 }
 
-std::vector<CteSummary> summarise_ctes(sql::NodeList<const sql::Cte*> ctes) {
+std::optional<std::size_t> offset_of_position(std::string_view text, sql::Pos pos) {
+    if (pos.line == 0 || pos.column == 0) return std::nullopt;
+    std::size_t line_start = 0;
+    for (std::uint32_t line = 1; line < pos.line; ++line) {
+        const std::size_t newline = text.find('\n', line_start);
+        if (newline == std::string_view::npos) return std::nullopt;
+        line_start = newline + 1;
+    }
+    // The lexer's column counts the bytes before the position that start a UTF-8
+    // character; the position itself starts one.
+    std::size_t k = line_start;
+    for (std::uint32_t chars = 1; chars < pos.column;) {
+        if (k >= text.size() || text[k] == '\n') return std::nullopt;
+        chars += (static_cast<unsigned char>(text[k]) & 0xC0) != 0x80;
+        ++k;
+    }
+    while (k < text.size() && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80) ++k;
+    return k;
+}
+
+namespace {
+
+// Offsets of positions that mostly come in text order (the CTE names): each line is
+// found from the last one asked for, so the text is scanned about once.
+class PositionCursor {
+public:
+    explicit PositionCursor(std::string_view text) : text_(text) {}
+
+    std::optional<std::size_t> offset(sql::Pos pos) {
+        if (pos.line == 0 || pos.column == 0) return std::nullopt;
+        if (pos.line < line_) {
+            line_ = 1;
+            line_start_ = 0;
+        }
+        while (line_ < pos.line) {
+            const std::size_t newline = text_.find('\n', line_start_);
+            if (newline == std::string_view::npos) return std::nullopt;
+            line_start_ = newline + 1;
+            ++line_;
+        }
+        const auto within = offset_of_position(text_.substr(line_start_), sql::Pos{1, pos.column});
+        if (!within) return std::nullopt;
+        return line_start_ + *within;
+    }
+
+private:
+    std::string_view text_;
+    std::uint32_t line_ = 1;
+    std::size_t line_start_ = 0;
+};
+
+// Whether "__ref" or "__source" (any case) starts in [begin, end) of `text`; a name
+// may run on past `end`.
+bool holds_macro_name(std::string_view text, std::size_t begin, std::size_t end) {
+    std::size_t k = begin;
+    while (k < end) {
+        const std::size_t underscore = text.find('_', k);
+        if (underscore == std::string_view::npos || underscore >= end) return false;
+        const std::string_view rest = text.substr(underscore);
+        auto starts = [&](std::string_view name) {
+            if (rest.size() < name.size()) return false;
+            for (std::size_t i = 0; i < name.size(); ++i)
+                if (ascii_lower(rest[i]) != name[i]) return false;
+            return true;
+        };
+        if (starts(kRef) || starts(kSource)) return true;
+        k = underscore + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<CteSummary> summarise_ctes(sql::NodeList<const sql::Cte*> ctes, std::string_view sql) {
     std::vector<CteSummary> summaries;
     summaries.reserve(ctes.size());
     bool logical_seen = false;
     std::string rendered;
-    for (const sql::Cte* cte : ctes) {
+    // Each CTE's stretch of `sql` runs from its name to the next CTE's name (the last
+    // one's to the end of the text): its query, written between the two, lies inside.
+    // Where a stretch cannot be placed, the CTE is rendered.
+    PositionCursor cursor(sql);
+    std::optional<std::size_t> next_begin;
+    if (!sql.empty() && !ctes.empty()) next_begin = cursor.offset(ctes[0]->name.pos);
+    for (std::size_t index = 0; index < ctes.size(); ++index) {
+        const sql::Cte* cte = ctes[index];
         CteSummary summary;
         summary.name = std::string(cte->name.value);
         summary.position = cte->name.pos;
         summary.cte = cte;
         summary.passthrough = is_passthrough_select(*cte->query);
         summary.import_passthrough = is_passthrough_select(*cte->query, /*struct_stars=*/true);
-        // The references of the rendered query: comments are gone and calls carry the
-        // renderer's spacing.
-        rendered.clear();
-        sql::render_to(*cte->query, rendered);
-        std::vector<std::string> references = extract_macro_references(rendered);
+        const std::optional<std::size_t> begin = next_begin;
+        next_begin.reset();
+        std::optional<std::size_t> end;
+        if (!sql.empty()) {
+            if (index + 1 < ctes.size()) {
+                next_begin = cursor.offset(ctes[index + 1]->name.pos);
+                end = next_begin;
+            } else {
+                end = sql.size();
+            }
+        }
+        std::vector<std::string> references;
+        if (!begin || !end || *end < *begin || holds_macro_name(sql, *begin, *end)) {
+            // The references of the rendered query: comments are gone and calls carry
+            // the renderer's spacing.
+            rendered.clear();
+            sql::render_to(*cte->query, rendered);
+            references = extract_macro_references(rendered);
+        }
         if (references.empty()) {
             logical_seen = true;
         } else {

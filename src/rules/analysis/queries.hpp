@@ -4,6 +4,7 @@
 // a summary of each top-level CTE, and the FROM relations that read a source import.
 // They only read the tree or the text; nothing here copies a subtree.
 
+#include <cstddef>
 #include <optional>
 #include <set>
 #include <string>
@@ -55,7 +56,18 @@ inline const sql::Expr* strip_parentheses(const sql::Expr* expr) {
 // body's set-operation branches and parenthesised bodies.
 std::vector<const sql::Query*> collect_queries(const sql::Query& query);
 
-std::vector<CteSummary> summarise_ctes(sql::NodeList<const sql::Cte*> ctes);
+// The summaries read each CTE's macro references off its rendering (comments gone,
+// calls in the renderer's spacing). `sql`, the text the CTEs were parsed from, lets a
+// CTE whose own stretch of that text holds neither "__ref" nor "__source" (in any
+// case) skip the rendering: the renderer writes names and literals as written, so its
+// text of such a CTE holds no reference either. Without `sql` every CTE is rendered;
+// the summaries are the same either way.
+std::vector<CteSummary> summarise_ctes(sql::NodeList<const sql::Cte*> ctes, std::string_view sql = {});
+
+// The byte offset in `text` of the position `pos` (lines split at LF, columns count
+// UTF-8 characters, both from 1), as the lexer gives positions; none when `pos` lies
+// outside `text`.
+std::optional<std::size_t> offset_of_position(std::string_view text, sql::Pos pos);
 
 bool is_source_import_cte(const sql::Cte& cte);
 // Lowercased names of the source import CTEs, in list order.

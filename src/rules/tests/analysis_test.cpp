@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -11,6 +14,7 @@
 #include "sql/parser.hpp"
 #include "sql/render.hpp"
 #include "src/rules/analysis/queries.hpp"
+#include "src/rules/tests/support.hpp"
 
 namespace vesk::rules {
 namespace {
@@ -324,7 +328,55 @@ TEST(SummariseCtes, ImportsIssuesAndPositions) {
             EXPECT_NE(summary.cte, nullptr);
         }
         EXPECT_EQ(described, c.summaries) << c.sql;
+        // Read with the text, the summaries are the same.
+        EXPECT_EQ(testing::expect_same_cte_summaries(*parsed.text, c.sql), summaries.size()) << c.sql;
     }
+}
+
+// Summaries read with the text against rendered ones where the text and the rendering
+// differ: calls in strings and quoted names, comments, case, spacing, escapes, several
+// lines and UTF-8 before the names, nested WITHs, and CTEs that share a line.
+TEST(CteSummaries, ReadingTheTextAgreesWithRendering) {
+    const std::string_view cases[] = {
+        "with a as (select 1), b as (select * from __ref('x')) select 1",
+        "with a as (select * from __REF('x')), b as (select 2) select 1",
+        "with a as (select '__source(' as s), b as (select \"__ref(\" from t) select 1",
+        "with a as (select 1 -- __ref('x')\n), b as (select 2 /* __Source('a','b') */) select 1",
+        "with \"é\"\"x\" as (select 'ü' as u), `b` as (select * from __ref('y')) select 1",
+        "with\n  éé as (select 'ä'),\n  ö as (\n    select * from __ref ('a')\n  ),\n  c as (select 1) select * from __ref('z')",
+        "with a as (with i as (select * from __ref('n')) select * from i), b as (select e'\\x5f_ref(' ) select 1",
+        "with a as (select x__ref from t), b as (select __sourcex(1)) select 1",
+        "with a as (select 1)\r\n, b as (select * from __source('s', 't'))\r\nselect 1",
+        "with a as (select 1), b as (select 2) select * from __ref('last')",
+    };
+    for (std::string_view sql : cases) EXPECT_GT(testing::expect_same_cte_summaries(sql, sql), 0u) << sql;
+}
+
+// The same over every statement of the parser's corpus, and over the .sql files of the
+// folders in VESK_CTE_SUMMARY_DIRS (":"-separated; a generated bench project, say).
+TEST(CteSummaries, ReadingTheTextAgreesOnTheCorpus) {
+    std::vector<std::filesystem::path> files = testing::corpus_files();
+    std::size_t corpus_files = files.size();
+    if (const char* dirs = std::getenv("VESK_CTE_SUMMARY_DIRS")) {
+        std::string_view rest = dirs;
+        while (!rest.empty()) {
+            const std::size_t colon = rest.find(':');
+            const std::string dir(rest.substr(0, colon));
+            rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+            if (dir.empty()) continue;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+                if (entry.is_regular_file() && entry.path().extension() == ".sql") files.push_back(entry.path());
+        }
+    }
+    std::size_t compared = 0;
+    std::size_t corpus_compared = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string text = testing::read_text(files[i]);
+        compared += testing::expect_same_cte_summaries(text, files[i].string());
+        if (i + 1 == corpus_files) corpus_compared = compared;
+    }
+    EXPECT_GT(corpus_compared, 400u);
+    std::printf("CTE summaries compared: %zu (%zu in the corpus), %zu files\n", compared, corpus_compared, files.size());
 }
 
 TEST(SourceImports, PassthroughSelectsOfSources) {

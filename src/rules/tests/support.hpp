@@ -20,6 +20,7 @@
 #include "src/facts/request.hpp"
 #include "src/facts/selected_rules.hpp"
 #include "src/rules/model_rules.hpp"
+#include "src/rules/tests/cte_summaries_check.hpp"
 
 namespace vesk::rules::testing {
 
@@ -81,6 +82,8 @@ inline Result<std::vector<facts::Fault>> check_model(const facts::Model& model, 
     auto thresholds = compile_threshold_overrides(request.config.threshold_overrides);
     if (!thresholds.ok()) return std::move(thresholds).take_error();
     const ModelRuleContext context{model, request.config, selection.map(), request, *thresholds, run_project_rules};
+    // Every test's SQL also checks that the summaries read off the text equal the rendered ones.
+    expect_same_cte_summaries(model.query_sql, model.relative_path);
     return evaluate_model_rules(context);
 }
 
