@@ -1,7 +1,12 @@
 #include "src/rules/analysis/queries.hpp"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "sql/render.hpp"
 #include "src/rules/analysis/text.hpp"
@@ -209,22 +214,44 @@ private:
     std::size_t line_start_ = 0;
 };
 
+// The first `j` in [from, end) where `text` holds "__" at j, or npos. SQL names hold
+// many single underscores, so the pairs are looked for 16 bytes at a time.
+std::size_t find_double_underscore(std::string_view text, std::size_t from, std::size_t end) {
+    const char* s = text.data();
+    const std::size_t n = text.size();
+    std::size_t p = from;
+#if defined(__SSE2__)
+    const __m128i underscore = _mm_set1_epi8('_');
+    // Each step reads the bytes p .. p + 16 and their successors, so it needs p + 17 <= n.
+    while (p < end && p + 17 <= n) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p + 1));
+        auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(here, underscore), _mm_cmpeq_epi8(next, underscore))));
+        if (end - p < 16) mask &= (std::uint32_t{1} << (end - p)) - 1;
+        if (mask != 0) return p + static_cast<std::size_t>(std::countr_zero(mask));
+        p += 16;
+    }
+#endif
+    for (; p < end && p + 1 < n; ++p)
+        if (s[p] == '_' && s[p + 1] == '_') return p;
+    return std::string_view::npos;
+}
+
 // Whether "__ref" or "__source" (any case) starts in [begin, end) of `text`; a name
 // may run on past `end`.
 bool holds_macro_name(std::string_view text, std::size_t begin, std::size_t end) {
-    std::size_t k = begin;
-    while (k < end) {
-        const std::size_t underscore = text.find('_', k);
-        if (underscore == std::string_view::npos || underscore >= end) return false;
-        const std::string_view rest = text.substr(underscore);
-        auto starts = [&](std::string_view name) {
-            if (rest.size() < name.size()) return false;
-            for (std::size_t i = 0; i < name.size(); ++i)
-                if (ascii_lower(rest[i]) != name[i]) return false;
-            return true;
-        };
-        if (starts(kRef) || starts(kSource)) return true;
-        k = underscore + 1;
+    auto starts = [&](std::size_t at, std::string_view name) {
+        if (text.size() - at < name.size()) return false;
+        for (std::size_t i = 0; i < name.size(); ++i)
+            if (ascii_lower(text[at + i]) != name[i]) return false;
+        return true;
+    };
+    for (std::size_t k = begin; k < end;) {
+        const std::size_t at = find_double_underscore(text, k, end);
+        if (at == std::string_view::npos) return false;
+        if (starts(at, kRef) || starts(at, kSource)) return true;
+        k = at + 1;
     }
     return false;
 }

@@ -350,6 +350,19 @@ TEST(CteSummaries, ReadingTheTextAgreesWithRendering) {
         "with a as (select 1), b as (select 2) select * from __ref('last')",
     };
     for (std::string_view sql : cases) EXPECT_GT(testing::expect_same_cte_summaries(sql, sql), 0u) << sql;
+    // A macro name at every alignment of the text, and ending just before or at the end
+    // of a CTE's stretch, among names with single underscores.
+    for (std::size_t pad = 0; pad < 40; ++pad) {
+        const std::string spaces(pad, ' ');
+        const std::string sqls[] = {
+            "with a_b as (" + spaces + "select x_y from __Ref('q')), c_d as (select e_f from g_h) select 1",
+            "with a_b as (select x_y from t_u" + spaces + "), c_d as (select * from __SOURCE('s', 't')) select 1",
+            "with a_b as (select x_y from t_u), c_d as (select 1" + spaces + ") select * from __ref('z')",
+            "with a_b as (select 1), c_d as (select 2" + spaces + ") select 1 from __ref",
+            "with a_b as (select 1" + spaces + "), c_d as (select 2) select 1 /* _ */ from _",
+        };
+        for (const std::string& sql : sqls) EXPECT_EQ(testing::expect_same_cte_summaries(sql, sql), 2u) << sql;
+    }
 }
 
 // The same over every statement of the parser's corpus, and over the .sql files of the
