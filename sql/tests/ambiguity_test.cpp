@@ -100,41 +100,7 @@ TEST(SqlAmbiguity, EachReadingGivesTheAuthorsTreeOrTheError) {
     }
 }
 
-struct CorpusText {
-    std::string file;
-    std::string text;
-};
-
-// The statements of the test corpus (split at the ";" tokens of each file).
-const std::vector<CorpusText>& corpus() {
-    static const std::vector<CorpusText> statements = [] {
-        std::filesystem::path root = std::filesystem::path(VESK_TEST_DATA_DIR) / "corpus";
-        std::vector<std::filesystem::path> files;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-            if (entry.is_regular_file() && entry.path().extension() == ".sql") files.push_back(entry.path());
-        std::sort(files.begin(), files.end());
-        std::vector<CorpusText> out;
-        for (const auto& path : files) {
-            std::string text = testing::read_file(path);
-            std::string name = std::filesystem::relative(path, root).generic_string();
-            Tokens tokens = tokenize(text);
-            std::size_t begin = 0;
-            bool any = false;
-            for (const Token& t : tokens.tokens) {
-                if (t.kind == Tok::Semicolon || t.kind == Tok::End) {
-                    if (any) out.push_back({name, text.substr(begin, t.offset - begin)});
-                    begin = t.offset + t.length;
-                    any = false;
-                    if (t.kind == Tok::End) break;
-                } else {
-                    any = true;
-                }
-            }
-        }
-        return out;
-    }();
-    return statements;
-}
+const std::vector<testing::CorpusStatement>& corpus() { return testing::corpus_statements(); }
 
 std::string dump_or_error(std::string_view text) {
     auto tree = parse(text);

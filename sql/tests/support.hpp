@@ -10,8 +10,11 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <algorithm>
+#include <vector>
 
 #include "sql/dump.hpp"
+#include "sql/lexer.hpp"
 #include "sql/parser.hpp"
 #include "sql/render.hpp"
 #include "sql/walk.hpp"
@@ -28,6 +31,44 @@ inline std::string read_file(const std::filesystem::path& path) {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+// One statement of the model corpus (sql/tests/data/corpus/<warehouse>/*.sql).
+struct CorpusStatement {
+    std::string file;  // relative to the corpus folder
+    std::string text;  // the statement's source text, without its ";"
+};
+
+// Every statement of every corpus file, files in name order; statements are split at
+// the ";" tokens of the file.
+inline const std::vector<CorpusStatement>& corpus_statements() {
+    static const std::vector<CorpusStatement> statements = [] {
+        std::filesystem::path root = std::filesystem::path(VESK_TEST_DATA_DIR) / "corpus";
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+            if (entry.is_regular_file() && entry.path().extension() == ".sql") files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        std::vector<CorpusStatement> out;
+        for (const auto& path : files) {
+            std::string text = read_file(path);
+            std::string name = std::filesystem::relative(path, root).generic_string();
+            Tokens tokens = tokenize(text);
+            std::size_t begin = 0;
+            bool any = false;
+            for (const Token& t : tokens.tokens) {
+                if (t.kind == Tok::Semicolon || t.kind == Tok::End) {
+                    if (any) out.push_back({name, text.substr(begin, t.offset - begin)});
+                    begin = t.offset + t.length;
+                    any = false;
+                    if (t.kind == Tok::End) break;
+                } else {
+                    any = true;
+                }
+            }
+        }
+        return out;
+    }();
+    return statements;
 }
 
 // A parsed text together with the text itself: the tree views its source text,
