@@ -16,9 +16,12 @@
 // With --result PATH it also writes the cache-off result there (to compare results
 // before and after a change). With --memory it only evaluates once, with the cache
 // off, and prints the request's and result's sizes and the peak resident memory
-// above what the process held once the request text was read.
+// above what the process held once the request text was read. With --once it evaluates
+// the request once as it is (its cache used as configured) and prints the counters (and
+// writes the result to PATH if given): run
+// twice, the second run is the warm evaluation alone, for an instruction profiler.
 //
-// usage: vesk_engine_bench REQUEST [--result PATH] [--memory]
+// usage: vesk_engine_bench REQUEST [--result PATH] [--memory | --once]
 
 #include <algorithm>
 #include <cstdio>
@@ -110,14 +113,16 @@ std::string steps_json(const Way& way, std::size_t models) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s REQUEST [--result PATH] [--memory]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s REQUEST [--result PATH] [--memory | --once]\n", argv[0]);
         return 2;
     }
     const char* result_path = nullptr;
     bool memory_only = false;
+    bool once = false;
     for (int i = 2; i < argc; ++i) {
         if (std::string(argv[i]) == "--result" && i + 1 < argc) result_path = argv[++i];
         else if (std::string(argv[i]) == "--memory") memory_only = true;
+        else if (std::string(argv[i]) == "--once") once = true;
         else {
             std::fprintf(stderr, "unknown argument: %s\n", argv[i]);
             return 2;
@@ -126,6 +131,16 @@ int main(int argc, char** argv) {
     const long before_kb = status_kb("VmRSS");
     std::string text;
     if (!vesk::bench::read_file(argv[1], text)) return 2;
+    if (once) {
+        const std::string result = evaluate(text);
+        if (result_path) {
+            std::FILE* out = std::fopen(result_path, "wb");
+            if (!out || std::fwrite(result.data(), 1, result.size(), out) != result.size()) return 2;
+            std::fclose(out);
+        }
+        std::printf("{%s}\n", counters(result).c_str());
+        return 0;
+    }
     if (memory_only) {
         // The configuration edit happens before the baseline, so that only the
         // evaluation's own memory is above it.
