@@ -63,6 +63,59 @@ TEST(CacheEnvelopeRead, FormsAndErrors) {
     }
 }
 
+// Files in the written form are read by a shortcut; every text, in that form or near
+// it, must read as the general reader reads it: the same envelope or the same error.
+TEST(CacheEnvelopeRead, WrittenFormReadsAsTheGeneralReaderReadsIt) {
+    const auto agree = [](std::string_view text) {
+        auto fast = parse_cache_envelope(text);
+        auto general = json::parse<CacheEnvelope>(text);
+        ASSERT_EQ(fast.ok(), general.ok()) << text;
+        if (fast.ok()) EXPECT_EQ(*fast, *general) << text;
+        else EXPECT_EQ(fast.error(), general.error()) << text;
+    };
+    const std::string head = R"({"identity":")" + kKey + R"(","schema":1,"value":[)";
+    const auto fault = [](std::string_view column, std::string_view line, std::string_view message) {
+        return R"({"code":"QVRTS201","column":)" + std::string(column) + R"(,"line":)" + std::string(line) +
+               R"(,"message":")" + std::string(message) + R"(","path":"models/a.sql","remediation":"r"})";
+    };
+    const std::string plain = fault("7", "3", "m");
+    const std::string cases[] = {
+        head + "]}",
+        head + plain + "]}",
+        head + plain + "," + fault("0", "12", R"(say \"x\" \\ \b\f\n\r\t)") + "]}",
+        // Escapes the writer does not make, bytes above ASCII, raw control bytes.
+        head + fault("1", "1", R"(\/ \u0041 \u00e9 \ud83d\ude00)") + "]}",
+        head + fault("1", "1", "caf\\u00e9 caf\xc3\xa9 \x7f") + "]}",
+        head + fault("1", "1", "bad \xff byte") + "]}",
+        head + fault("1", "1", "tab\there") + "]}",
+        head + fault("1", "1", R"(\x)") + "]}",
+        // Numbers at and past the shortcut's digits, and forms it leaves alone.
+        head + fault("999999999999999999", "1", "m") + "]}",
+        head + fault("9999999999999999999", "18446744073709551615", "m") + "]}",
+        head + fault("18446744073709551616", "1", "m") + "]}",
+        head + fault("01", "1", "m") + "]}",
+        head + fault("1.0", "1", "m") + "]}",
+        head + fault("-1", "1", "m") + "]}",
+        head + fault("1e2", "1", "m") + "]}",
+        R"({"identity":"k","schema":999999999,"value":[]})",
+        R"({"identity":"k","schema":4294967295,"value":[]})",
+        R"({"identity":"k","schema":4294967296,"value":[]})",
+        // White space, other key orders, more or fewer members, what follows the end.
+        head + plain + "]}\n",
+        head + plain + "]} ",
+        head + plain + "]}x",
+        head + " " + plain + "]}",
+        head + plain + ",]}",
+        R"({"schema":1,"identity":"k","value":[]})",
+        head + R"({"code":"c","column":1,"line":1,"message":"m","path":"p","remediation":"r","extra":1}]})",
+        head + R"(["c","p",1,2,"m","r"]]})",
+    };
+    for (const std::string& text : cases) agree(text);
+    // Every cut of a written text.
+    const std::string whole = head + plain + "," + fault("0", "12", R"(a \"b\" \\n)") + "]}";
+    for (std::size_t size = 0; size <= whole.size(); ++size) agree(std::string_view(whole).substr(0, size));
+}
+
 TEST(CacheEnvelopeWrite, CanonicalText) {
     CacheEnvelope e;
     e.identity = kKey;
