@@ -83,7 +83,11 @@ public:
             buffer_ += '"';
             return;
         }
-        json::write_string(buffer_, text);
+        // Sized once and written in place: a text with many line ends would otherwise
+        // grow the buffer an escape at a time.
+        const std::size_t at = buffer_.size();
+        buffer_.resize(at + json::written_string_size(text));
+        json::write_string_at(buffer_.data() + at, text);
         flush_if_large();
     }
     void optional_string(const std::optional<std::string>& text) {
@@ -377,6 +381,9 @@ namespace {
 
 using CachedFaults = std::optional<std::vector<facts::Fault>>;
 
+// The largest read buffer a thread keeps between cache files.
+constexpr std::size_t kKeptReadBuffer = std::size_t{1} << 20;
+
 // Reads the model's file: by its name in the opened folder `folder_fd`, or through the
 // whole path when the folder is not open (-1). Messages always show the whole path.
 PolicyResult<CachedFaults> read_envelope(int folder_fd, const std::filesystem::path& cache_folder, const char* name,
@@ -399,7 +406,14 @@ PolicyResult<CachedFaults> read_envelope(int folder_fd, const std::filesystem::p
     // Anything but a file or a folder (a pipe, a device) holds no envelope: a miss,
     // which the write after it replaces. A folder fails in the read below.
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return CachedFaults();
-    std::string bytes;
+    // One buffer per thread, reused from file to file; one that a large file grew is
+    // let go afterwards rather than kept for the rest of the thread.
+    thread_local std::string bytes;
+    struct Release {
+        ~Release() {
+            if (bytes.capacity() > kKeptReadBuffer) std::string().swap(bytes);
+        }
+    } release;
     const std::size_t size = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
     if (files::SystemStatus read = files::read_to_end(fd, bytes, size); !read.ok())
         return os_cache_error(file(), read.error());
