@@ -83,11 +83,7 @@ public:
             buffer_ += '"';
             return;
         }
-        // Sized once and written in place: a text with many line ends would otherwise
-        // grow the buffer an escape at a time.
-        const std::size_t at = buffer_.size();
-        buffer_.resize(at + json::written_string_size(text));
-        json::write_string_at(buffer_.data() + at, text);
+        json::write_string(buffer_, text);
         flush_if_large();
     }
     void optional_string(const std::optional<std::string>& text) {
