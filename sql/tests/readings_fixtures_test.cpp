@@ -12,6 +12,22 @@
 namespace vesk::sql {
 namespace {
 
+// A whole query's dump and rendering; the text also passes the fuzz target's checks.
+struct QueryReading {
+    const char* sql;
+    const char* dump;
+    const char* rendering;
+};
+
+void expect_query_reading(const QueryReading& c) {
+    testing::Parsed parsed = testing::must_parse(c.sql);
+    const Query* q = testing::only_query(parsed);
+    ASSERT_NE(q, nullptr) << c.sql;
+    EXPECT_EQ(dump(*q), c.dump) << c.sql;
+    EXPECT_EQ(render(*q), c.rendering) << c.sql;
+    EXPECT_EQ(fuzz::check_sql(c.sql), "") << c.sql;
+}
+
 const testing::BodyGolden kGoldens[] = {
     {"select a from x inner union all select a from y",
      "(SetOperation UNION ALL inner (Select items=1 from=1 (SelectItem expr (Identifier a)) (FromItem (Table "
@@ -168,11 +184,7 @@ TEST(SqlFixtureReadings, Renderings) {
 // DuckDB's LIMIT 10% and LIMIT 10 PERCENT; a percent sign before an operand stays a
 // modulo.
 TEST(SqlFixtureReadings, LimitPercent) {
-    const struct {
-        const char* sql;
-        const char* dump;
-        const char* rendering;
-    } cases[] = {
+    const QueryReading cases[] = {
         {"select * from t limit 10%",
          "(Query limit limit_percent=|%| (Select items=1 from=1 (SelectItem wildcard) (FromItem (Table name=t))) "
          "(Literal Number 10))",
@@ -186,24 +198,13 @@ TEST(SqlFixtureReadings, LimitPercent) {
          "Number 10) (Literal Number 3)))",
          "SELECT * FROM t LIMIT 10 % 3"},
     };
-    for (const auto& c : cases) {
-        testing::Parsed parsed = testing::must_parse(c.sql);
-        const Query* q = testing::only_query(parsed);
-        ASSERT_NE(q, nullptr) << c.sql;
-        EXPECT_EQ(dump(*q), c.dump) << c.sql;
-        EXPECT_EQ(render(*q), c.rendering) << c.sql;
-        EXPECT_EQ(fuzz::check_sql(c.sql), "") << c.sql;
-    }
+    for (const QueryReading& c : cases) expect_query_reading(c);
 }
 
 // Pipe set operations take the same column matching as the others, and every pipe
 // list may end in a comma.
 TEST(SqlFixtureReadings, PipeSetOperationsAndTrailingCommas) {
-    const struct {
-        const char* sql;
-        const char* dump;
-        const char* rendering;
-    } cases[] = {
+    const QueryReading cases[] = {
         {"from t |> left outer union all corresponding by (a) (select 1), (select 2),",
          "(Query (Select from_first from=1 (FromItem (Table name=t))) (Pipe SET_OPERATION UNION ALL left_outer "
          "corresponding match=a (Query (Select items=1 (SelectItem expr (Literal Number 1)))) (Query (Select items=1 "
@@ -220,14 +221,7 @@ TEST(SqlFixtureReadings, PipeSetOperationsAndTrailingCommas) {
          "name=y)))))",
          "SELECT a FROM x OUTER UNION ALL CORRESPONDING SELECT a FROM y"},
     };
-    for (const auto& c : cases) {
-        testing::Parsed parsed = testing::must_parse(c.sql);
-        const Query* q = testing::only_query(parsed);
-        ASSERT_NE(q, nullptr) << c.sql;
-        EXPECT_EQ(dump(*q), c.dump) << c.sql;
-        EXPECT_EQ(render(*q), c.rendering) << c.sql;
-        EXPECT_EQ(fuzz::check_sql(c.sql), "") << c.sql;
-    }
+    for (const QueryReading& c : cases) expect_query_reading(c);
     EXPECT_EQ(testing::parse_error("from t |> left outer join"),
               "sql parser error: expected a table, a subquery or '(', found end of input at line 1 column 26");
     EXPECT_EQ(testing::parse_error("from t |> union all (select 1),,"),
