@@ -22,22 +22,40 @@ GlobSet::GlobSet()
 
 detail::Automaton& GlobSet::automaton() const { return automaton_->get(); }
 
-Result<GlobSet> GlobSet::build(std::span<const Glob> globs) {
+namespace {
+
+// The fragments of the globs, in order, or the error when together they pass the size limit.
+Result<std::vector<const detail::Fragment*>> set_fragments(std::span<const Glob> globs) {
     std::vector<const detail::Fragment*> fragments;
     fragments.reserve(globs.size());
     std::size_t states = 0;
     for (const Glob& g : globs) {
-        fragments.push_back(g.fragment_.get());
-        states += g.fragment_->elements.size() + 1;
+        const detail::Fragment& fragment = detail::fragment_of(g);
+        fragments.push_back(&fragment);
+        states += fragment.elements.size() + 1;
     }
     if (states > detail::kMaxStates)
         return make_error("glob set is too large: " + std::to_string(states) + " states exceed the limit of " +
                           std::to_string(detail::kMaxStates));
+    return fragments;
+}
+
+}  // namespace
+
+Result<GlobSet> GlobSet::build(std::span<const Glob> globs) {
+    return build(std::vector<Glob>(globs.begin(), globs.end()));
+}
+
+Result<GlobSet> GlobSet::build(std::vector<Glob>&& globs) {
+    Result<std::vector<const detail::Fragment*>> fragments = set_fragments(globs);
+    if (!fragments.ok()) return std::move(fragments).take_error();
     GlobSet set;
     set.size_ = globs.size();
-    set.globs_ = std::make_shared<const std::vector<Glob>>(globs.begin(), globs.end());
-    set.automaton_->fragments = std::move(fragments);
-    if (globs.size() >= detail::kIndexedSetMinimum) set.index_ = detail::index_globs(set.globs_);
+    // The fragments are shared with the globs, so they stay where they are when the
+    // globs move into the set.
+    set.globs_ = std::make_shared<const std::vector<Glob>>(std::move(globs));
+    set.automaton_->fragments = std::move(fragments).value();
+    if (set.size_ >= detail::kIndexedSetMinimum) set.index_ = detail::index_globs(set.globs_);
     else set.automaton();
     return set;
 }
@@ -53,7 +71,18 @@ std::span<const Glob> GlobSet::globs() const noexcept { return *globs_; }
 namespace detail {
 namespace {
 
-bool has_wildcard(std::string_view text) noexcept { return text.find_first_of("*?[]{}") != std::string_view::npos; }
+// Byte loops rather than find_first_of, which calls memchr on its set for every byte.
+bool has_class_or_group(std::string_view text) noexcept {
+    for (const char c : text)
+        if (c == '[' || c == ']' || c == '{' || c == '}') return true;
+    return false;
+}
+
+bool has_wildcard(std::string_view text) noexcept {
+    for (const char c : text)
+        if (c == '*' || c == '?' || c == '[' || c == ']' || c == '{' || c == '}') return true;
+    return false;
+}
 
 // What every path a glob matches must hold, as far as its text tells: its last
 // component (when that is plain text), its leading plain folders, the plain text that
@@ -78,7 +107,7 @@ Keys keys_of(std::string_view text) {
     Keys keys;
     // The text of a class or a group may hold "/", which would mislead the component
     // split below: such globs are left to the automaton.
-    if (text.find_first_of("[]{}") != std::string_view::npos) return keys;
+    if (has_class_or_group(text)) return keys;
     const std::size_t slash = text.rfind('/');
     const std::string_view last = slash == std::string_view::npos ? text : text.substr(slash + 1);
     if (!last.empty() && !has_wildcard(last)) keys.name = last;
@@ -118,6 +147,7 @@ std::shared_ptr<const SetIndex> index_globs(std::shared_ptr<const std::vector<Gl
     // one, so that a pattern family sharing a folder is told apart by its names, and
     // one sharing a name by its folders.
     std::unordered_map<std::string_view, std::size_t> names, prefixes, suffixes, components;
+    for (auto* counts : {&names, &prefixes, &suffixes, &components}) counts->reserve(globs->size());
     for (const Glob& glob : *globs) {
         keys.push_back(keys_of(glob.pattern()));
         const Keys& k = keys.back();

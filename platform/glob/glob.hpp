@@ -90,6 +90,9 @@ public:
     // Combines the globs, in order; glob i of the span is pattern number i. Fails only
     // when the combined automaton would exceed its size limit.
     static Result<GlobSet> build(std::span<const Glob> globs);
+    // The same, keeping the globs themselves rather than copies; on failure they are
+    // left as they were.
+    static Result<GlobSet> build(std::vector<Glob>&& globs);
 
     std::size_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }

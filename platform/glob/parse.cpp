@@ -277,6 +277,7 @@ Result<std::shared_ptr<Fragment>> compile_fragment(std::string_view pattern, con
     }
 
     Parsed parsed;
+    parsed.tokens.reserve(chars.size());  // at most one token a character
     if (std::string reason = Parser(chars, options).parse(parsed); !reason.empty())
         return make_error(format_glob_error(pattern, reason));
 

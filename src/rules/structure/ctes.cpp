@@ -144,15 +144,9 @@ namespace {
 
 std::shared_ptr<const SelectStarAllowPatterns> compile_select_star_allow(
     const std::vector<config::SelectStarAllow>& allow) {
+    // Compiling fails exactly where checking would, so the patterns are compiled in
+    // order and the first that fails is the one reported.
     auto patterns = std::make_shared<SelectStarAllowPatterns>();
-    for (const config::SelectStarAllow& entry : allow)
-        for (const std::string& pattern : entry.paths) {
-            Status checked = glob::Glob::check(pattern, config::kModelPathGlobOptions);
-            if (!checked.ok()) {
-                patterns->error = std::move(checked).error();
-                return patterns;
-            }
-        }
     for (const config::SelectStarAllow& entry : allow)
         for (const std::string& pattern : entry.paths) {
             Result<glob::Glob> glob = glob::Glob::compile(pattern, config::kModelPathGlobOptions);
@@ -163,7 +157,7 @@ std::shared_ptr<const SelectStarAllowPatterns> compile_select_star_allow(
             patterns->globs.push_back(std::move(glob).value());
         }
     if (patterns->globs.size() > 1) {
-        Result<glob::GlobSet> set = glob::GlobSet::build(patterns->globs);
+        Result<glob::GlobSet> set = glob::GlobSet::build(std::move(patterns->globs));
         if (set.ok()) {
             patterns->set = std::move(set).value();
             patterns->globs.clear();
