@@ -145,6 +145,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <iterator>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -587,33 +588,51 @@ struct Codec<std::vector<E, A>> {
         if (!s.begin_array(expect::sequence)) return false;
         // A tree knows its length; reserve for it, but never more than about a
         // megabyte up front.
-        if (const std::size_t hint = s.size_hint())
+        if (const std::size_t hint = s.size_hint()) {
             out.reserve(std::min<std::size_t>(hint, std::max<std::size_t>(1, (std::size_t{1} << 20) / sizeof(E))));
-        bool ok = true;
+            return s.end_array(read_elements(s, out));
+        }
+        // Text does not tell the length before the end. The elements are read into a
+        // list kept for this element type (grown by doubling once, then reused), and
+        // moved from there into a list of exactly their number: a large request holds
+        // many short lists, whose doubling would leave a third of them unused. A list of
+        // this type nested in one being read, or a first use, reads straight into `out`.
+        static thread_local std::vector<E, A> spare;
+        static thread_local bool spare_busy = false;
+        if (spare_busy) return s.end_array(read_elements(s, out));
+        struct Lent {
+            ~Lent() {
+                spare.clear();
+                // A long list's room is not kept for the next one.
+                if (spare.capacity() * sizeof(E) > kSpareKeptBytes) std::vector<E, A>().swap(spare);
+                spare_busy = false;
+            }
+        } lent;
+        spare_busy = true;
+        const bool ok = read_elements(s, spare);
+        out.reserve(spare.size());
+        out.insert(out.end(), std::make_move_iterator(spare.begin()), std::make_move_iterator(spare.end()));
+        return s.end_array(ok);
+    }
+    static constexpr std::size_t kSpareKeptBytes = 64 * 1024;
+
+    template <Source S>
+    static bool read_elements(S& s, std::vector<E, A>& out) {
         for (;;) {
             bool more = false;
-            if (!s.next_element(more)) {
-                ok = false;
-                break;
-            }
-            if (!more) break;
+            if (!s.next_element(more)) return false;
+            if (!more) return true;
             if (out.capacity() == 0) out.reserve(4);
             if constexpr (JsonRecord<E>) {
                 out.push_back(default_record<E>());
-                if (!detail::read_record_into_default(s, out.back())) {
-                    ok = false;
-                    break;
-                }
+                if (!detail::read_record_into_default(s, out.back())) return false;
             } else {
                 out.emplace_back();
-                if (!Codec<E>::read(s, out.back())) {
-                    ok = false;
-                    break;
-                }
+                if (!Codec<E>::read(s, out.back())) return false;
             }
         }
-        return s.end_array(ok);
     }
+
     static void write(std::string& out, const std::vector<E, A>& v) {
         out.push_back('[');
         for (std::size_t i = 0; i < v.size(); ++i) {

@@ -179,6 +179,16 @@ constexpr auto json_record(json::Tag<Spec>) {
                               field("payload", &Spec::payload, json::required));
 }
 
+struct Node {
+    std::string name;
+    std::vector<Node> children;
+};
+constexpr auto json_record(json::Tag<Node>) {
+    using json::field;
+    return json::record<Node>("Node", field("name", &Node::name, json::defaulted),
+                              field("children", &Node::children, json::defaulted));
+}
+
 struct Request {
     std::uint32_t version = 1;
     std::string project_dir = ".";
@@ -496,6 +506,35 @@ TEST(Record, ListsKeepOrderAndGrowWithoutLimit) {
     const rec::Request r = ok<rec::Request>(text);
     ASSERT_EQ(r.columns.size(), 1000u);
     EXPECT_EQ(r.columns[999].name, "c999");
+}
+
+// A list read from text holds room for its elements only, nested or not, and after
+// one that failed half way; a list inside one of its own type is read right too.
+TEST(Record, ListsFromTextHoldRoomForTheirElementsOnly) {
+    for (const int n : {1, 3, 5, 1000, 3000}) {
+        std::string text = "{\"columns\":[";
+        for (int i = 0; i < n; ++i) text += (i ? ",[\"c" : "[\"c") + std::to_string(i) + "\"]";
+        text += "]}";
+        const rec::Request r = ok<rec::Request>(text);
+        ASSERT_EQ(r.columns.size(), static_cast<std::size_t>(n));
+        EXPECT_EQ(r.columns.capacity(), r.columns.size()) << n;
+        EXPECT_EQ(r.columns.back().name, "c" + std::to_string(n - 1));
+    }
+    using Nested = std::vector<std::vector<std::vector<std::string>>>;
+    const Nested nested = ok<Nested>(R"([[["a","b","c","d","e"],[]],[],[["f"]],[["g","h"],["i"],["j"]]])");
+    EXPECT_EQ(to_json(nested), R"([[["a","b","c","d","e"],[]],[],[["f"]],[["g","h"],["i"],["j"]]])");
+    EXPECT_EQ(nested.capacity(), 4u);
+    EXPECT_EQ(nested[3].capacity(), 3u);
+    EXPECT_EQ(nested[0][0].capacity(), 5u);
+    EXPECT_EQ(error_of<Nested>(R"([[["a","b"],["c",1]]])"), "invalid type: integer `1`, expected a string at line 1 column 18");
+    const Nested after = ok<Nested>(R"([[["x"]],[["y","z"]]])");
+    EXPECT_EQ(to_json(after), R"([[["x"]],[["y","z"]]])");
+    EXPECT_EQ(after[1][0].capacity(), 2u);
+
+    const std::vector<rec::Node> tree =
+        ok<std::vector<rec::Node>>(R"([{"name":"a","children":[{"name":"b"},{"name":"c","children":[{"name":"d"}]}]},{"name":"e"}])");
+    EXPECT_EQ(to_json(tree), R"([{"name":"a","children":[{"name":"b","children":[]},{"name":"c","children":[{"name":"d","children":[]}]}]},{"name":"e","children":[]}])");
+    EXPECT_EQ(tree.capacity(), 2u);
 }
 
 TEST(Record, FreeFormValueFields) {
