@@ -1,12 +1,15 @@
 #include "src/engine/evaluate.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <system_error>
 #include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include "platform/files/file_io.hpp"
@@ -36,10 +39,49 @@ bool names_regular_file(const std::filesystem::path& path) {
     return !error && std::filesystem::is_regular_file(status);
 }
 
-// The faults are swapped into the result record and back, so that the caller decides
-// when they are freed.
+// Whether every page of the `size` bytes at `data` is in memory already (a page that
+// cannot be asked about counts as not).
+bool resident(const char* data, std::size_t size) {
+#if defined(__GLIBC__)
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    std::uintptr_t at = reinterpret_cast<std::uintptr_t>(data) & ~(page - 1);
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(data) + size;
+    unsigned char pages[1024];
+    while (at < end) {
+        const std::size_t count = std::min<std::size_t>(sizeof pages, (end - at + page - 1) / page);
+        if (mincore(reinterpret_cast<void*>(at), count * page, pages) != 0) return false;
+        for (std::size_t i = 0; i < count; ++i)
+            if ((pages[i] & 1) == 0) return false;
+        at += count * page;
+    }
+    return true;
+#else
+    (void)data;
+    (void)size;
+    return false;
+#endif
+}
+
+// Hands the memory the allocator holds free back to the system (glibc keeps freed
+// blocks for reuse, so a released request would otherwise stay resident while the
+// result is written).
+void hand_back_free_memory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+// The result text in one buffer. Its room is taken before it is written: when
+// `released` (the request was just let go) and that room lies in pages the process
+// already holds, writing the text takes no more memory than the evaluation held, so
+// the free memory is kept for the next evaluation instead of handed back (handing it
+// back costs a walk over every free block, and every page of it faulted in again
+// next time); otherwise it is handed back first, so that the request's memory and
+// the result are never held together (with many faults the result is larger than
+// the request). The faults are swapped into the result record and back, so that the
+// caller decides when they are freed.
 std::string answer(std::vector<facts::Fault>& faults, std::uint64_t evaluated_models, std::uint64_t cache_hits,
-                   std::uint64_t cache_misses, std::string&& ruleset_fingerprint) {
+                   std::uint64_t cache_misses, std::string&& ruleset_fingerprint, bool released, StepClock& clock) {
     facts::EvaluationResult result;
     result.version = facts::kRequestVersion;
     result.faults.swap(faults);
@@ -47,18 +89,14 @@ std::string answer(std::vector<facts::Fault>& faults, std::uint64_t evaluated_mo
     result.cache_hits = cache_hits;
     result.cache_misses = cache_misses;
     result.ruleset_fingerprint = std::move(ruleset_fingerprint);
-    std::string text = facts::evaluation_result_json(result);
+    std::string text;
+    text.reserve(facts::evaluation_result_room(result));
+    clock.lap(Step::ResultWriting);
+    if (released && !resident(text.data(), text.capacity())) hand_back_free_memory();
+    clock.lap(Step::Freeing);
+    facts::write_evaluation_result(result, text);
     result.faults.swap(faults);
     return text;
-}
-
-// Hands the memory the allocator holds free back to the system (glibc keeps freed
-// small blocks for reuse, so a released request would otherwise stay resident while
-// the result is written).
-void hand_back_free_memory() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
 }
 
 void append_faults(std::vector<facts::Fault>& collected, std::vector<facts::Fault>&& faults) {
@@ -165,7 +203,7 @@ Result<std::string> evaluate_request(std::string_view request_text, const Interr
         VESK_TRY_STATUS(check_exception_paths(request.project_dir, config));
         VESK_TRY_STATUS(apply_lifecycle(request, selection, {}));
         std::vector<facts::Fault> none;
-        return answer(none, 0, 0, 0, std::move(ruleset_fingerprint));
+        return answer(none, 0, 0, 0, std::move(ruleset_fingerprint), false, clock);
     }
 
     // Whether the cache is used, the project fingerprint when a selected rule looks
@@ -252,19 +290,17 @@ Result<std::string> evaluate_request(std::string_view request_text, const Interr
     clock.lap(Step::Lifecycle);
 
     // The request is not needed any more: it is released before the result text is
-    // written, and the memory it held handed back, so that the two are never held
-    // together (with many faults the result is larger than the request).
+    // written (see answer for the memory it held).
     const std::uint64_t evaluated_models = request.models.size();
     {
         facts::EvaluateRequest dropped = std::move(parsed).value();
         (void)dropped;
     }
-    hand_back_free_memory();
     clock.lap(Step::Freeing);
 
     // The answer document.
     std::string result =
-        answer(final_faults, evaluated_models, cache_hits, cache_misses, std::move(ruleset_fingerprint));
+        answer(final_faults, evaluated_models, cache_hits, cache_misses, std::move(ruleset_fingerprint), true, clock);
     clock.lap(Step::ResultWriting);
     std::vector<facts::Fault>().swap(final_faults);
     clock.lap(Step::Freeing);

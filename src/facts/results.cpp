@@ -74,12 +74,9 @@ void write_rule_metadata_list(const std::vector<RuleMetadata>& entries, std::str
     json::write(out, entries);
 }
 
-namespace {
-
-// Room for the result's text, so that it is written into one buffer that does not
-// grow (a result can be larger than the request it answers): every text's bytes with
-// a sixteenth more for escapes (a double quote in a message is two bytes), which a
-// result escapes far less than that; one that does grows its buffer once.
+// Every text's bytes with a sixteenth more for escapes (a double quote in a message is
+// two bytes), which a result escapes far less than that; one that does grows its
+// buffer once.
 std::size_t evaluation_result_room(const EvaluationResult& result) {
     constexpr std::string_view kFixed =
         R"({"version":,"faults":[],"evaluated_models":,"cache_hits":,"cache_misses":,"ruleset_fingerprint":""})";
@@ -93,8 +90,6 @@ std::size_t evaluation_result_room(const EvaluationResult& result) {
     }
     return fixed + texts + texts / 16;
 }
-
-}  // namespace
 
 std::string evaluation_result_json(const EvaluationResult& result) {
     std::string out;
