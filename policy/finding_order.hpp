@@ -7,7 +7,7 @@
 // placed by rank with a counting pass (stable), and only the records of one path are
 // compared among themselves: by line and column as numbers, and by the caller's full
 // order where those are equal. A group already in order is left as it is. The records
-// are then moved into their places in one pass of cycles, without a second list.
+// are then moved into their places in one forward pass of swaps, without a second list.
 //
 // The result is the one a stable sort by the full order gives: the rank order is the
 // bytewise path order, and every step keeps equal records in their first order.
@@ -22,41 +22,48 @@
 
 namespace vesk::policy {
 
-// `path(r)` gives a record's path as a string_view, `position(r)` a pair of numbers
-// (line, column) that order as the full order orders them, and `less(a, b)` the full
-// order (used only between records of one path, line and column).
-template <class Record, class Path, class Position, class Less>
-void sort_in_finding_order(std::vector<Record>& records, Path&& path, Position&& position, Less&& less) {
-    const std::size_t n = records.size();
-    if (n < 2) return;
-    if (n > UINT32_MAX) {  // beyond the 32-bit places: the plain stable sort
-        std::stable_sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
-            const std::string_view pa = path(a), pb = path(b);
-            if (pa != pb) return pa < pb;
-            const auto xa = position(a), xb = position(b);
-            if (xa != xb) return xa < xb;
-            return less(a, b);
-        });
-        return;
-    }
-
-    // Each record's path number, in first-seen order; a run shares its first record's.
-    std::vector<std::uint32_t> number(n);
+// Each record's path number, numbers given in first-seen order, and the distinct
+// paths by number (views of the records' own paths, or of texts equal to them).
+struct PathNumbers {
+    std::vector<std::uint32_t> number;
     std::vector<std::string_view> distinct;
-    std::unordered_map<std::string_view, std::uint32_t> numbers;
+};
+
+// Numbers the records' paths; `path(r)` gives a record's path as a string_view. A run
+// of records with one path is looked up once. At most UINT32_MAX records.
+template <class Record, class Path>
+PathNumbers number_paths(const std::vector<Record>& records, Path&& path) {
+    const std::size_t n = records.size();
+    PathNumbers numbers;
+    numbers.number.resize(n);
+    std::unordered_map<std::string_view, std::uint32_t> known;
     std::string_view previous;
     std::uint32_t previous_number = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const std::string_view p = path(records[i]);
         if (i == 0 || p != previous) {
-            const auto [at, added] = numbers.try_emplace(p, static_cast<std::uint32_t>(distinct.size()));
-            if (added) distinct.push_back(p);
+            const auto [at, added] = known.try_emplace(p, static_cast<std::uint32_t>(numbers.distinct.size()));
+            if (added) numbers.distinct.push_back(p);
             previous = p;
             previous_number = at->second;
         }
-        number[i] = previous_number;
+        numbers.number[i] = previous_number;
     }
-    std::unordered_map<std::string_view, std::uint32_t>().swap(numbers);
+    return numbers;
+}
+
+// Puts records whose paths are numbered already (`numbers`, for these records as they
+// stand; their views must hold until the ranks are found) into the finding order.
+// `position(r)` gives a pair of numbers (line, column) that order as the full order
+// orders them, and `less(a, b)` the full order (used only between records of one
+// path, line and column). At most UINT32_MAX records.
+template <class Record, class Position, class Less>
+void sort_numbered_in_finding_order(std::vector<Record>& records, PathNumbers&& numbers, Position&& position,
+                                    Less&& less) {
+    const std::size_t n = records.size();
+    if (n < 2) return;
+    std::vector<std::uint32_t> number = std::move(numbers.number);
+    std::vector<std::string_view> distinct = std::move(numbers.distinct);
 
     // Rank of each path number in bytewise path order (string_view compares bytes as
     // unsigned values, a prefix first).
@@ -92,6 +99,8 @@ void sort_in_finding_order(std::vector<Record>& records, Path&& path, Position&&
         for (std::uint32_t r = 0; r < by_path.size(); ++r) rank[by_path[r]] = r;
         for (std::uint32_t& x : number) x = rank[x];
     }
+    std::vector<std::uint32_t>().swap(by_path);
+    std::vector<std::string_view>().swap(distinct);
 
     // Counting placement by rank: stable.
     for (const std::uint32_t r : number) ++start[r + 1];
@@ -127,20 +136,44 @@ void sort_in_finding_order(std::vector<Record>& records, Path&& path, Position&&
         }
     }
 
-    // Moves each record to its place, one cycle of the permutation at a time.
-    for (std::uint32_t k = 0; k < n; ++k) {
-        if (order[k] == k) continue;
-        Record held = std::move(records[k]);
-        std::uint32_t place = k;
-        while (order[place] != k) {
-            const std::uint32_t from = order[place];
-            records[place] = std::move(records[from]);
-            order[place] = place;
-            place = from;
+    // Moves the records into their places in place order: the record for place k is
+    // swapped in from where it is now, and the record it displaces goes there. A few
+    // records that move far (the project-level ones) shift every other record by as
+    // many places, so the permutation's cycles stride across the whole list and, once
+    // the records outgrow the cache, a cycle misses it on every step; here both places
+    // only move forward, two streams the processor fetches ahead by itself.
+    {
+        std::vector<std::uint32_t> where(n), who(n);  // where each record is now; whose record is at a place
+        for (std::uint32_t i = 0; i < n; ++i) where[i] = who[i] = i;
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const std::uint32_t at = where[order[k]];
+            if (at == k) continue;
+            std::swap(records[k], records[at]);
+            const std::uint32_t displaced = who[k];
+            who[at] = displaced;
+            where[displaced] = at;
         }
-        records[place] = std::move(held);
-        order[place] = place;
     }
+}
+
+// `path(r)` gives a record's path as a string_view, `position(r)` a pair of numbers
+// (line, column) that order as the full order orders them, and `less(a, b)` the full
+// order (used only between records of one path, line and column).
+template <class Record, class Path, class Position, class Less>
+void sort_in_finding_order(std::vector<Record>& records, Path&& path, Position&& position, Less&& less) {
+    const std::size_t n = records.size();
+    if (n < 2) return;
+    if (n > UINT32_MAX) {  // beyond the 32-bit places: the plain stable sort
+        std::stable_sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
+            const std::string_view pa = path(a), pb = path(b);
+            if (pa != pb) return pa < pb;
+            const auto xa = position(a), xb = position(b);
+            if (xa != xb) return xa < xb;
+            return less(a, b);
+        });
+        return;
+    }
+    sort_numbered_in_finding_order(records, number_paths(records, path), position, less);
 }
 
 }  // namespace vesk::policy
