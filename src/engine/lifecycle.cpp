@@ -1,9 +1,11 @@
 #include "src/engine/lifecycle.hpp"
 
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -252,18 +254,137 @@ namespace {
 // Bytewise as unsigned values; a prefix first.
 int compare_text(std::string_view a, std::string_view b) noexcept { return a.compare(b); }
 
+// The codes already checked, as a small open-addressed table: an evaluation meets a
+// few dozen short codes, one look-up per fault, so each look-up is a hash of two
+// words and, for codes of up to 16 bytes, a compare of the same two words.
+class CodeSet {
+public:
+    // Adds `code` (a view that must outlive the set) unless it is there; true when added.
+    bool add(std::string_view code) {
+        const Key key = key_of(code);
+        std::size_t slot = key.hash & (slots_.size() - 1);
+        for (; slots_[slot] != 0; slot = (slot + 1) & (slots_.size() - 1)) {
+            const Key& held = keys_[slots_[slot] - 1];
+            if (held.size == key.size && held.head == key.head && held.tail == key.tail &&
+                (key.size <= 16 || held.text == key.text))
+                return false;
+        }
+        keys_.push_back(key);
+        slots_[slot] = static_cast<std::uint32_t>(keys_.size());
+        if (keys_.size() * 2 > slots_.size()) grow();
+        return true;
+    }
+
+private:
+    struct Key {
+        std::string_view text;
+        std::size_t size;
+        std::uint64_t head;  // the first eight bytes (fewer, zero-padded, for a short code)
+        std::uint64_t tail;  // the last eight bytes, or zero for a code under eight bytes
+        std::uint64_t hash;
+    };
+
+    static Key key_of(std::string_view code) noexcept {
+        Key key{code, code.size(), 0, 0, 0};
+        if (code.size() >= 8) {
+            std::memcpy(&key.head, code.data(), 8);
+            std::memcpy(&key.tail, code.data() + code.size() - 8, 8);
+        } else if (!code.empty()) {
+            std::memcpy(&key.head, code.data(), code.size());
+        }
+        std::uint64_t h = (key.head ^ (key.tail * 0x9e3779b97f4a7c15ull) ^ key.size) * 0xff51afd7ed558ccdull;
+        key.hash = h ^ (h >> 29);
+        return key;
+    }
+
+    void grow() {
+        std::vector<std::uint32_t> slots(slots_.size() * 2, 0);
+        for (std::uint32_t k = 0; k < keys_.size(); ++k) {
+            std::size_t slot = keys_[k].hash & (slots.size() - 1);
+            while (slots[slot] != 0) slot = (slot + 1) & (slots.size() - 1);
+            slots[slot] = k + 1;
+        }
+        slots_ = std::move(slots);
+    }
+
+    std::vector<Key> keys_;
+    std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(64, 0);
+};
+
+// What one pass over the faults finds: the first line or column out of range (which
+// is reported before anything else), else the first fault whose code or path is
+// invalid, the distinct codes in first-seen order, and each fault's path number.
+struct FaultScan {
+    std::optional<std::string> range_error;
+    std::optional<policy::PolicyError> code_or_path_error;
+    std::vector<std::string> codes;
+    policy::PathNumbers paths;  // left empty past UINT32_MAX faults
+};
+
+// The faults are many and their path texts lie apart from them, so everything that
+// reads a path is done in this one pass, the path texts a few faults ahead asked for
+// early. A path equal to the one before is not looked up again.
+FaultScan scan_faults(const std::vector<facts::Fault>& faults, const policy::RuleNamespaces& namespaces) {
+    constexpr std::size_t kAhead = 16;
+    FaultScan scan;
+    const std::size_t n = faults.size();
+    const bool numbering = n <= UINT32_MAX;
+    if (numbering) scan.paths.number.resize(n);
+    CodeSet codes;
+    std::unordered_map<std::string_view, std::uint32_t> paths;
+    std::string_view previous;
+    std::uint32_t previous_number = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(faults[i + kAhead].path.data());
+        const facts::Fault& fault = faults[i];
+        // The line is tested first, so a fault with both out of range reports the line.
+        if (fault.line > kU32Max) {
+            scan.range_error = "vesk fault line exceeds u32";
+            return scan;
+        }
+        if (fault.column > kU32Max) {
+            scan.range_error = "vesk fault column exceeds u32";
+            return scan;
+        }
+        if (scan.code_or_path_error) continue;  // only the ranges are still checked
+
+        if (codes.add(fault.code)) {
+            if (!policy::is_exact_rule_code(namespaces, fault.code)) {
+                scan.code_or_path_error = expected_exact_code(fault.code);
+                continue;
+            }
+            scan.codes.push_back(fault.code);
+        }
+        const std::string_view path = fault.path;
+        if (i == 0 || path != previous) {
+            const auto [at, added] = paths.try_emplace(path, static_cast<std::uint32_t>(scan.paths.distinct.size()));
+            if (added) {
+                if (!policy::is_repository_path(path)) {
+                    scan.code_or_path_error = policy::PolicyError(policy::error::InvalidRepositoryPath{fault.path});
+                    continue;
+                }
+                if (numbering) scan.paths.distinct.push_back(path);
+            }
+            previous = path;
+            previous_number = at->second;
+        }
+        if (numbering) scan.paths.number[i] = previous_number;
+    }
+    return scan;
+}
+
 // The lifecycle on the faults themselves, which are what the evaluation holds and
 // hands on: the same checks, passes and order as apply_suppressions gives their
 // findings (every fault has a line, a column and a remediation, no symbol, and is not
-// flagged), without turning each fault into a finding and back.
-policy::PolicyStatus apply_to_faults(std::vector<facts::Fault>& faults, std::span<const std::string> selected_codes,
+// flagged), without turning each fault into a finding and back. `scan` is the faults'.
+policy::PolicyStatus apply_to_faults(std::vector<facts::Fault>& faults, FaultScan&& scan,
+                                     std::span<const std::string> selected_codes,
                                      std::span<const policy::ExactSuppression> suppressions,
                                      std::span<const config::RuleIgnore> ignores,
                                      const policy::RuleNamespaces& namespaces) {
-    VESK_TRY_ASSIGN(const std::vector<std::string> finding_codes,
-                    check_codes_and_paths(std::span<const facts::Fault>(faults), namespaces));
+    if (scan.code_or_path_error) return std::move(*scan.code_or_path_error);
     VESK_TRY_ASSIGN(const SuppressionIndexes indexes,
-                    compile_indexes(finding_codes, selected_codes, suppressions, ignores, namespaces));
+                    compile_indexes(scan.codes, selected_codes, suppressions, ignores, namespaces));
     std::vector<bool> used(suppressions.size(), false);
     static const std::optional<std::string> kNoSymbol;
     drop_excepted(faults, indexes.exact, used, [&](const facts::Fault& fault) {
@@ -272,15 +393,22 @@ policy::PolicyStatus apply_to_faults(std::vector<facts::Fault>& faults, std::spa
     VESK_TRY_STATUS(check_stale(selected_codes, suppressions, used));
     std::uint64_t ignored = 0;
     drop_ignored(faults, indexes.ignores, ignored);
-    policy::sort_in_finding_order(
-        faults, [](const facts::Fault& fault) { return std::string_view(fault.path); },
-        [](const facts::Fault& fault) { return std::pair<std::uint64_t, std::uint64_t>(fault.line, fault.column); },
-        [](const facts::Fault& a, const facts::Fault& b) {
-            int c = compare_text(a.code, b.code);
-            if (c == 0) c = compare_text(a.message, b.message);
-            if (c == 0) c = compare_text(a.remediation, b.remediation);
-            return c < 0;
-        });
+    const auto position = [](const facts::Fault& fault) {
+        return std::pair<std::uint64_t, std::uint64_t>(fault.line, fault.column);
+    };
+    const auto less = [](const facts::Fault& a, const facts::Fault& b) {
+        int c = compare_text(a.code, b.code);
+        if (c == 0) c = compare_text(a.message, b.message);
+        if (c == 0) c = compare_text(a.remediation, b.remediation);
+        return c < 0;
+    };
+    // With nothing dropped, no fault has moved since the scan, and its numbers hold.
+    if (scan.paths.number.size() == faults.size()) {
+        policy::sort_numbered_in_finding_order(faults, std::move(scan.paths), position, less);
+    } else {
+        policy::sort_in_finding_order(
+            faults, [](const facts::Fault& fault) { return std::string_view(fault.path); }, position, less);
+    }
     return {};
 }
 
@@ -294,11 +422,11 @@ std::string lifecycle_error_message(const policy::PolicyError& error) {
 
 Result<std::vector<facts::Fault>> apply_lifecycle(const facts::EvaluateRequest& request, const Selection& selection,
                                                   std::vector<facts::Fault>&& faults) {
-    // The line is tested first, so a fault with both out of range reports the line.
-    for (const facts::Fault& fault : faults) {
-        if (fault.line > kU32Max) return make_error("vesk fault line exceeds u32");
-        if (fault.column > kU32Max) return make_error("vesk fault column exceeds u32");
-    }
+    VESK_TRY_ASSIGN(const policy::RuleNamespaces namespaces,
+                    policy::validate_rule_namespaces(policy::kStandardNamespace, policy::kCustomNamespace));
+    std::vector<facts::Fault> kept = std::move(faults);
+    FaultScan scan = scan_faults(kept, namespaces);
+    if (scan.range_error) return make_error(std::move(*scan.range_error));
 
     std::vector<std::string> selected_codes;
     selected_codes.reserve(selection.size());
@@ -311,11 +439,8 @@ Result<std::vector<facts::Fault>> apply_lifecycle(const facts::EvaluateRequest& 
     for (const config::RuleException& exception : config.rule_exceptions)
         suppressions.push_back(policy::ExactSuppression{exception.rule, exception.path, exception.reason, std::nullopt});
 
-    VESK_TRY_ASSIGN(const policy::RuleNamespaces namespaces,
-                    policy::validate_rule_namespaces(policy::kStandardNamespace, policy::kCustomNamespace));
-    std::vector<facts::Fault> kept = std::move(faults);
     const policy::PolicyStatus done =
-        apply_to_faults(kept, selected_codes, suppressions, config.rule_ignores, namespaces);
+        apply_to_faults(kept, std::move(scan), selected_codes, suppressions, config.rule_ignores, namespaces);
     if (!done.ok()) return make_error(lifecycle_error_message(done.error()));
     return kept;
 }

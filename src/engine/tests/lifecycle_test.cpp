@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "src/engine/catalogue.hpp"
@@ -127,6 +128,15 @@ TEST(Lifecycle, Failures) {
          "invalid vesk lifecycle: path must be repository-relative POSIX text: /abs.sql"},
         {{fault("QVRTS201", "./a.sql")}, {}, {},
          "invalid vesk lifecycle: path must be repository-relative POSIX text: ./a.sql"},
+        // The first bad fault answers; its code before its path; any line or column out
+        // of range, however late, before either.
+        {{fault("QVRTS201", "a.sql"), fault("QVRTS2", "/abs.sql"), fault("QVRTS201", "/abs.sql")}, {}, {},
+         "invalid vesk lifecycle: expected one exact rule code: QVRTS2"},
+        {{fault("QVRTS201", "a.sql"), fault("QVRTS201", "/b.sql"), fault("QVRTS2", "a.sql")}, {}, {},
+         "invalid vesk lifecycle: path must be repository-relative POSIX text: /b.sql"},
+        {{fault("QVRTS2", "a.sql"), fault("QVRTS201", "b.sql", 4294967296ull)}, {}, {}, "vesk fault line exceeds u32"},
+        {{fault("QVRTS201", "/abs.sql"), fault("QVRTS201", "b.sql", 1, 4294967296ull)}, {}, {},
+         "vesk fault column exceeds u32"},
         {{}, {{"QVRTS201", "../a.sql", "r"}}, {},
          "invalid vesk lifecycle: path must be repository-relative POSIX text: ../a.sql"},
         {{fault("QVRTS201", "a.sql")}, {{"QVRTS201", "a.sql", "one"}, {"QVRTS201", "a.sql", "two"}}, {},
@@ -146,6 +156,52 @@ TEST(Lifecycle, Failures) {
         auto r = s.run(c.faults);
         ASSERT_FALSE(r.ok()) << c.error;
         EXPECT_EQ(r.error(), c.error);
+    }
+}
+
+// The faults in the order a stable sort by the full order gives, whether or not
+// exceptions and ignores removed some first: a block of project-level faults ahead of
+// many models' runs (paths short enough to live inside the fault, and longer), runs
+// of one path met twice, groups past the small-group sort, and ties broken by code,
+// message and remediation.
+TEST(Lifecycle, OrderIsTheStableSortOfTheFullOrder) {
+    std::uint64_t state = 99;
+    auto next = [&](std::uint64_t bound) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return (state >> 33) % bound;
+    };
+    const char* const codes[] = {"QVRTS201", "QVRTS001", "QVRTL001", "XQVRTA001"};
+    auto path_of = [](std::uint64_t k) {
+        return k % 3 == 0 ? "m" + std::to_string(k) + ".sql"
+                          : "models/staging/some_domain/model_number_" + std::to_string(k) + ".sql";
+    };
+    for (int round = 0; round < 24; ++round) {
+        std::vector<facts::Fault> faults;
+        const std::uint64_t models = 1 + next(300);
+        for (std::uint64_t i = 0, front = next(40); i < front; ++i)
+            faults.push_back(fault(codes[next(4)], "tests/t" + std::to_string(next(20)) + ".sql", 1 + next(3), 1));
+        for (std::uint64_t m = 0; m < models; ++m) {
+            const std::string path = path_of(round % 2 == 0 ? m : next(models));
+            for (std::uint64_t i = 0, size = next(m % 50 == 7 ? 80 : 9); i < size; ++i) {
+                facts::Fault f = fault(codes[next(4)], path, 1 + next(5), 1 + next(3), next(2) == 0 ? "a" : "b");
+                if (next(3) == 0) f.remediation = "q";
+                faults.push_back(std::move(f));
+            }
+        }
+        Scene s;
+        s.select({"QVRT"});
+        if (round % 3 == 1) s.ignore({"QVRTL"}, {"m1*.sql"});
+        std::vector<facts::Fault> expected;
+        for (const facts::Fault& f : faults)
+            if (!(round % 3 == 1 && f.code == "QVRTL001" && f.path.starts_with("m1") && f.path.find('/') == f.path.npos))
+                expected.push_back(f);
+        std::stable_sort(expected.begin(), expected.end(), [](const facts::Fault& a, const facts::Fault& b) {
+            return std::tie(a.path, a.line, a.column, a.code, a.message, a.remediation) <
+                   std::tie(b.path, b.line, b.column, b.code, b.message, b.remediation);
+        });
+        auto r = s.run(std::move(faults));
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(*r, expected) << "round " << round;
     }
 }
 
