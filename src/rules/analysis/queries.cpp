@@ -24,23 +24,45 @@ bool ascii_iequals(std::string_view text, std::string_view lower) noexcept {
 constexpr std::string_view kRef = "__ref";
 constexpr std::string_view kSource = "__source";
 
-// The first occurrence of `needle` at or after `from`, remembered between calls: a
-// remembered hit at or after `from` is still the first one, so every byte is searched
-// once however many candidates the text holds.
-struct NextOccurrence {
-    std::string_view text;
-    std::string_view needle;
-    std::size_t at = 0;
-    bool searched = false;
-
-    std::size_t find(std::size_t from) {
-        if (!searched || (at != std::string_view::npos && at < from)) {
-            at = text.find(needle, from);
-            searched = true;
-        }
-        return at;
+// The first `j` in [from, end) where `text` holds "__" at j, or npos. SQL names hold
+// many single underscores, so the pairs are looked for 16 bytes at a time.
+std::size_t find_double_underscore(std::string_view text, std::size_t from, std::size_t end) {
+    const char* s = text.data();
+    const std::size_t n = text.size();
+    std::size_t p = from;
+#if defined(__SSE2__)
+    const __m128i underscore = _mm_set1_epi8('_');
+    // Each step reads the bytes p .. p + 16 and their successors, so it needs p + 17 <= n.
+    while (p < end && p + 17 <= n) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p + 1));
+        auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(here, underscore), _mm_cmpeq_epi8(next, underscore))));
+        if (end - p < 16) mask &= (std::uint32_t{1} << (end - p)) - 1;
+        if (mask != 0) return p + static_cast<std::size_t>(std::countr_zero(mask));
+        p += 16;
     }
-};
+#endif
+    for (; p < end && p + 1 < n; ++p)
+        if (s[p] == '_' && s[p + 1] == '_') return p;
+    return std::string_view::npos;
+}
+
+// Whether `text` spells `lower` at `at` in any case of A-Z.
+bool iequals_at(std::string_view text, std::size_t at, std::string_view lower) noexcept {
+    if (text.size() - at < lower.size()) return false;
+    for (std::size_t i = 0; i < lower.size(); ++i)
+        if (ascii_lower(text[at + i]) != lower[i]) return false;
+    return true;
+}
+
+// The length of the macro name ("__ref" or "__source", any case) that starts at `at`,
+// or 0.
+std::size_t macro_name_at(std::string_view text, std::size_t at) noexcept {
+    if (iequals_at(text, at, kRef)) return kRef.size();
+    if (iequals_at(text, at, kSource)) return kSource.size();
+    return 0;
+}
 
 const sql::TableRelation* single_from_table(const sql::Select& select) {
     if (select.from.size() != 1 || !select.from[0]->joins.empty()) return nullptr;
@@ -54,29 +76,27 @@ bool is_column_reference(const sql::Expr* expr) {
 }  // namespace
 
 std::vector<std::string> extract_macro_references(std::string_view sql) {
-    const std::string lowered = ascii_lowered(sql);
-    const std::string_view text = lowered;
+    // Read as if the whole text were ASCII-lowercased first: only the names and the
+    // calls kept are lowered. Case folding leaves "_", "(" and ")" alone, so the first
+    // "__" that starts a macro name is the first name in the lowered text too.
     std::vector<std::string> references;
-    NextOccurrence next_ref{text, kRef};
-    NextOccurrence next_source{text, kSource};
-    NextOccurrence next_close{text, ")"};
+    const std::size_t size = sql.size();
     std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t ref = next_ref.find(pos);
-        const std::size_t source = next_source.find(pos);
-        const std::size_t start = ref < source ? ref : source;
+    while (pos < size) {
+        std::size_t start = find_double_underscore(sql, pos, size);
+        std::size_t name_size = 0;
+        while (start != std::string_view::npos && (name_size = macro_name_at(sql, start)) == 0)
+            start = find_double_underscore(sql, start + 1, size);
         if (start == std::string_view::npos) break;
-        pos = start + (text.substr(start).starts_with(kSource) ? kSource.size() : kRef.size());
+        pos = start + name_size;
         // Only the name directly followed by "(" is a call: "__ref ('a')" is not.
-        if (pos >= text.size() || text[pos] != '(') continue;
-        const std::size_t close = next_close.find(start);
-        if (close == std::string_view::npos) {
-            references.emplace_back(text.substr(start));
-            break;
-        }
+        if (pos >= size || sql[pos] != '(') continue;
         // A call whose arguments hold a ")" is cut at the first one.
-        references.emplace_back(text.substr(start, close + 1 - start));
-        pos = close + 1;
+        const std::size_t close = sql.find(')', pos);
+        const std::size_t end = close == std::string_view::npos ? size : close + 1;
+        references.push_back(ascii_lowered(sql.substr(start, end - start)));
+        if (close == std::string_view::npos) break;
+        pos = end;
     }
     return references;
 }
@@ -214,43 +234,13 @@ private:
     std::size_t line_start_ = 0;
 };
 
-// The first `j` in [from, end) where `text` holds "__" at j, or npos. SQL names hold
-// many single underscores, so the pairs are looked for 16 bytes at a time.
-std::size_t find_double_underscore(std::string_view text, std::size_t from, std::size_t end) {
-    const char* s = text.data();
-    const std::size_t n = text.size();
-    std::size_t p = from;
-#if defined(__SSE2__)
-    const __m128i underscore = _mm_set1_epi8('_');
-    // Each step reads the bytes p .. p + 16 and their successors, so it needs p + 17 <= n.
-    while (p < end && p + 17 <= n) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p + 1));
-        auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpeq_epi8(here, underscore), _mm_cmpeq_epi8(next, underscore))));
-        if (end - p < 16) mask &= (std::uint32_t{1} << (end - p)) - 1;
-        if (mask != 0) return p + static_cast<std::size_t>(std::countr_zero(mask));
-        p += 16;
-    }
-#endif
-    for (; p < end && p + 1 < n; ++p)
-        if (s[p] == '_' && s[p + 1] == '_') return p;
-    return std::string_view::npos;
-}
-
 // Whether "__ref" or "__source" (any case) starts in [begin, end) of `text`; a name
 // may run on past `end`.
 bool holds_macro_name(std::string_view text, std::size_t begin, std::size_t end) {
-    auto starts = [&](std::size_t at, std::string_view name) {
-        if (text.size() - at < name.size()) return false;
-        for (std::size_t i = 0; i < name.size(); ++i)
-            if (ascii_lower(text[at + i]) != name[i]) return false;
-        return true;
-    };
     for (std::size_t k = begin; k < end;) {
         const std::size_t at = find_double_underscore(text, k, end);
         if (at == std::string_view::npos) return false;
-        if (starts(at, kRef) || starts(at, kSource)) return true;
+        if (macro_name_at(text, at) != 0) return true;
         k = at + 1;
     }
     return false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "sql/parser.hpp"
 #include "sql/render.hpp"
 #include "src/rules/analysis/queries.hpp"
+#include "src/rules/analysis/text.hpp"
 #include "src/rules/tests/support.hpp"
 
 namespace vesk::rules {
@@ -91,6 +93,62 @@ TEST(MacroReferences, ManyNamesWithoutCallsScanInOnePass) {
     for (int i = 0; i < 20000; ++i) text += "__ref ";
     text += "__source('z')";
     EXPECT_EQ(extract_macro_references(text), std::vector<std::string>{"__source('z')"});
+}
+
+// The references as the scan was first written: the whole text lowered, then each
+// name found with a plain search. The scan without the lowered copy must agree with
+// it on every text.
+std::vector<std::string> references_of_lowered_text(std::string_view sql) {
+    std::string text(sql);
+    for (char& c : text) c = ascii_lower(c);
+    std::vector<std::string> references;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t ref = text.find("__ref", pos);
+        const std::size_t source = text.find("__source", pos);
+        const std::size_t start = ref < source ? ref : source;
+        if (start == std::string::npos) break;
+        pos = start + (start == source ? 8 : 5);
+        if (pos >= text.size() || text[pos] != '(') continue;
+        const std::size_t close = text.find(')', start);
+        if (close == std::string::npos) {
+            references.push_back(text.substr(start));
+            break;
+        }
+        references.push_back(text.substr(start, close + 1 - start));
+        pos = close + 1;
+    }
+    return references;
+}
+
+TEST(MacroReferences, AgreeWithSearchingTheLoweredText) {
+    std::size_t texts = 0;
+    for (const std::filesystem::path& file : testing::corpus_files()) {
+        const std::string text = testing::read_text(file);
+        EXPECT_EQ(extract_macro_references(text), references_of_lowered_text(text)) << file;
+        ++texts;
+    }
+    EXPECT_GT(texts, 100u);
+    // Short texts from the letters of the names, so that names overlap, run into each
+    // other, stop at every length, and sit on both sides of each 16-byte block edge.
+    const std::string_view letters = "__rRefFsSoOuUcCeE()( x";
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    for (int i = 0; i < 40000; ++i) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        const std::size_t length = (state >> 33) % 48;
+        std::string text;
+        for (std::size_t k = 0; k < length; ++k) {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            const std::size_t pick = (state >> 33) % (letters.size() + 4);
+            // Whole names now and then, in mixed case.
+            if (pick == letters.size()) text += "__ref(";
+            else if (pick == letters.size() + 1) text += "__SoUrCe(";
+            else if (pick == letters.size() + 2) text += "__source";
+            else if (pick == letters.size() + 3) text += "___REF";
+            else text += letters[pick];
+        }
+        ASSERT_EQ(extract_macro_references(text), references_of_lowered_text(text)) << text;
+    }
 }
 
 TEST(MacroFunctionName, OnlyUnqualifiedUnquotedCalls) {
