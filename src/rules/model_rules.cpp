@@ -5,6 +5,8 @@
 #include "src/rules/model_rules.hpp"
 
 #include <array>
+#include <memory>
+#include <optional>
 
 #include "sql/parser.hpp"
 #include "src/config/validate.hpp"
@@ -35,7 +37,7 @@ Result<ThresholdOverrideMatcher> compile_threshold_override(const config::Thresh
 // A block: consecutive per-model rules of one family that share a check. It runs when
 // any of its codes is selected and its gate is open.
 struct Block {
-    std::array<std::string_view, 3> codes;
+    std::array<std::size_t, 3> rules;  // its codes' indexes in kRules; unused entries hold kRuleCount
     Gate gate;
     EachModelCheckFn run;
 };
@@ -63,19 +65,30 @@ constexpr std::array<Block, kBlockCount> kBlocks = [] {
         if (i > 0 && continues_block(kRules[i - 1], rule)) {
             // A block is one check under one gate, of at most three codes.
             if (in_block == 3 || blocks[at - 1].gate != rule.gate) throw "a block must keep one gate and three codes";
-            blocks[at - 1].codes[in_block++] = rule.code;
+            blocks[at - 1].rules[in_block++] = i;
             continue;
         }
-        blocks[at++] = Block{{rule.code}, rule.gate, rule.each_model};
+        blocks[at++] = Block{{i, kRuleCount, kRuleCount}, rule.gate, rule.each_model};
         in_block = 1;
     }
     return blocks;
 }();
 
-bool any_selected(const Block& block, const facts::SelectedRuleMap& selected) {
-    for (std::string_view code : block.codes)
-        if (!code.empty() && selected.contains(code)) return true;
+bool any_selected(const Block& block, const SelectedRuleTable& selected) {
+    for (std::size_t rule : block.rules)
+        if (rule < kRuleCount && selected.present[rule]) return true;
     return false;
+}
+
+// The evaluation's table of the selected rules, built by the first model that asks
+// (or for this model alone, without a memo).
+const SelectedRuleTable& selected_rule_table(const ModelRuleContext& context,
+                                             std::optional<SelectedRuleTable>& local) {
+    EvaluationMemo* memo = context.memo;
+    if (memo == nullptr) return local.emplace(context.selected);
+    if (!memo->selected_rules || memo->selected_rules->map != &context.selected)
+        memo->selected_rules = std::make_shared<const SelectedRuleTable>(context.selected);
+    return *memo->selected_rules;
 }
 
 bool gate_open(Gate gate, const ModelCheck& check) {
@@ -144,9 +157,12 @@ Result<std::vector<facts::Fault>> evaluate_model_rules(const ModelRuleContext& c
     std::vector<facts::Fault> faults;
     ModelCheck check{context, query, macro_references, ctes,
                      is_passthrough_model(model, query, macro_references, ctes), faults};
+    std::optional<SelectedRuleTable> local_table;
+    const SelectedRuleTable& selected = selected_rule_table(context, local_table);
+    check.selected_rules = &selected;
 
     for (const Block& block : kBlocks) {
-        if (!any_selected(block, context.selected) || !gate_open(block.gate, check)) continue;
+        if (!any_selected(block, selected) || !gate_open(block.gate, check)) continue;
         VESK_TRY_STATUS(block.run(check));
     }
     run_first_model_rules(context, faults);

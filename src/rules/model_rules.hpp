@@ -32,12 +32,15 @@ Result<std::vector<ThresholdOverrideMatcher>> build_threshold_overrides(
 
 // QVRTS201's select_star_allow patterns, checked and compiled (src/rules/structure/ctes.cpp).
 struct SelectStarAllowPatterns;
+// The selected-rule map read for every built-in rule (src/rules/_helpers/check/model_check.hpp).
+struct SelectedRuleTable;
 
 // What the model checks work out once per evaluation from facts every model shares,
 // kept for the later models. The driver owns one for the whole evaluation and lends it
 // to every model's context; a context without one works everything out again.
 struct EvaluationMemo {
     std::shared_ptr<const SelectStarAllowPatterns> select_star_allow;  // built by the first QVRTS201 check
+    std::shared_ptr<const SelectedRuleTable> selected_rules;           // built by the first model
 };
 
 // What the driver lends the model checks for one model.

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -57,6 +58,49 @@ inline constexpr std::array<Rule, kFirstModelRuleCount> kFirstModelRules = [] {
         if (rule.runs == RunsWith::FirstModel) rules[at++] = rule;
     return rules;
 }();
+
+// The index in kRules of a built-in code, or kRuleCount for any other text. The codes
+// are eight bytes each: a code is found in a small table of them filed by a hash of
+// those bytes, which the engine builds when it compiles, so a check asking for its own
+// rule does not compare texts one by one.
+constexpr std::uint64_t code_key(std::string_view code) noexcept {
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < 8; ++i) key |= std::uint64_t{static_cast<unsigned char>(code[i])} << (8 * i);
+    return key;
+}
+constexpr std::size_t code_slot(std::uint64_t key) noexcept { return (key * 0x9E3779B97F4A7C15u) >> 57; }
+
+inline constexpr std::size_t kCodeSlots = 128;  // code_slot's range
+static_assert(kRuleCount < kCodeSlots / 2, "the code table keeps half its slots free");
+
+// Each slot holds a rule's index plus one, or 0 when free; a code sits in the first
+// free slot from its hash on (wrapping around).
+inline constexpr std::array<std::uint8_t, kCodeSlots> kCodeTable = [] {
+    std::array<std::uint8_t, kCodeSlots> table{};
+    for (std::size_t i = 0; i < kRules.size(); ++i) {
+        if (kRules[i].code.size() != 8) throw "every built-in code is eight bytes";
+        std::size_t slot = code_slot(code_key(kRules[i].code));
+        while (table[slot] != 0) slot = (slot + 1) % kCodeSlots;
+        table[slot] = static_cast<std::uint8_t>(i + 1);
+    }
+    return table;
+}();
+
+constexpr std::size_t rule_index(std::string_view code) noexcept {
+    if (code.size() != 8) return kRuleCount;
+    const std::uint64_t key = code_key(code);
+    for (std::size_t slot = code_slot(key);; slot = (slot + 1) % kCodeSlots) {
+        const std::uint8_t entry = kCodeTable[slot];
+        if (entry == 0) return kRuleCount;
+        if (code_key(kRules[entry - 1].code) == key) return entry - 1;
+    }
+}
+
+static_assert([] {
+    for (std::size_t i = 0; i < kRules.size(); ++i)
+        if (rule_index(kRules[i].code) != i) return false;
+    return rule_index("QVRTZ999") == kRuleCount && rule_index("QVRT") == kRuleCount;
+}(), "every built-in code finds its own rule");
 
 constexpr bool rule_is_well_formed(const Rule& rule) {
     switch (rule.runs) {

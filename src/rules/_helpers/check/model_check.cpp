@@ -4,6 +4,15 @@
 
 namespace vesk::rules {
 
+SelectedRuleTable::SelectedRuleTable(const facts::SelectedRuleMap& map) : map(&map) {
+    for (std::size_t i = 0; i < kRules.size(); ++i) {
+        const auto found = map.find(kRules[i].code);
+        if (found == map.end()) continue;
+        present[i] = true;
+        entries[i] = found->second;
+    }
+}
+
 bool is_passthrough_model(const facts::Model& model, const sql::Query& query,
                           const std::vector<std::string>& macro_references, const std::vector<CteSummary>& ctes) {
     if (model.references.size() != 1 || macro_references.size() != 1) return false;

@@ -2,6 +2,8 @@
 // What every per-model rule check sees: the model's context, its one parsed query, the
 // analysis computed once for all checks, and the one fault list they append to.
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,8 +16,20 @@
 #include "src/rules/analysis/model_name.hpp"
 #include "src/rules/analysis/queries.hpp"
 #include "src/rules/model_rules.hpp"
+#include "src/rules/registry.hpp"
 
 namespace vesk::rules {
+
+// The selected-rule map read once for every built-in rule: whether it holds each code
+// of kRules, and the entry it gives it. The driver builds one per evaluation (kept in
+// the evaluation memo) instead of searching the map for every block of every model.
+struct SelectedRuleTable {
+    explicit SelectedRuleTable(const facts::SelectedRuleMap& map);
+
+    const facts::SelectedRuleMap* map;  // the map it was read from
+    std::array<bool, kRuleCount> present{};
+    std::array<const facts::RuleMetadata*, kRuleCount> entries{};
+};
 
 // The state one model's checks share. Checks read everything and only append to
 // `faults`; nothing reorders or removes a fault once appended.
@@ -29,7 +43,13 @@ struct ModelCheck {
 
     const facts::Model& model() const { return context.model; }
     // The catalogue entry of `code` when it is selected, else null.
-    const facts::RuleMetadata* rule(std::string_view code) const { return selected_rule(context.selected, code); }
+    const facts::RuleMetadata* rule(std::string_view code) const {
+        if (selected_rules != nullptr) {
+            const std::size_t index = rule_index(code);
+            if (index < kRuleCount) return selected_rules->entries[index];
+        }
+        return selected_rule(context.selected, code);
+    }
 
     // Views of the model that several checks read, each worked out on first use and
     // then kept: the model's name parsed by the grammar, and collect_queries(query).
@@ -44,6 +64,8 @@ struct ModelCheck {
 
     std::optional<std::optional<ModelName>> model_name_;
     std::optional<std::vector<const sql::Query*>> queries_;
+    // The table of context.selected, when the driver has one; rule() reads the map without.
+    const SelectedRuleTable* selected_rules = nullptr;
 };
 
 // Whether the model only passes one dependency through: exactly one reference and one
