@@ -1,6 +1,7 @@
 #include "sql/lexer.hpp"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace vesk::sql {
@@ -45,6 +46,19 @@ inline bool is_tag_start(unsigned char c) { return (c >= 'a' && c <= 'z') || (c 
 inline bool is_tag_part(unsigned char c) { return is_tag_start(c) || is_digit(c); }
 
 inline char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// Whether the `n` bytes at `s` are all ASCII, read eight at a time.
+bool all_ascii(const char* s, std::size_t n) {
+    std::uint64_t high = 0;
+    std::size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s + k, 8);
+        high |= word;
+    }
+    for (; k < n; ++k) high |= static_cast<unsigned char>(s[k]);
+    return (high & 0x8080808080808080u) == 0;
+}
 
 class Lexer {
 public:
@@ -152,7 +166,23 @@ private:
     // Position of a byte offset at or after the last one asked for.
     Pos position_of(std::size_t offset) {
         std::uint32_t chars = col_chars_;
-        for (std::size_t k = col_offset_; k < offset; ++k)
+        std::size_t k = col_offset_;
+        if (ascii_) {
+            // Every byte is a character.
+            chars += static_cast<std::uint32_t>(offset - k);
+            k = offset;
+        }
+        // Eight bytes at a time: a byte continues a UTF-8 character when its top two
+        // bits are 10, so the bit that marks it is bit 7 set and bit 6 (moved up one
+        // by the shift) clear.
+        for (; k + 8 <= offset; k += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, s_ + k, 8);
+            const std::uint64_t continuing = (word & ~(word << 1) & 0x8080808080808080u) >> 7;
+            // One bit per byte: the multiplication sums the eight bytes into the top one.
+            chars += 8 - static_cast<std::uint32_t>((continuing * 0x0101010101010101u) >> 56);
+        }
+        for (; k < offset; ++k)
             chars += (static_cast<unsigned char>(s_[k]) & 0xC0) != 0x80;
         col_offset_ = offset;
         col_chars_ = chars;
@@ -1289,6 +1319,7 @@ private:
     bool watch_escapes_ = false;  // while scanning a plain string in the escaping reading
     std::size_t i_ = 0;
     std::uint32_t line_ = 1;
+    bool ascii_ = all_ascii(s_, n_);  // the text holds no byte above 0x7F
     std::size_t col_offset_ = 0;   // offset up to which col_chars_ counts
     std::uint32_t col_chars_ = 0;  // characters from the line start to col_offset_
     bool failed_ = false;

@@ -42,6 +42,49 @@ TEST(SqlLexer, PositionsCountLinesAndCharacters) {
     EXPECT_EQ(lex(text), expected);
 }
 
+// The line and column of `offset` counted the plain way: the line feeds before it, and
+// the bytes from the line's start that begin a UTF-8 character.
+Pos counted_position(std::string_view text, std::size_t offset) {
+    Pos pos{1, 1};
+    for (std::size_t k = 0; k < offset && k < text.size(); ++k) {
+        if (text[k] == '\n') {
+            ++pos.line;
+            pos.column = 1;
+        } else if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) {
+            ++pos.column;
+        }
+    }
+    return pos;
+}
+
+void expect_counted_positions(std::string_view text) {
+    const Tokens tokens = tokenize(text);
+    for (const Token& t : tokens.tokens) {
+        const Pos counted = counted_position(text, t.offset);
+        ASSERT_EQ(t.line, counted.line) << "offset " << t.offset << " of " << text;
+        ASSERT_EQ(t.column, counted.column) << "offset " << t.offset << " of " << text;
+    }
+}
+
+TEST(SqlLexer, EveryTokenStandsAtItsCountedPosition) {
+    // Columns are counted several bytes at a time: runs of multi-byte characters of
+    // every length and alignment, in names, strings, comments and quoted names.
+    const std::string_view pieces[] = {"é", "日本", "😀", "ü", "a", "bc", " ", "\n", "'", "-- ", "\"", "(", "x_1"};
+    std::uint64_t state = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        std::string text = "select ";
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        const std::size_t count = (state >> 33) % 40;
+        for (std::size_t k = 0; k < count; ++k) {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            text += pieces[(state >> 33) % std::size(pieces)];
+        }
+        expect_counted_positions(text);
+    }
+    for (const testing::CorpusStatement& statement : testing::corpus_statements())
+        expect_counted_positions(statement.text);
+}
+
 TEST(SqlLexer, EndTokenPositionIsTheEndOfText) {
     Tokens tokens = tokenize("select\n  1  ");
     ASSERT_GE(tokens.tokens.size(), 3u);
