@@ -28,7 +28,7 @@ bool holds_comment(std::string_view text) {
 
 // The last run of non-White_Space characters of `text`, or empty when it holds none.
 std::string_view last_word(std::string_view text) {
-    text = unicode::trim_white_space(text);
+    text = trim_white_space(text);
     std::size_t begin = text.size();
     while (begin > 0) {
         const unicode::Decoded d = unicode::decode_utf8_before(text, begin);
@@ -48,9 +48,9 @@ bool is_plain_name(std::string_view word) {
 // on the line under it. The test is on bytes: the two bytes before "(" must spell "as"
 // in either case, and the word in front of them must be a plain name.
 bool opens_cte(std::string_view line) {
-    std::string_view p = unicode::trim_white_space(line);
+    std::string_view p = trim_white_space(line);
     if (!p.ends_with('(')) return false;
-    const std::string_view q = unicode::trim_white_space(p.substr(0, p.size() - 1));
+    const std::string_view q = trim_white_space(p.substr(0, p.size() - 1));
     if (q.size() < 2) return false;
     const char a = q[q.size() - 2];
     const char s = q[q.size() - 1];
@@ -112,7 +112,7 @@ Status s000_commented_code(ModelCheck& check) {
         start = end == std::string_view::npos ? text.size() : end + 1;
 
         ++line_number;
-        const std::string_view trimmed = unicode::trim_white_space(line);
+        const std::string_view trimmed = trim_white_space(line);
         if (starts_comment(trimmed)) {
             if (!comment_accepted && opens_cte(saved)) {
                 comment_accepted = true;

@@ -151,6 +151,39 @@ TEST(MacroReferences, AgreeWithSearchingTheLoweredText) {
     }
 }
 
+std::string hex_bytes(std::string_view text) {
+    std::string out;
+    char byte[4];
+    for (char c : text) {
+        std::snprintf(byte, sizeof byte, "%02X ", static_cast<unsigned char>(c));
+        out += byte;
+    }
+    return out;
+}
+
+TEST(TrimWhiteSpace, AgreesWithTheUnicodeTrim) {
+    // Every sequence of up to four pieces: ASCII white space and letters, non-ASCII
+    // white space (U+0085, U+00A0, U+3000, U+2028), other characters, ill-formed bytes.
+    const std::string_view pieces[] = {" ", "\t", "\r", "\n", "\v\f", "a", "-",  "\xC2\x85", "\xC2\xA0",
+                                       "\xE3\x80\x80", "\xE2\x80\xA8", "\xC3\xA9", "\x80", "\xC2", "\xE3\x80", "\x1F"};
+    const std::size_t count = std::size(pieces);
+    std::size_t compared = 0;
+    for (std::size_t length = 0; length <= 4; ++length) {
+        std::size_t combinations = 1;
+        for (std::size_t i = 0; i < length; ++i) combinations *= count;
+        for (std::size_t n = 0; n < combinations; ++n) {
+            std::string text;
+            for (std::size_t i = 0, rest = n; i < length; ++i, rest /= count) text += pieces[rest % count];
+            const std::string_view fast = trim_white_space(text);
+            const std::string_view decoded = unicode::trim_white_space(text);
+            ASSERT_EQ(fast.data() - text.data(), decoded.data() - text.data()) << hex_bytes(text);
+            ASSERT_EQ(fast.size(), decoded.size()) << hex_bytes(text);
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 60000u);
+}
+
 TEST(MacroFunctionName, OnlyUnqualifiedUnquotedCalls) {
     struct Case {
         std::string_view sql;
