@@ -24,6 +24,29 @@ namespace vesk::sql {
 // kind, and a new kind or child field needs a statement there.
 void append_children(const Node& node, std::vector<const Node*>& out);
 
+// Whether nodes of `kind` never have child nodes (append_children adds nothing for
+// them): names, literals and the like.
+constexpr bool is_leaf_kind(NodeKind kind) noexcept {
+    switch (kind) {
+        case NodeKind::Identifier:
+        case NodeKind::CompoundIdentifier:
+        case NodeKind::Literal:
+        case NodeKind::PositionalColumn:
+        case NodeKind::ObjectReference:
+        case NodeKind::TypedString:
+        case NodeKind::DatePart:
+            return true;
+        default:
+            return false;
+    }
+}
+
+static_assert(is_expr_kind(NodeKind::Identifier) && is_expr_kind(NodeKind::CompoundIdentifier) &&
+                  is_expr_kind(NodeKind::Literal) && is_expr_kind(NodeKind::PositionalColumn) &&
+                  is_expr_kind(NodeKind::ObjectReference) && is_expr_kind(NodeKind::TypedString) &&
+                  is_expr_kind(NodeKind::DatePart),
+              "a leaf kind is an expression kind");
+
 enum class WalkStep : std::uint8_t {
     Continue,      // go on into the node's parts
     SkipChildren,  // go on, but not into this node's parts
@@ -35,6 +58,15 @@ enum class WalkStep : std::uint8_t {
 // false when the visitor stopped the walk.
 template <typename Visit>
 bool walk_expressions(const Node& root, Visit&& visit) {
+    // A lone name or literal (most projected items) is visited without a stack.
+    if (is_leaf_kind(root.kind)) {
+        const Expr& expr = static_cast<const Expr&>(root);
+        if constexpr (std::is_same_v<std::invoke_result_t<Visit&, const Expr&>, bool>) {
+            return visit(expr);
+        } else {
+            return visit(expr) != WalkStep::Stop;
+        }
+    }
     std::vector<const Node*> stack;
     stack.reserve(32);
     stack.push_back(&root);

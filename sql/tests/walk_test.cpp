@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include "sql/tests/support.hpp"
 
 namespace vesk::sql {
@@ -115,6 +118,37 @@ TEST(SqlWalk, WalkStartsAtAnyExpression) {
     testing::Parsed tree = must_parse("select * from a join b on a.id = b.id and (b.k = 'x' or b.k is null)");
     const Join* join = testing::body_select(testing::only_query(tree))->from[0]->joins[0];
     EXPECT_EQ(walk_order(*join->on), "AND = a.id b.id Nested OR = b.k 'x' IsCheck b.k");
+}
+
+TEST(SqlWalk, LeafKindsHaveNoChildren) {
+    // A walk from a leaf visits it alone, without a stack: no node of a leaf kind in the
+    // corpus has a child, and every leaf kind is met.
+    std::set<NodeKind> leaf_kinds_seen;
+    std::vector<const Node*> stack;
+    std::vector<const Node*> children;
+    for (const testing::CorpusStatement& statement : testing::corpus_statements()) {
+        auto tree = parse(statement.text);
+        if (!tree.ok()) continue;
+        for (const Statement* root : tree->statements()) {
+            stack.assign(1, root);
+            while (!stack.empty()) {
+                const Node* node = stack.back();
+                stack.pop_back();
+                children.clear();
+                append_children(*node, children);
+                if (is_leaf_kind(node->kind)) {
+                    leaf_kinds_seen.insert(node->kind);
+                    ASSERT_TRUE(children.empty()) << node_kind_name(node->kind) << " in " << statement.file;
+                    int visits = 0;
+                    EXPECT_FALSE(walk_expressions(*node, [&](const Expr&) { return ++visits, WalkStep::Stop; }));
+                    EXPECT_TRUE(walk_expressions(*node, [&](const Expr&) { return ++visits, WalkStep::SkipChildren; }));
+                    EXPECT_EQ(visits, 2);
+                }
+                stack.insert(stack.end(), children.begin(), children.end());
+            }
+        }
+    }
+    EXPECT_EQ(leaf_kinds_seen.size(), 7u);
 }
 
 }  // namespace
