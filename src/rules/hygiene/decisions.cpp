@@ -84,6 +84,9 @@ Status decisions(ModelCheck& check) {
     const Written written = look_up_literals(selects, model.authored_sql);
     for (std::size_t s = 0; s < selects.size(); ++s) {
         const SelectAnalysis& select = selects[s];
+        // The counts below are read only by comparisons, and the tests they run have no
+        // effect of their own.
+        if (select.comparisons.empty()) continue;
         const ComparisonTexts& texts = select.texts;
         // QVRTH001: an enum column is named; a member is written out by hand; an enum
         // column is normalized anywhere but where it is read straight from a source.
