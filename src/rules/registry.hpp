@@ -9,10 +9,13 @@
 // engine compiles: a code on one side only fails the build.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "src/rules/hygiene/rules.hpp"
 #include "src/rules/joins/rules.hpp"
@@ -64,6 +67,12 @@ inline constexpr std::array<Rule, kFirstModelRuleCount> kFirstModelRules = [] {
 // those bytes, which the engine builds when it compiles, so a check asking for its own
 // rule does not compare texts one by one.
 constexpr std::uint64_t code_key(std::string_view code) noexcept {
+    if (!std::is_constant_evaluated() && std::endian::native == std::endian::little) {
+        // The same number in one load.
+        std::uint64_t key;
+        std::memcpy(&key, code.data(), 8);
+        return key;
+    }
     std::uint64_t key = 0;
     for (std::size_t i = 0; i < 8; ++i) key |= std::uint64_t{static_cast<unsigned char>(code[i])} << (8 * i);
     return key;
@@ -72,6 +81,13 @@ constexpr std::size_t code_slot(std::uint64_t key) noexcept { return (key * 0x9E
 
 inline constexpr std::size_t kCodeSlots = 128;  // code_slot's range
 static_assert(kRuleCount < kCodeSlots / 2, "the code table keeps half its slots free");
+
+// Each rule's code_key, by index.
+inline constexpr std::array<std::uint64_t, kRuleCount> kCodeKeys = [] {
+    std::array<std::uint64_t, kRuleCount> keys{};
+    for (std::size_t i = 0; i < kRules.size(); ++i) keys[i] = code_key(kRules[i].code);
+    return keys;
+}();
 
 // Each slot holds a rule's index plus one, or 0 when free; a code sits in the first
 // free slot from its hash on (wrapping around).
@@ -92,7 +108,7 @@ constexpr std::size_t rule_index(std::string_view code) noexcept {
     for (std::size_t slot = code_slot(key);; slot = (slot + 1) % kCodeSlots) {
         const std::uint8_t entry = kCodeTable[slot];
         if (entry == 0) return kRuleCount;
-        if (code_key(kRules[entry - 1].code) == key) return entry - 1;
+        if (kCodeKeys[entry - 1] == key) return entry - 1;
     }
 }
 

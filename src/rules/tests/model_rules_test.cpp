@@ -217,6 +217,28 @@ TEST(ModelDriver, BlocksRunInTheirFixedOrderNotInCodeOrder) {
               (std::vector<std::string>{"QVRTR301", "QVRTR301"}));
 }
 
+TEST(ModelDriver, EveryBuiltInCodeFindsItsRuleAtRunTime) {
+    // The table is built when the engine compiles; here the codes come from run-time
+    // texts, and near misses find nothing.
+    for (std::size_t i = 0; i < kRules.size(); ++i) {
+        const std::string code(kRules[i].code);
+        EXPECT_EQ(rule_index(code), i) << code;
+        std::string near = code;
+        near.back() = near.back() == '9' ? '0' : static_cast<char>(near.back() + 1);
+        if (std::none_of(kRules.begin(), kRules.end(), [&](const Rule& rule) { return rule.code == near; }))
+            EXPECT_EQ(rule_index(near), kRuleCount) << near;
+        EXPECT_EQ(rule_index(code + "X"), kRuleCount);
+        EXPECT_EQ(rule_index(std::string_view(code).substr(0, 7)), kRuleCount);
+    }
+    // A selection table gives what the map gives, for every built-in code.
+    const testing::Selection selection{"QVRTS000", "QVRTH002", "QVRTX201"};
+    const SelectedRuleTable table(selection.map());
+    for (std::size_t i = 0; i < kRules.size(); ++i) {
+        EXPECT_EQ(table.present[i], selection.map().contains(kRules[i].code)) << kRules[i].code;
+        EXPECT_EQ(table.entries[i], selected_rule(selection.map(), kRules[i].code)) << kRules[i].code;
+    }
+}
+
 TEST(ModelDriver, CommentFaultsComeFirstAndAFailureDiscardsTheFaultsBuilt) {
     facts::Model model = testing::model_with_sql("models/orders.sql", "-- a stray comment\nselect 1 as one");
     model.name = "orders";
