@@ -36,10 +36,10 @@ facts::Fault make_rule_fault(const facts::Model& model, const facts::RuleMetadat
 facts::Fault make_rule_fault_with_message(const facts::Model& model, const facts::RuleMetadata& rule,
                                           std::optional<Position> position, std::string message,
                                           std::optional<std::string> remediation) {
-    facts::Fault fault = make_rule_fault(model, rule, position);
-    fault.message = std::move(message);
-    if (remediation) fault.remediation = std::move(*remediation);
-    return fault;
+    // Built with its own texts: the catalogue's message is not copied only to be replaced.
+    const Position at = position.value_or(Position{});
+    return facts::Fault{rule.code, model.relative_path, at.line, at.column, std::move(message),
+                        remediation ? std::move(*remediation) : rule.remediation};
 }
 
 facts::Fault make_fault(const facts::RuleMetadata& rule, std::string_view path, std::string message,
