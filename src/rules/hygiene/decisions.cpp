@@ -80,7 +80,7 @@ Status decisions(ModelCheck& check) {
     const facts::Model& model = check.model();
     const EnumColumns enum_columns(model.enum_columns);
 
-    const std::vector<SelectAnalysis> selects = analyse_selects(check.query, check.queries());
+    const std::vector<SelectAnalysis>& selects = check.selects(/*with_comparisons=*/true);
     const Written written = look_up_literals(selects, model.authored_sql);
     for (std::size_t s = 0; s < selects.size(); ++s) {
         const SelectAnalysis& select = selects[s];

@@ -11,8 +11,10 @@ Status joins(ModelCheck& check) {
     const facts::RuleMetadata* comma = check.rule("QVRTJ001");
     const facts::RuleMetadata* unconstrained = check.rule("QVRTJ101");
     const facts::RuleMetadata* cross = check.rule("QVRTJ002");
-    // The join rules read no comparison, so none is collected.
-    for (const SelectAnalysis& select : analyse_selects(check.query, check.queries(), /*with_comparisons=*/false)) {
+    // The join rules read no comparison. The decision rules, which run later, do: when
+    // either of them is selected the analysis is made with comparisons once, for both.
+    const bool decisions_follow = check.rule("QVRTH001") != nullptr || check.rule("QVRTH002") != nullptr;
+    for (const SelectAnalysis& select : check.selects(/*with_comparisons=*/decisions_follow)) {
         if (select.from_count > 1 && comma != nullptr)
             check.faults.push_back(make_rule_fault(check.model(), *comma, select.position));
         for (JoinKind kind : select.join_kinds) {

@@ -15,6 +15,7 @@
 #include "src/rules/_helpers/check/support.hpp"
 #include "src/rules/analysis/model_name.hpp"
 #include "src/rules/analysis/queries.hpp"
+#include "src/rules/analysis/select_analysis.hpp"
 #include "src/rules/model_rules.hpp"
 #include "src/rules/registry.hpp"
 
@@ -61,9 +62,21 @@ struct ModelCheck {
         if (!queries_) queries_ = collect_queries(query);
         return *queries_;
     }
+    // analyse_selects(query, queries(), with_comparisons), kept for later askers. An
+    // analysis with comparisons also serves an asker that wants none: the positions,
+    // FROM counts and join kinds are the same either way.
+    const std::vector<SelectAnalysis>& selects(bool with_comparisons) {
+        if (!selects_ || (with_comparisons && !selects_compared_)) {
+            selects_ = analyse_selects(query, queries(), with_comparisons);
+            selects_compared_ = with_comparisons;
+        }
+        return *selects_;
+    }
 
     std::optional<std::optional<ModelName>> model_name_;
     std::optional<std::vector<const sql::Query*>> queries_;
+    std::optional<std::vector<SelectAnalysis>> selects_;
+    bool selects_compared_ = false;
     // The table of context.selected, when the driver has one; rule() reads the map without.
     const SelectedRuleTable* selected_rules = nullptr;
 };
