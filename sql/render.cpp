@@ -17,6 +17,9 @@ void quote_to(std::string_view value, char open, char close, std::string& out) {
 }  // namespace
 
 void Renderer::run(const Node& root) {
+    // Room for a small query's pieces at once, instead of growing a step at a time.
+    stack_.reserve(64);
+    pending_.reserve(32);
     stack_.push_back(Item{Item::NodeRef, &root, {}});
     while (!stack_.empty()) {
         Item item = stack_.back();
