@@ -103,8 +103,11 @@ void collect_comparisons(const sql::Expr& root, const ComparisonSink& sink) {
         std::size_t fact;
     };
     ComparisonTexts& texts = sink.texts;
-    std::vector<Item> stack{{&root, Step::Enter, 0}};
+    std::vector<Item> stack;
+    stack.reserve(32);
+    stack.push_back({&root, Step::Enter, 0});
     std::vector<const sql::Node*> children;
+    children.reserve(16);
     while (!stack.empty()) {
         const Item item = stack.back();
         stack.pop_back();

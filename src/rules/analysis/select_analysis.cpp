@@ -255,6 +255,7 @@ std::vector<SelectAnalysis> analyse_selects(const sql::Query& query, const std::
         for (std::string& name : collect_source_import_ctes(query.with->ctes)) source_imports.insert(std::move(name));
     }
     std::vector<SelectAnalysis> analyses;
+    analyses.reserve(queries.size());
     for (const sql::Query* each : queries) {
         if (auto analysis = scan_select_joins(*each, source_imports, with_comparisons)) {
             analyses.push_back(std::move(*analysis));
