@@ -49,14 +49,23 @@ std::vector<std::string_view> split_model_name(std::string_view name) {
 }
 
 std::optional<ModelName> parse_model_name(std::string_view name) {
-    const std::vector<std::string_view> parts = split_model_name(name);
-    if (parts.size() != 3 && parts.size() != 4) return std::nullopt;
+    // split_model_name's parts, without a list: only names of 3 or 4 parts parse.
+    std::array<std::string_view, 4> parts;
+    std::size_t count = 0;
+    std::size_t start = 0;
+    for (std::size_t at = name.find("__"); at != std::string_view::npos; at = name.find("__", start)) {
+        if (count == 3) return std::nullopt;  // a fifth part follows
+        parts[count++] = name.substr(start, at - start);
+        start = at + 2;
+    }
+    parts[count++] = name.substr(start);
+    if (count != 3 && count != 4) return std::nullopt;
     if (!is_name_part(parts[0]) || find_layer(parts[1]) == nullptr || !is_name_part(parts[2])) return std::nullopt;
-    if (parts.size() == 4 && !is_name_part(parts[3])) return std::nullopt;
+    if (count == 4 && !is_name_part(parts[3])) return std::nullopt;
     ModelName parsed;
     parsed.domain = std::string(parts[0]);
     parsed.layer = std::string(parts[1]);
-    if (parts.size() == 4) parsed.source = std::string(parts[3]);
+    if (count == 4) parsed.source = std::string(parts[3]);
     parsed.is_view = is_view_layer(parts[1]);
     return parsed;
 }

@@ -66,10 +66,11 @@ Status l001(ModelCheck& check) {
     const std::optional<ModelName>& own = check.model_name();
     if (rule == nullptr || !own) return {};
     const LayerClass own_class = classify_layer_token(own->layer);
-    for (const facts::Reference& reference : model.references) {
+    for (std::size_t index = 0; index < model.references.size(); ++index) {
+        const facts::Reference& reference = model.references[index];
         if (reference.ref_kind != "ref") continue;
         // A referenced name outside the grammar is QVRTR301's to report.
-        const std::optional<ModelName> target = parse_model_name(reference.ref_name);
+        const std::optional<ModelName>& target = check.reference_name(index);
         if (!target || classify_layer_token(target->layer) <= own_class) continue;
         check.faults.push_back(make_rule_fault_with_message(
             model, *rule, std::nullopt,
@@ -183,8 +184,9 @@ Status r301(ModelCheck& check) {
     const facts::Model& model = check.model();
     const facts::RuleMetadata* rule = check.rule("QVRTR301");
     if (rule == nullptr) return {};
-    for (const facts::Reference& reference : model.references) {
-        if (reference.ref_kind != "ref" || parse_model_name(reference.ref_name)) continue;
+    for (std::size_t index = 0; index < model.references.size(); ++index) {
+        const facts::Reference& reference = model.references[index];
+        if (reference.ref_kind != "ref" || check.reference_name(index)) continue;
         check.faults.push_back(make_rule_fault_with_message(
             model, *rule, std::nullopt, "reference " + quote_text(reference.ref_name) + " does not follow vesk model grammar",
             "Rename the referenced model to " + std::string(kGrammar) +

@@ -54,6 +54,50 @@ TEST(ModelNameGrammar, SplitsOnEveryDoubleUnderscore) {
     EXPECT_EQ(split_model_name("orders"), (Parts{"orders"}));
 }
 
+TEST(ModelNameGrammar, ParsesAsTheSplitPartsSay) {
+    // The grammar read off split_model_name's parts, as a reference for every join of
+    // up to five pieces by "__", "_" or "___".
+    auto name_part = [](std::string_view part) {
+        if (part.empty() || part[0] < 'a' || part[0] > 'z') return false;
+        for (char c : part)
+            if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+        return true;
+    };
+    auto reference = [&](std::string_view name) -> std::optional<ModelName> {
+        const std::vector<std::string_view> parts = split_model_name(name);
+        if (parts.size() != 3 && parts.size() != 4) return std::nullopt;
+        const bool layer = parts[1] == "stg" || parts[1] == "stg_v" || parts[1] == "int_clean" ||
+                           parts[1] == "int_enriched" || parts[1] == "int_v" || parts[1] == "mart" ||
+                           parts[1] == "mart_v";
+        if (!name_part(parts[0]) || !layer || !name_part(parts[2])) return std::nullopt;
+        if (parts.size() == 4 && !name_part(parts[3])) return std::nullopt;
+        return ModelName{std::string(parts[0]), std::string(parts[1]),
+                         parts.size() == 4 ? std::optional<std::string>(parts[3]) : std::nullopt,
+                         parts[1].ends_with("_v")};
+    };
+    const std::string_view pieces[] = {"sales", "stg", "mart_v", "", "B1"};
+    const std::string_view joins[] = {"__", "_", "___"};
+    std::size_t compared = 0;
+    std::vector<std::size_t> at;
+    for (std::size_t length = 1; length <= 5; ++length) {
+        at.assign(2 * length - 1, 0);
+        while (true) {
+            std::string name;
+            for (std::size_t i = 0; i < at.size(); ++i) name += i % 2 == 0 ? pieces[at[i]] : joins[at[i]];
+            EXPECT_EQ(parse_model_name(name), reference(name)) << name;
+            ++compared;
+            std::size_t i = 0;
+            for (; i < at.size(); ++i) {
+                const std::size_t limit = i % 2 == 0 ? std::size(pieces) : std::size(joins);
+                if (++at[i] < limit) break;
+                at[i] = 0;
+            }
+            if (i == at.size()) break;
+        }
+    }
+    EXPECT_GT(compared, 250000u);
+}
+
 TEST(ModelNameGrammar, LayerClassesAndFolders) {
     using Folders = std::vector<std::string_view>;
     struct Case {

@@ -53,10 +53,18 @@ struct ModelCheck {
     }
 
     // Views of the model that several checks read, each worked out on first use and
-    // then kept: the model's name parsed by the grammar, and collect_queries(query).
+    // then kept: the model's name and its references' names parsed by the grammar, and
+    // collect_queries(query).
     const std::optional<ModelName>& model_name() {
         if (!model_name_) model_name_ = parse_model_name(model().name);
         return *model_name_;
+    }
+    // parse_model_name(model().references[index].ref_name).
+    const std::optional<ModelName>& reference_name(std::size_t index) {
+        if (reference_names_.empty()) reference_names_.resize(model().references.size());
+        std::optional<std::optional<ModelName>>& parsed = reference_names_[index];
+        if (!parsed) parsed = parse_model_name(model().references[index].ref_name);
+        return *parsed;
     }
     const std::vector<const sql::Query*>& queries() {
         if (!queries_) queries_ = collect_queries(query);
@@ -74,6 +82,7 @@ struct ModelCheck {
     }
 
     std::optional<std::optional<ModelName>> model_name_;
+    std::vector<std::optional<std::optional<ModelName>>> reference_names_;
     std::optional<std::vector<const sql::Query*>> queries_;
     std::optional<std::vector<SelectAnalysis>> selects_;
     bool selects_compared_ = false;
