@@ -1,5 +1,6 @@
 #include "sql/parser.hpp"
 
+#include <cstring>
 #include <new>
 
 #include "sql/parser_internal.hpp"
@@ -95,6 +96,13 @@ Ident Parser::string_ident() {
 
 // first ("." name)*: a dotted name whose first part is already taken.
 NodeList<Ident> Parser::dotted_name(Ident first) {
+    if (!at(Tok::Dot)) {
+        // One part, the common case: the list a one-item end_list would give, without
+        // the scratch stack.
+        Ident* item = static_cast<Ident*>(arena_.allocate(sizeof(Ident), alignof(Ident)));
+        std::memcpy(static_cast<void*>(item), &first, sizeof(Ident));
+        return NodeList<Ident>(item, 1);
+    }
     std::size_t mark = begin_list();
     push_item(first);
     while (at(Tok::Dot) && (is_name_token(peek(1)) || positional_column(peek(1)))) {
