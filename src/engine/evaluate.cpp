@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -170,6 +171,83 @@ Status check_exception_paths(std::string_view project_dir, const config::VeskCon
     return {};
 }
 
+std::vector<const facts::Model*> models_in_path_order(std::span<const facts::Model> models) {
+    // A comparison sort of the paths reads two path texts, lying far apart among the
+    // models' other data, at every step. Here each path is read sixteen bytes at a time
+    // into a compact key, and only keys are compared: the models are sorted by their
+    // paths' first sixteen bytes, then each group still tied by its next sixteen, and
+    // so on. A key holds the bytes as a big-endian number (bytewise, unsigned) and how
+    // many of the sixteen the path has (a path that ends there is a prefix of the rest
+    // of its group, and comes first); equal paths keep their request order.
+    struct Entry {
+        std::uint64_t high = 0;
+        std::uint64_t low = 0;
+        std::size_t count = 0;  // the path's bytes within these sixteen
+        std::size_t index = 0;  // in the request
+        std::string_view path;
+    };
+    static constexpr std::size_t kChunk = 16;
+    const auto read_key = [](Entry& entry, std::size_t offset) {
+        unsigned char bytes[kChunk] = {};
+        entry.count = offset < entry.path.size() ? std::min(kChunk, entry.path.size() - offset) : 0;
+        if (entry.count > 0) std::memcpy(bytes, entry.path.data() + offset, entry.count);
+        std::uint64_t high = 0, low = 0;
+        for (std::size_t i = 0; i < 8; ++i) high = (high << 8) | bytes[i];
+        for (std::size_t i = 8; i < kChunk; ++i) low = (low << 8) | bytes[i];
+        entry.high = high;
+        entry.low = low;
+    };
+    const auto key_less = [](const Entry& a, const Entry& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        if (a.count != b.count) return a.count < b.count;
+        return a.index < b.index;
+    };
+    const auto same_key = [](const Entry& a, const Entry& b) {
+        return a.high == b.high && a.low == b.low && a.count == b.count;
+    };
+
+    std::vector<Entry> entries(models.size());
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        entries[i].index = i;
+        entries[i].path = models[i].relative_path;
+    }
+    struct Group {
+        std::size_t first, last, offset;
+    };
+    std::vector<Group> groups;
+    if (entries.size() > 1) groups.push_back({0, entries.size(), 0});
+    while (!groups.empty()) {
+        const Group group = groups.back();
+        groups.pop_back();
+        constexpr std::size_t kAhead = 8;
+        for (std::size_t i = group.first; i < group.last; ++i) {
+            if (i + kAhead < group.last) {
+                const Entry& ahead = entries[i + kAhead];
+                if (group.offset < ahead.path.size()) __builtin_prefetch(ahead.path.data() + group.offset);
+            }
+            read_key(entries[i], group.offset);
+        }
+        const auto first = entries.begin() + static_cast<std::ptrdiff_t>(group.first);
+        const auto last = entries.begin() + static_cast<std::ptrdiff_t>(group.last);
+        std::sort(first, last, key_less);
+        // Paths tied on all sixteen bytes go on to the next sixteen.
+        for (auto run = first; run != last;) {
+            auto end = run + 1;
+            while (end != last && same_key(*run, *end)) ++end;
+            if (end - run > 1 && run->count == kChunk)
+                groups.push_back({static_cast<std::size_t>(run - entries.begin()),
+                                  static_cast<std::size_t>(end - entries.begin()), group.offset + kChunk});
+            run = end;
+        }
+    }
+
+    std::vector<const facts::Model*> ordered;
+    ordered.reserve(entries.size());
+    for (const Entry& entry : entries) ordered.push_back(&models[entry.index]);
+    return ordered;
+}
+
 Result<std::string> evaluate_request(std::string_view request_text, const InterruptCheck& interrupted) {
     StepClock clock;
     // The request, in the one version this engine reads.
@@ -225,12 +303,7 @@ Result<std::string> evaluate_request(std::string_view request_text, const Interr
                                              : std::filesystem::path());
 
     // The models in relative_path order (stable), without copying them.
-    std::vector<const facts::Model*> models;
-    models.reserve(request.models.size());
-    for (const facts::Model& model : request.models) models.push_back(&model);
-    std::stable_sort(models.begin(), models.end(), [](const facts::Model* a, const facts::Model* b) {
-        return a->relative_path < b->relative_path;
-    });
+    const std::vector<const facts::Model*> models = models_in_path_order(request.models);
 
     clock.lap(Step::Setup);
 

@@ -2,13 +2,16 @@
 // The evaluation driver: the steps of evaluate_json from request text to result text.
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/interrupt.hpp"
 #include "platform/base/result.hpp"
 #include "src/config/records.hpp"
 #include "src/engine/types.hpp"
+#include "src/facts/model.hpp"
 
 namespace vesk::engine {
 
@@ -30,6 +33,10 @@ Status check_exception_targets(const Catalogue& catalogue, const config::VeskCon
 // Fails with "vesk rule-ignore selector matches no rules: {}" for the first rule-ignore
 // selector (configuration order) that begins no catalogue code.
 Status check_rule_ignore_selectors(const Catalogue& catalogue, const config::VeskConfig& config);
+
+// The models in relative_path order: bytewise (unsigned bytes, a prefix first), models
+// with the same path in their request order.
+std::vector<const facts::Model*> models_in_path_order(std::span<const facts::Model> models);
 
 // The selected rules keyed by code.
 SelectedRuleMap make_selected_rule_map(const Selection& selection);

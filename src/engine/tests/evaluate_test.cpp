@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -126,6 +127,40 @@ TEST(Evaluate, InterruptionStopsBetweenModels) {
     EXPECT_EQ(r.error(), kInterruptedMessage);
     EXPECT_EQ(cache_files(), 2u);
     EXPECT_GE(asked, 3u);
+}
+
+// The order a stable sort by relative_path gives: paths that are prefixes of others
+// (at and around the sixteen-byte steps the sort reads them in), zero bytes, bytes
+// above 0x7f, the empty path, long shared beginnings, and paths repeated.
+TEST(DriverChecks, ModelsInPathOrder) {
+    std::vector<std::string> paths = {"", "a", std::string("a\0", 2), std::string("a\0\0", 3), "b", "\xff", "\x80" "a",
+                                      "A", "models/logistics", "models/logistics/", "models/logistics/intermediate",
+                                      "models/logistics/intermediate/x.sql", std::string(32, 'x'), std::string(31, 'x'),
+                                      std::string(33, 'x'), std::string(16, 'x') + std::string("\0", 1)};
+    std::uint64_t state = 7;
+    auto next = [&](std::uint64_t bound) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return (state >> 33) % bound;
+    };
+    for (int i = 0; i < 400; ++i) {
+        std::string path = "models/" + std::string(next(3) == 0 ? "sales" : "logistics") + "/";
+        for (std::uint64_t k = 0, size = next(40); k < size; ++k) path += "ab\0\xe9/"[next(5)];
+        paths.push_back(std::move(path));
+    }
+    for (int i = 0; i < 100; ++i) paths.push_back(paths[next(paths.size())]);
+    std::vector<facts::Model> models(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        models[i].relative_path = paths[next(paths.size())];
+        models[i].name = std::to_string(i);
+    }
+    std::vector<const facts::Model*> expected;
+    for (const facts::Model& model : models) expected.push_back(&model);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const facts::Model* a, const facts::Model* b) { return a->relative_path < b->relative_path; });
+    EXPECT_EQ(models_in_path_order(models), expected);
+    EXPECT_TRUE(models_in_path_order({}).empty());
+    EXPECT_EQ(models_in_path_order(std::span<const facts::Model>(models.data(), 1)),
+              std::vector<const facts::Model*>{&models[0]});
 }
 
 TEST(DriverChecks, ExceptionTargets) {
