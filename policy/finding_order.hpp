@@ -148,7 +148,8 @@ void sort_numbered_in_finding_order(std::vector<Record>& records, PathNumbers&& 
         for (std::uint32_t k = 0; k < n; ++k) {
             const std::uint32_t at = where[order[k]];
             if (at == k) continue;
-            std::swap(records[k], records[at]);
+            using std::swap;  // a record's own swap where it has one
+            swap(records[k], records[at]);
             const std::uint32_t displaced = who[k];
             who[at] = displaced;
             where[displaced] = at;

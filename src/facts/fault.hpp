@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vesk::facts {
@@ -28,7 +29,19 @@ struct Fault {
     std::string message;
     std::string remediation;
     friend bool operator==(const Fault&, const Fault&) = default;
+    // Member by member: the finding order exchanges faults in place, and three moves of
+    // every text cost more than one exchange of each.
+    friend void swap(Fault& a, Fault& b) noexcept {
+        a.code.swap(b.code);
+        a.path.swap(b.path);
+        std::swap(a.line, b.line);
+        std::swap(a.column, b.column);
+        a.message.swap(b.message);
+        a.remediation.swap(b.remediation);
+    }
 };
+// A member added to Fault is to be added to swap above too.
+static_assert(sizeof(Fault) == 4 * sizeof(std::string) + 2 * sizeof(std::uint64_t));
 
 // The most faults a payload reader reserves room for before reading; a longer payload
 // grows the list as elements arrive, so no payload forces one large allocation.
