@@ -321,6 +321,8 @@ Result<std::string> evaluate_request(std::string_view request_text, const Interr
         // back gets it before the next model's checks and cache file.
         if (interrupt_requested(interrupted)) return make_error(std::string(kInterruptedMessage));
         const facts::Model& model = *models[index];
+        if (index + 2 < models.size()) prefetch_model_record(*models[index + 2]);
+        if (index + 1 < models.size()) prefetch_model_facts(*models[index + 1]);
         std::string cache_key;
         if (use_cache) {
             VESK_TRY_ASSIGN(cache_key, model_cache_key(model, ruleset_fingerprint, project_fingerprint_view));

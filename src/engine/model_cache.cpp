@@ -11,6 +11,7 @@
 #include <charconv>
 #include <chrono>
 #include <concepts>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -304,6 +305,35 @@ Result<std::string> model_cache_key(const facts::Model& model, std::string_view 
     const KeyInput input{model.relative_path, kCompiledModelFingerprint, &model};
     return key_of(KeyDocument{1, {}, configuration, kCacheFactSchema, kCacheProducer, ruleset_fingerprint,
                               kCacheRuntime, std::span<const KeyInput>(&input, 1), {}});
+}
+
+namespace {
+
+void prefetch_bytes(const void* data, std::size_t size) noexcept {
+    // A long text's first lines only: the hardware follows a run of lines on its own.
+    constexpr std::size_t kLine = 64, kMostBytes = 4096;
+    const auto* at = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(data) & ~std::uintptr_t{kLine - 1});
+    const char* end = static_cast<const char*>(data) + std::min(size, kMostBytes);
+    for (; at < end; at += kLine) __builtin_prefetch(at);
+}
+
+template <class T>
+void prefetch_items(const std::vector<T>& items) noexcept {
+    prefetch_bytes(items.data(), items.size() * sizeof(T));
+}
+
+}  // namespace
+
+void prefetch_model_record(const facts::Model& model) noexcept { prefetch_bytes(&model, sizeof model); }
+
+void prefetch_model_facts(const facts::Model& model) noexcept {
+    prefetch_bytes(model.name.data(), model.name.size());
+    prefetch_bytes(model.relative_path.data(), model.relative_path.size());
+    prefetch_bytes(model.query_sql.data(), model.query_sql.size());
+    prefetch_bytes(model.authored_sql.data(), model.authored_sql.size());
+    prefetch_items(model.references);
+    prefetch_items(model.columns);
+    prefetch_items(model.enum_columns);
 }
 
 // ---- File names -----------------------------------------------------------------------

@@ -23,6 +23,14 @@ namespace vesk::engine {
 Result<std::string> model_cache_key(const facts::Model& model, std::string_view ruleset_fingerprint,
                                     std::optional<std::string_view> project_fingerprint);
 
+// Start loading a model's memory ahead of its key. The models lie scattered in memory
+// and are visited in path order, not in the order they were read, so the key, the
+// first step to read a model, would otherwise wait on the memory of each of its texts
+// and lists in turn. The loop over the models asks for the record of the model after
+// next and for the texts and lists of the next one (whose record it asked for before).
+void prefetch_model_record(const facts::Model& model) noexcept;
+void prefetch_model_facts(const facts::Model& model) noexcept;
+
 // The cache folder of one evaluation. Once the folder can be opened, each model's
 // file is looked up by its name in it instead of through the whole path again; until
 // then (the folder does not exist before the first write creates it) every read goes
