@@ -59,10 +59,30 @@ void write_string(std::string& out, std::string_view text) {
     out.push_back('"');
 }
 
-char* write_string_at(char* to, std::string_view text) noexcept {
+char* write_escaped_at(char* to, std::string_view text) noexcept {
     const char* p = text.data();
     const char* end = p + text.size();
-    *to++ = '"';
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, stored before they are looked at: the room for every
+    // byte escaped always holds a whole block, and what follows the first byte to
+    // escape is stored again after its escape.
+    while (end - p >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), x);
+        const unsigned mask = detail::escape_needed_mask_16(x);
+        if (mask == 0) {
+            p += 16;
+            to += 16;
+            continue;
+        }
+        const auto plain = static_cast<unsigned>(__builtin_ctz(mask));
+        to += plain;
+        p += plain;
+        const auto c = static_cast<unsigned char>(*p++);
+        std::memcpy(to, kEscapes.text[c], 6);  // the table rows are 7 bytes; the length says how many count
+        to += kEscapes.length[c];
+    }
+#endif
     while (p < end) {
         const char* stop = detail::find_escape_needed(p, end);
         const auto plain = static_cast<std::size_t>(stop - p);
@@ -70,10 +90,16 @@ char* write_string_at(char* to, std::string_view text) noexcept {
         to += plain;
         if (stop == end) break;
         const auto c = static_cast<unsigned char>(*stop);
-        std::memcpy(to, kEscapes.text[c], 6);  // the table rows are 7 bytes; the length says how many count
+        std::memcpy(to, kEscapes.text[c], 6);
         to += kEscapes.length[c];
         p = stop + 1;
     }
+    return to;
+}
+
+char* write_string_at(char* to, std::string_view text) noexcept {
+    *to++ = '"';
+    to = write_escaped_at(to, text);
     *to++ = '"';
     return to;
 }

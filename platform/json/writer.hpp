@@ -33,6 +33,10 @@ std::size_t written_u64_size(std::uint64_t v) noexcept;
 // buffer of their own: `to` has room for at least 6 * text.size() + 2 bytes (every
 // byte escaped as \u00XX at worst) or 20 bytes; each returns the end of what it wrote.
 char* write_string_at(char* to, std::string_view text) noexcept;
+// A text's escaped bytes without the quotes around them; room for 6 * text.size().
+// Cutting a text anywhere and writing the pieces one after the other gives the same
+// bytes as writing it whole.
+char* write_escaped_at(char* to, std::string_view text) noexcept;
 char* write_u64_at(char* to, std::uint64_t v) noexcept;
 void write_u64(std::string& out, std::uint64_t v);
 void write_i64(std::string& out, std::int64_t v);

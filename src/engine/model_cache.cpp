@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -61,37 +62,51 @@ bool is_valid_identity_text(std::string_view text) { return !unicode::is_blank(t
 
 namespace {
 
-// Where the key document's canonical text goes: a buffer that is fed to the digest
-// whenever it grows past the threshold, so that a model with large texts never has
-// the whole document in memory at once. A long text that needs no escaping goes to
-// the digest as it stands, without being copied. One per thread is reused from key
-// to key, so that neither the buffer nor the digest's state is made again per model.
+// Where the key document's canonical text goes: a buffer of its own that is fed to the
+// digest whenever the next piece might not fit, so that a model with large texts never
+// has the whole document in memory at once. Texts are escaped straight into it, a long
+// one in slices; a long text that needs no escaping goes to the digest as it stands,
+// without being copied. One per thread is reused from key to key, so that neither the
+// buffer nor the digest's state is made again per model.
 class HashingOutput {
 public:
-    HashingOutput() { buffer_.reserve(kInitialCapacity); }
+    HashingOutput() : storage_(std::make_unique_for_overwrite<char[]>(kCapacity)), at_(storage_.get()) {}
     HashingOutput(const HashingOutput&) = delete;  // the sink points at this object
     HashingOutput& operator=(const HashingOutput&) = delete;
 
-    std::string& buffer() noexcept { return buffer_; }
-    const json::FlushSink* sink() const noexcept { return &sink_; }
-    void append(std::string_view text) { buffer_ += text; }
+    void append(std::string_view text) {
+        room(text.size());
+        std::memcpy(at_, text.data(), text.size());
+        at_ += text.size();
+    }
     void string(std::string_view text) {
         const char* end = text.data() + text.size();
         if (text.size() >= kDirectMinimum && json::detail::find_escape_needed(text.data(), end) == end) {
-            buffer_ += '"';
-            feed(this, buffer_);
+            append("\"");
+            feed();
             hasher_.update(text);
-            buffer_ += '"';
+            append("\"");
             return;
         }
-        json::write_string(buffer_, text);
-        flush_if_large();
+        room(1);
+        *at_++ = '"';
+        while (text.size() > kSlice) {
+            room(6 * kSlice);
+            at_ = json::write_escaped_at(at_, text.substr(0, kSlice));
+            text.remove_prefix(kSlice);
+        }
+        room(6 * text.size() + 1);
+        at_ = json::write_escaped_at(at_, text);
+        *at_++ = '"';
     }
     void optional_string(const std::optional<std::string>& text) {
         if (text) string(*text);
-        else json::write_null(buffer_);
+        else append("null");
     }
-    void number(std::uint64_t n) { json::write_u64(buffer_, n); }
+    void number(std::uint64_t n) {
+        room(20);
+        at_ = json::write_u64_at(at_, n);
+    }
     // [item,...], each item written by write_item.
     template <typename Items, typename WriteItem>
     void array(const Items& items, WriteItem&& write_item) {
@@ -105,39 +120,53 @@ public:
     void string_array(std::span<const std::string> texts) {
         array(texts, [&](const std::string& text) { string(text); });
     }
-    // A free-form value, its object keys sorted at every depth.
-    void value(const json::Value& v) { json::write_value(buffer_, v, json::KeyOrder::Sorted, &sink_); }
-    void flush_if_large() {
-        if (buffer_.size() > kThreshold) feed(this, buffer_);
+    // A free-form value, its object keys sorted at every depth: written by the general
+    // writer into a text of its own, which goes to the digest after what came before.
+    void value(const json::Value& v) {
+        feed();
+        json::write_value(value_text_, v, json::KeyOrder::Sorted, &sink_);
+        flush_value_text(this, value_text_);
     }
     // Starts a document; what an abandoned one left (a failure part way) is dropped.
     void begin() {
         if (open_) {
-            buffer_.clear();
+            at_ = storage_.get();
+            value_text_.clear();
             hasher_.finish();
         }
         open_ = true;
     }
     std::string finish_hex() {
-        hasher_.update(buffer_);
-        buffer_.clear();
+        feed();
         open_ = false;
         return hasher_.finish_hex();
     }
 
 private:
-    static constexpr std::size_t kThreshold = 1 << 16;
-    static constexpr std::size_t kInitialCapacity = 1 << 12;
+    static constexpr std::size_t kCapacity = 1 << 16;
+    static constexpr std::size_t kSlice = 1 << 12;  // escaped, at most 6 times as long
     static constexpr std::size_t kDirectMinimum = 256;
-    static void feed(void* context, std::string& buffer) {
-        static_cast<HashingOutput*>(context)->hasher_.update(buffer);
-        buffer.clear();
+    static_assert(6 * kSlice + 1 < kCapacity);
+
+    // Makes room for `size` more bytes, feeding the digest what the buffer holds.
+    void room(std::size_t size) {
+        if (static_cast<std::size_t>(storage_.get() + kCapacity - at_) < size) feed();
+    }
+    void feed() {
+        hasher_.update(storage_.get(), static_cast<std::size_t>(at_ - storage_.get()));
+        at_ = storage_.get();
+    }
+    static void flush_value_text(void* context, std::string& text) {
+        static_cast<HashingOutput*>(context)->hasher_.update(text);
+        text.clear();
     }
 
     digest::Sha256 hasher_;
-    std::string buffer_;
+    std::unique_ptr<char[]> storage_;
+    char* at_;
+    std::string value_text_;
     bool open_ = false;
-    json::FlushSink sink_{this, &HashingOutput::feed, kThreshold};
+    json::FlushSink sink_{this, &HashingOutput::flush_value_text, kCapacity};
 };
 
 // The model's facts are written as canonical JSON straight from their fields: compact,
@@ -166,7 +195,7 @@ constexpr auto kCanonicalFieldOrder = [] {
 }();
 
 void write_canonical(HashingOutput& out, const std::string& text) { out.string(text); }
-void write_canonical(HashingOutput& out, bool flag) { json::write_bool(out.buffer(), flag); }
+void write_canonical(HashingOutput& out, bool flag) { out.append(flag ? "true" : "false"); }
 template <std::unsigned_integral N>
     requires(!std::same_as<N, bool>)
 void write_canonical(HashingOutput& out, N n) {
@@ -186,7 +215,7 @@ void write_canonical(HashingOutput& out, const T& record);
 template <class X>
 void write_canonical(HashingOutput& out, const std::optional<X>& value) {
     if (value) write_canonical(out, *value);
-    else json::write_null(out.buffer());
+    else out.append("null");
 }
 
 template <class E>
@@ -266,7 +295,7 @@ void write_canonical_key_document(HashingOutput& out, const KeyDocument& documen
         // facts, fingerprint, path
         out.append(R"({"facts":)");
         if (input.facts != nullptr) write_canonical(out, *input.facts);
-        else json::write_null(out.buffer());
+        else out.append("null");
         out.append(R"(,"fingerprint":)");
         out.string(input.fingerprint);
         out.append(R"(,"path":)");

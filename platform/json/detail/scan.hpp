@@ -109,20 +109,26 @@ inline const char* find_string_special(const char* p, const char* end) noexcept 
     return end;
 }
 
+#if defined(__SSE2__)
+// The bytes of 16 that the writer must escape (see find_escape_needed), one bit per byte.
+inline unsigned escape_needed_mask_16(__m128i x) noexcept {
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i limit = _mm_set1_epi8(0x1F);
+    // Unsigned x <= 0x1F exactly when max(x, 0x1F) == 0x1F.
+    const __m128i ctl = _mm_cmpeq_epi8(_mm_max_epu8(x, limit), limit);
+    const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)), ctl);
+    return static_cast<unsigned>(_mm_movemask_epi8(m));
+}
+#endif
+
 // First byte in [p, end) that the writer must escape: a double quote, a backslash or a
 // control character below 0x20. Returns end when there is none.
 inline const char* find_escape_needed(const char* p, const char* end) noexcept {
 #if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i limit = _mm_set1_epi8(0x1F);
     while (end - p >= 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // Unsigned x <= 0x1F exactly when max(x, 0x1F) == 0x1F.
-        const __m128i ctl = _mm_cmpeq_epi8(_mm_max_epu8(x, limit), limit);
-        const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)), ctl);
-        const int mask = _mm_movemask_epi8(m);
-        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        const unsigned mask = escape_needed_mask_16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        if (mask != 0) return p + __builtin_ctz(mask);
         p += 16;
     }
 #endif

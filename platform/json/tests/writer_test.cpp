@@ -120,6 +120,40 @@ TEST(Writer, EscapesFoundAtEveryPlaceAndSizedBeforehand) {
     }
 }
 
+// The writers into a buffer of one's own give write_string's bytes for texts with
+// escapes at every density, never touch the buffer beyond the room they are promised
+// (6 bytes a text byte, and the quotes), and a text cut anywhere and escaped piece by
+// piece gives the same bytes as the whole.
+TEST(Writer, WritingInPlaceMatchesAppending) {
+    const std::string alphabet = std::string("\"\\\x01\x1f\n\t\0", 7) + "ab/\x7f\xc3\xa9 ";
+    std::uint32_t seed = 12345;
+    const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int round = 0; round < 3000; ++round) {
+        const std::size_t length = next() % 90;
+        const std::uint32_t escapes_in_8 = next() % 9;  // how often a byte needs escaping
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i)
+            text += next() % 8 < escapes_in_8 ? alphabet[next() % 7] : alphabet[7 + next() % (alphabet.size() - 7)];
+        std::string expected;
+        write_string(expected, text);
+
+        constexpr char kGuard = '#';
+        std::string room(6 * text.size() + 2 + 32, kGuard);
+        char* end = write_string_at(room.data(), text);
+        EXPECT_EQ(std::string_view(room.data(), static_cast<std::size_t>(end - room.data())), expected) << round;
+        EXPECT_EQ(room.find_first_not_of(kGuard, 6 * text.size() + 2), std::string::npos) << round;
+
+        const std::size_t cut = length == 0 ? 0 : next() % (length + 1);
+        std::string pieces(6 * text.size() + 2, kGuard);
+        char* at = pieces.data();
+        *at++ = '"';
+        at = write_escaped_at(at, std::string_view(text).substr(0, cut));
+        at = write_escaped_at(at, std::string_view(text).substr(cut));
+        *at++ = '"';
+        EXPECT_EQ(std::string_view(pieces.data(), static_cast<std::size_t>(at - pieces.data())), expected) << round;
+    }
+}
+
 TEST(Writer, CompactValueInStoredOrder) {
     const std::string text = R"({"z":[1,-2,2.5,"s",true,false,null,{},[]],"a":{"y":{"x":[[]]}},"":0})";
     auto v = parse_value(text);
