@@ -439,6 +439,31 @@ using CachedFaults = std::optional<std::vector<facts::Fault>>;
 // The largest read buffer a thread keeps between cache files.
 constexpr std::size_t kKeptReadBuffer = std::size_t{1} << 20;
 
+// Reads a cache file of `size` bytes by its status into `bytes`. A file that yields
+// fewer bytes than asked for has ended: one read takes the whole of a file that is as
+// large as its status said, without a second read to meet its end. A file that has
+// grown or shrunk since is read as read_to_end reads any file, to its end.
+files::SystemStatus read_cache_file(int fd, std::size_t size, std::string& bytes) {
+    if (size == 0 || size >= files::kMaxWholeFileBytes) return files::read_to_end(fd, bytes, size);
+    bytes.resize(size + 1);
+    ssize_t n;
+    do {
+        n = ::read(fd, bytes.data(), size + 1);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        const int code = errno;
+        bytes.clear();
+        return files::SystemError::from_errno(code);
+    }
+    if (static_cast<std::size_t>(n) == size) {
+        bytes.resize(size);
+        return {};
+    }
+    // Not the size its status gave: read it again from the start, the general way.
+    if (::lseek(fd, 0, SEEK_SET) != 0) return files::SystemError::from_errno(errno);
+    return files::read_to_end(fd, bytes, size);
+}
+
 // Reads the model's file: by its name in the opened folder `folder_fd`, or through the
 // whole path when the folder is not open (-1). Messages always show the whole path.
 PolicyResult<CachedFaults> read_envelope(int folder_fd, const std::filesystem::path& cache_folder, const char* name,
@@ -448,14 +473,18 @@ PolicyResult<CachedFaults> read_envelope(int folder_fd, const std::filesystem::p
     // Non-blocking, so that a pipe left where the file should be cannot stall the read.
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     if (folder_fd < 0 && holds_nul(file())) return nul_path_error(file());
-    files::SystemResult<files::UniqueFd> opened = folder_fd >= 0
-                                                      ? files::openat_retrying(folder_fd, name, kFlags)
-                                                      : files::open_retrying(file().c_str(), kFlags);
-    if (!opened.ok()) {
-        if (opened.error().code == ENOENT) return CachedFaults();  // no file, or no folder
-        return os_cache_error(file(), opened.error());
+    // Opened by hand: a missing file is the common miss, and needs no error text.
+    int opened;
+    do {
+        opened = folder_fd >= 0 ? ::openat(folder_fd, name, kFlags) : ::open(file().c_str(), kFlags);
+    } while (opened < 0 && errno == EINTR);
+    if (opened < 0) {
+        const int code = errno;
+        if (code == ENOENT) return CachedFaults();  // no file, or no folder
+        return os_cache_error(file(), code);
     }
-    const int fd = opened->get();
+    const files::UniqueFd owned(opened);
+    const int fd = owned.get();
     struct stat st {};
     if (::fstat(fd, &st) != 0) return os_cache_error(file(), errno);
     // Anything but a file or a folder (a pipe, a device) holds no envelope: a miss,
@@ -470,7 +499,7 @@ PolicyResult<CachedFaults> read_envelope(int folder_fd, const std::filesystem::p
         }
     } release;
     const std::size_t size = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-    if (files::SystemStatus read = files::read_to_end(fd, bytes, size); !read.ok())
+    if (files::SystemStatus read = read_cache_file(fd, size, bytes); !read.ok())
         return os_cache_error(file(), read.error());
 
     // A file that is not an envelope (truncated, corrupt, foreign), of another schema
@@ -516,32 +545,61 @@ Result<std::optional<std::vector<facts::Fault>>> read_model_cache(const CacheFol
 
 // ---- Writing --------------------------------------------------------------------------
 
-void write_cache_envelope_text(std::string& out, std::string_view cache_key, const std::vector<facts::Fault>& faults) {
+namespace {
+
+// The most bytes an envelope's text can take: every text byte escaped as six.
+std::size_t envelope_room(std::string_view cache_key, const std::vector<facts::Fault>& faults) {
+    // {"identity":"<key>","schema":<20 digits>,"value":[...]}
+    std::size_t room = 64 + 6 * cache_key.size();
+    // ,{"code":"","column":<20>,"line":<20>,"message":"","path":"","remediation":""}
+    for (const facts::Fault& fault : faults)
+        room += 128 + 6 * (fault.code.size() + fault.message.size() + fault.path.size() + fault.remediation.size());
+    return room;
+}
+
+template <std::size_t N>
+char* put(char* to, const char (&text)[N]) noexcept {
+    std::memcpy(to, text, N - 1);
+    return to + (N - 1);
+}
+
+// The envelope's text at `to`, which has envelope_room bytes; returns its end.
+char* write_envelope_at(char* to, std::string_view cache_key, const std::vector<facts::Fault>& faults) {
     // identity, schema, value; each fault's keys: code, column, line, message, path,
     // remediation.
-    out.clear();
-    out += R"({"identity":)";
-    json::write_string(out, cache_key);
-    out += R"(,"schema":)";
-    json::write_u64(out, facts::kCacheEnvelopeSchema);
-    out += R"(,"value":[)";
+    to = json::write_string_at(put(to, R"({"identity":)"), cache_key);
+    to = json::write_u64_at(put(to, R"(,"schema":)"), facts::kCacheEnvelopeSchema);
+    to = put(to, R"(,"value":[)");
     for (std::size_t i = 0; i < faults.size(); ++i) {
         const facts::Fault& fault = faults[i];
-        out += i == 0 ? R"({"code":)" : R"(,{"code":)";
-        json::write_string(out, fault.code);
-        out += R"(,"column":)";
-        json::write_u64(out, fault.column);
-        out += R"(,"line":)";
-        json::write_u64(out, fault.line);
-        out += R"(,"message":)";
-        json::write_string(out, fault.message);
-        out += R"(,"path":)";
-        json::write_string(out, fault.path);
-        out += R"(,"remediation":)";
-        json::write_string(out, fault.remediation);
-        out += '}';
+        to = json::write_string_at(i == 0 ? put(to, R"({"code":)") : put(to, R"(,{"code":)"), fault.code);
+        to = json::write_u64_at(put(to, R"(,"column":)"), fault.column);
+        to = json::write_u64_at(put(to, R"(,"line":)"), fault.line);
+        to = json::write_string_at(put(to, R"(,"message":)"), fault.message);
+        to = json::write_string_at(put(to, R"(,"path":)"), fault.path);
+        to = json::write_string_at(put(to, R"(,"remediation":)"), fault.remediation);
+        *to++ = '}';
     }
-    out += "]}";
+    return put(to, "]}");
+}
+
+}  // namespace
+
+void write_cache_envelope_text(std::string& out, std::string_view cache_key, const std::vector<facts::Fault>& faults) {
+    out.resize(envelope_room(cache_key, faults));
+    out.resize(static_cast<std::size_t>(write_envelope_at(out.data(), cache_key, faults) - out.data()));
+}
+
+std::string_view CacheFolder::envelope_text(std::string_view cache_key, const std::vector<facts::Fault>& faults) const {
+    const std::size_t room = envelope_room(cache_key, faults);
+    if (room > text_room_ || (text_room_ > kKeptTextRoom && room <= kKeptTextRoom)) {
+        // Grown by doubling while small; a large model's room is let go at the next
+        // model that fits the usual room.
+        text_room_ = room > kKeptTextRoom ? room : std::clamp(2 * text_room_, room, kKeptTextRoom);
+        text_ = std::make_unique_for_overwrite<char[]>(text_room_);
+    }
+    char* const begin = text_.get();
+    return {begin, static_cast<std::size_t>(write_envelope_at(begin, cache_key, faults) - begin)};
 }
 
 namespace {
@@ -587,9 +645,10 @@ policy::PolicyStatus CacheFolder::write(std::string_view relative_path, std::str
                                         const std::vector<facts::Fault>& faults) const {
     const char* name = file_name(relative_path);
     TemporaryName temporary_name;
-    write_cache_envelope_text(text_, cache_key, faults);
-    const auto pid = static_cast<std::uint32_t>(::getpid());
-    const std::string thread_id = policy::current_thread_id_text();
+    const std::string_view text = envelope_text(cache_key, faults);
+    // The process and the thread, in every temporary name: asked for once.
+    if (pid_ == 0) pid_ = static_cast<std::uint32_t>(::getpid());
+    thread_local const std::string thread_id = policy::current_thread_id_text();
 
     // Again each time the folder vanished under the attempt before, within one bound
     // on the losses of the whole write.
@@ -598,7 +657,7 @@ policy::PolicyStatus CacheFolder::write(std::string_view relative_path, std::str
         const bool last = losses >= kMaxCacheFolderLosses;
         race_point(path_);
         const int folder = fd_.get();
-        const char* temporary = temporary_name.make(name, pid, thread_id);
+        const char* temporary = temporary_name.make(name, pid_, thread_id);
         // O_NOFOLLOW: the temporary name is never a link we would write through.
         files::SystemResult<files::UniqueFd> opened = files::openat_retrying(
             folder, temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -611,7 +670,7 @@ policy::PolicyStatus CacheFolder::write(std::string_view relative_path, std::str
             return os_cache_error(path_ / temporary, opened.error());
         }
         const int fd = opened->release();
-        files::SystemStatus written = files::write_all(fd, text_);
+        files::SystemStatus written = files::write_all(fd, text);
         // A failed close may be the first report of a failed write.
         if (::close(fd) != 0 && written.ok() && errno != EINTR) written = files::SystemError::from_errno(errno);
         if (!written.ok()) {

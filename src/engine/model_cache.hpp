@@ -1,7 +1,9 @@
 #pragma once
 // The per-model result cache under <project_dir>/target/vesk-cache.
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -79,7 +81,12 @@ private:
     mutable std::string named_path_;  // the path name_ was made for
     mutable bool named_ = false;
     mutable bool created_ = false;  // made (or found) by this object since fd_ was opened
-    mutable std::string text_;      // the envelope's text, its storage reused from model to model
+    // The envelope's text written into storage reused from model to model.
+    std::string_view envelope_text(std::string_view cache_key, const std::vector<facts::Fault>& faults) const;
+    static constexpr std::size_t kKeptTextRoom = std::size_t{1} << 20;
+    mutable std::unique_ptr<char[]> text_;
+    mutable std::size_t text_room_ = 0;
+    mutable std::uint32_t pid_ = 0;  // the process's id, once a write has asked for it
 };
 
 // The text of a cache file: the canonical JSON of the envelope of schema 1 under the
