@@ -83,16 +83,37 @@ char* write_escaped_at(char* to, std::string_view text) noexcept {
         to += kEscapes.length[c];
     }
 #endif
-    while (p < end) {
-        const char* stop = detail::find_escape_needed(p, end);
-        const auto plain = static_cast<std::size_t>(stop - p);
-        std::memcpy(to, p, plain);
+    // The rest the same way eight bytes to a word (the test of find_escape_needed),
+    // then byte by byte.
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    while (end - p >= 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p, 8);
+        std::memcpy(to, &x, 8);
+        const std::uint64_t q = x ^ (ones * '"');
+        const std::uint64_t b = x ^ (ones * '\\');
+        const std::uint64_t m = (((q - ones) & ~q) | ((b - ones) & ~b) | ((x - ones * 0x20) & ~x)) & highs;
+        if (m == 0) {
+            p += 8;
+            to += 8;
+            continue;
+        }
+        const auto plain = static_cast<unsigned>(__builtin_ctzll(m) >> 3);
         to += plain;
-        if (stop == end) break;
-        const auto c = static_cast<unsigned char>(*stop);
+        p += plain;
+        const auto c = static_cast<unsigned char>(*p++);
         std::memcpy(to, kEscapes.text[c], 6);
         to += kEscapes.length[c];
-        p = stop + 1;
+    }
+    while (p < end) {
+        const auto c = static_cast<unsigned char>(*p++);
+        if (kEscapes.length[c] == 0) {
+            *to++ = static_cast<char>(c);
+        } else {
+            std::memcpy(to, kEscapes.text[c], 6);
+            to += kEscapes.length[c];
+        }
     }
     return to;
 }
