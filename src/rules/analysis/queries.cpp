@@ -316,10 +316,17 @@ std::vector<std::string> collect_source_import_ctes(sql::NodeList<const sql::Cte
 std::optional<std::string> source_relation_name(const sql::Relation& relation, const std::set<std::string>& names) {
     const auto* table = relation.as<sql::TableRelation>();
     if (table == nullptr || table->name.empty()) return std::nullopt;
-    std::string last = ascii_lowered(table->name.back().value);
-    const bool counts = table->has_args ? macro_function_name(*table) == kSource : names.contains(last);
-    if (!counts) return std::nullopt;
+    // The lowered name is made only when it is looked up or returned.
+    std::string last;
+    if (table->has_args) {
+        if (macro_function_name(*table) != kSource) return std::nullopt;
+    } else {
+        if (names.empty()) return std::nullopt;
+        last = ascii_lowered(table->name.back().value);
+        if (!names.contains(last)) return std::nullopt;
+    }
     if (table->alias != nullptr && !table->alias->name.empty()) return ascii_lowered(table->alias->name.value);
+    if (table->has_args) last = ascii_lowered(table->name.back().value);
     return last;
 }
 
