@@ -264,23 +264,27 @@ Status s201(ModelCheck& check) {
     if (patterns->error) return make_error(*patterns->error);
     std::optional<bool> allowed;
 
-    // Stars of passthrough import CTEs are exempt.
-    std::set<std::pair<std::uint64_t, std::uint64_t>> exempt;
+    // Stars of passthrough import CTEs are exempt. A passthrough query is one plain
+    // SELECT without a WITH, so it is the only query collect_queries would list for it.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> exempt;
     if (check.query.with != nullptr) {
         const auto ctes = check.query.with->ctes;
         for (std::size_t i = 0; i < ctes.size() && i < check.ctes.size(); ++i) {
             if (!check.ctes[i].passthrough) continue;
-            for (const sql::Query* query : collect_queries(*ctes[i]->query))
-                if (const auto* select = query->body->as<sql::Select>())
-                    for (Position star : select_wildcard_items(*select)) exempt.emplace(star.line, star.column);
+            if (const auto* select = ctes[i]->query->body->as<sql::Select>())
+                for (Position star : select_wildcard_items(*select)) exempt.emplace_back(star.line, star.column);
         }
     }
+    auto exempted = [&](Position star) {
+        return std::find(exempt.begin(), exempt.end(), std::pair<std::uint64_t, std::uint64_t>{star.line, star.column}) !=
+               exempt.end();
+    };
 
     for (const sql::Query* query : check.queries()) {
         const auto* select = query->body->as<sql::Select>();
         if (select == nullptr) continue;
         for (Position star : select_wildcard_items(*select)) {
-            if (exempt.contains({star.line, star.column})) continue;
+            if (exempted(star)) continue;
             if (!allowed) allowed = patterns->allows(check.model().relative_path);
             if (!*allowed) {
                 check.faults.push_back(make_rule_fault(check.model(), *rule, star));
