@@ -15,7 +15,9 @@ namespace {
 // absent), replaced by every matching override that names the threshold, so the last
 // such override wins.
 std::uint32_t required_count(const ModelCheck& check, const std::string& threshold) {
-    std::uint32_t required = threshold_or(check.context.config.thresholds, threshold, 1);
+    const config::ThresholdMap& thresholds = check.context.config.thresholds;
+    const auto global = thresholds.find(threshold);
+    std::uint32_t required = global == thresholds.end() ? 1 : global->second;
     for (const ThresholdOverrideMatcher& matcher : check.context.threshold_overrides) {
         const auto named = matcher.thresholds.find(threshold);
         if (named == matcher.thresholds.end()) continue;
@@ -38,14 +40,19 @@ void check_coverage(ModelCheck& check, const CoverageRule& coverage) {
     const std::uint32_t required = required_count(check, coverage.threshold);
     const std::uint32_t counted = model.*coverage.counted;
     if (counted >= required) return;
-    std::string message = "model ";
+    const std::string counted_text = std::to_string(counted);
+    const std::string required_text = std::to_string(required);
+    std::string message;
+    message.reserve(6 + model.name.size() + 5 + counted_text.size() + 1 + coverage.noun.size() + 2 +
+                    required_text.size() + 9);
+    message += "model ";
     message += model.name;
     message += " has ";
-    message += std::to_string(counted);
+    message += counted_text;
     message += ' ';
     message += coverage.noun;
     message += "; ";
-    message += std::to_string(required);
+    message += required_text;
     message += " required";
     check.faults.push_back(make_rule_fault_with_message(model, *rule, std::nullopt, std::move(message)));
 }
