@@ -1,5 +1,6 @@
 #include "policy/repository_paths.hpp"
 
+#include <cstring>
 #include <vector>
 
 namespace vesk::policy {
@@ -11,8 +12,10 @@ bool is_ascii_letter(char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= '
 
 bool is_repository_path(std::string_view text) noexcept {
     if (text.empty() || text.front() == '/') return false;
-    for (char c : text)
-        if (c == '\\' || c == '\0') return false;
+    // The lifecycle asks this of every distinct fault path, so the bytes are searched
+    // with memchr (a word or more at a time) rather than one by one.
+    if (std::memchr(text.data(), '\\', text.size()) != nullptr || std::memchr(text.data(), '\0', text.size()) != nullptr)
+        return false;
     // A drive prefix: the first component begins with a letter and ":".
     if (text.size() >= 2 && is_ascii_letter(text[0]) && text[1] == ':') return false;
     std::size_t start = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,33 @@ namespace vesk::policy {
 namespace {
 
 using namespace std::string_literals;
+
+// Every text of up to six bytes over the bytes that matter, against the rule read
+// plainly: split at "/", no component empty, "." or "..", no backslash or NUL
+// anywhere, no letter and ":" first.
+TEST(RepositoryPathTest, EveryShortTextAsTheRuleReads) {
+    const std::string alphabet("a./\\\0:C", 7);
+    auto plainly = [](const std::string& text) {
+        if (text.empty() || text.find_first_of(std::string("\\\0", 2)) != std::string::npos) return false;
+        if (text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':') return false;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t slash = text.find('/', start);
+            const std::string part = text.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+            if (part.empty() || part == "." || part == "..") return false;
+            if (slash == std::string::npos) return true;
+            start = slash + 1;
+        }
+    };
+    std::vector<std::string> texts{""};
+    for (std::size_t from = 0, length = 0; length < 6; ++length) {
+        const std::size_t to = texts.size();
+        for (std::size_t i = from; i < to; ++i)
+            for (const char c : alphabet) texts.push_back(texts[i] + c);
+        from = to;
+    }
+    for (const std::string& text : texts) EXPECT_EQ(is_repository_path(text), plainly(text)) << testing::PrintToString(text);
+}
 
 TEST(RepositoryPathTest, ByteLevelTests) {
     const struct {
