@@ -204,6 +204,12 @@ files::SystemResult<Watchdog> Watchdog::start() {
         return failure;
     }
 
+    // The watchdog moves into a group of its own first thing, but it may not have run
+    // yet: moving it from here as well means it is outside our group once start
+    // returns, whichever of the two gets there first (the second call changes
+    // nothing; an error means it is already gone, which its pidfd reports).
+    (void)::setpgid(pid, pid);
+
     Watchdog watchdog;
     watchdog.pid_ = pid;
     watchdog.stack_ = stack;
