@@ -13,8 +13,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/files/file_io.hpp"
 
@@ -51,16 +53,28 @@ std::atomic<bool> g_clone_pidfd{true};
 // The exit code the kernel kept for a host that something else reaped (the kernel
 // itself when SIGCHLD is ignored, or a waitpid(-1) elsewhere in the process); none
 // where the kernel keeps no such record.
-std::optional<std::uint32_t> exit_code_kept_for(int pidfd) noexcept {
+// `answered` tells whether the kernel knows the question (a process it has let go of
+// but not yet recorded is answered "no such process").
+std::optional<std::uint32_t> exit_code_kept_for(int pidfd, bool* answered = nullptr) noexcept {
+    if (answered) *answered = false;
     if (pidfd < 0) return std::nullopt;
     PidfdInfo info{};
     info.mask = kPidfdInfoExit;
-    if (::ioctl(pidfd, kPidfdGetInfo, &info) != 0 || (info.mask & kPidfdInfoExit) == 0) return std::nullopt;
+    if (::ioctl(pidfd, kPidfdGetInfo, &info) != 0) {
+        if (answered) *answered = errno == ESRCH;
+        return std::nullopt;
+    }
+    if (answered) *answered = true;
+    if ((info.mask & kPidfdInfoExit) == 0) return std::nullopt;
     const int status = info.exit_code;
     if (WIFEXITED(status)) return static_cast<std::uint32_t>(WEXITSTATUS(status));
     if (WIFSIGNALED(status)) return 128u + static_cast<std::uint32_t>(WTERMSIG(status));
     return std::nullopt;
 }
+
+// How many times, a millisecond apart, a wait asks again for the exit record of a host
+// that the kernel reaped.
+constexpr int kExitRecordAttempts = 250;
 
 SystemError last_error() { return SystemError::from_errno(errno); }
 
@@ -462,7 +476,16 @@ SystemResult<std::uint32_t> wait_process_group(ProcessGroup& group) {
     }
     siginfo_t info;
     if (int error = group.waitid_host(info, WEXITED)) {
-        const std::optional<std::uint32_t> kept = error == ECHILD ? exit_code_kept_for(group.pidfd_.get()) : std::nullopt;
+        bool answered = false;
+        std::optional<std::uint32_t> kept =
+            error == ECHILD ? exit_code_kept_for(group.pidfd_.get(), &answered) : std::nullopt;
+        // A host the kernel reaps itself leaves our children a moment before its exit
+        // record is kept for the pidfd: that moment is waited out, within a bound (a
+        // kernel that keeps no such record never gives one).
+        for (int attempt = 0; !kept && answered && attempt < kExitRecordAttempts; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            kept = exit_code_kept_for(group.pidfd_.get(), &answered);
+        }
         if (!kept) return SystemError::from_errno(error);
         group.reaped_ = true;
         group.exit_code_ = *kept;
