@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -316,6 +317,12 @@ Result<std::string> evaluate_request(std::string_view request_text, const Interr
     std::uint64_t cache_hits = 0;
     std::uint64_t cache_misses = 0;
     rules::EvaluationMemo memo;  // what the checks work out once for every model
+    // A cache folder that is not there as the models are reached holds only the files
+    // this evaluation writes (as on a fresh checkout): the other models are checked
+    // without looking for theirs. Another run filling the folder meanwhile could only
+    // have given hits of the same faults.
+    const bool folder_was_absent = use_cache && cache_folder.absent();
+    std::unordered_set<std::string_view> written;  // while folder_was_absent
     for (std::size_t index = 0; index < models.size(); ++index) {
         // Between models, as the walk does between folders: a caller that wants the call
         // back gets it before the next model's checks and cache file.
@@ -327,9 +334,11 @@ Result<std::string> evaluate_request(std::string_view request_text, const Interr
         if (use_cache) {
             VESK_TRY_ASSIGN(cache_key, model_cache_key(model, ruleset_fingerprint, project_fingerprint_view));
             clock.lap(Step::CacheKey);
-            VESK_TRY_ASSIGN(std::optional<std::vector<facts::Fault>> cached,
-                            read_model_cache(cache_folder, model.relative_path, cache_key));
-            clock.lap(Step::CacheRead);
+            std::optional<std::vector<facts::Fault>> cached;
+            if (!folder_was_absent || written.contains(model.relative_path)) {
+                VESK_TRY_ASSIGN(cached, read_model_cache(cache_folder, model.relative_path, cache_key));
+                clock.lap(Step::CacheRead);
+            }
             if (cached) {
                 // Project-wide faults are found afresh, with the first model only: a
                 // cached list may hold them from when its model came first, or hold
@@ -348,6 +357,7 @@ Result<std::string> evaluate_request(std::string_view request_text, const Interr
         clock.lap(Step::RuleChecks);
         if (use_cache) {
             VESK_TRY_STATUS(write_model_cache(cache_folder, model.relative_path, cache_key, faults));
+            if (folder_was_absent) written.insert(model.relative_path);
             clock.lap(Step::CacheWrite);
         }
         append_faults(collected, std::move(faults));

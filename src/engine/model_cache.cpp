@@ -432,6 +432,12 @@ int CacheFolder::descriptor() const {
     return fd_.get();
 }
 
+bool CacheFolder::absent() const {
+    if (descriptor() >= 0 || holds_nul(path_)) return false;
+    struct stat st {};
+    return ::lstat(path_.c_str(), &st) != 0 && errno == ENOENT;
+}
+
 namespace {
 
 using CachedFaults = std::optional<std::vector<facts::Fault>>;

@@ -57,6 +57,10 @@ public:
     const std::filesystem::path& path() const noexcept { return path_; }
     // The opened folder, opening it when needed; -1 while it cannot be opened.
     int descriptor() const;
+    // Whether the folder is not there (nor anything else under its name), so that no
+    // file can be read from it yet. An error other than its absence is not absence: the
+    // reads report it.
+    bool absent() const;
     // Stores the model's faults atomically: a temporary file in the folder, renamed
     // over the model's file. Errors as write_cache_envelope's.
     policy::PolicyStatus write(std::string_view relative_path, std::string_view cache_key,

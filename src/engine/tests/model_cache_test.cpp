@@ -454,6 +454,28 @@ TEST(ModelCacheFiles, OpenedFolderReadsAsTheWholePath) {
     EXPECT_FALSE(read_model_cache(nul, "a.sql", kKey).ok());
 }
 
+// Only a folder that is not there at all is absent: one that cannot be reached for
+// another reason is left to the reads, which report it.
+TEST(ModelCacheFiles, AbsentOnlyWhenNothingIsThere) {
+    CacheProject missing;
+    EXPECT_TRUE(CacheFolder(missing.folder()).absent());
+
+    CacheProject present;
+    fs::create_directories(present.folder());
+    EXPECT_FALSE(CacheFolder(present.folder()).absent());
+
+    CacheProject blocked;  // "target" is a file
+    write_file(blocked.root() / "target", "x");
+    EXPECT_FALSE(CacheFolder(blocked.folder()).absent());
+
+    CacheProject linked;  // a link to nothing in the folder's place: reads miss through it
+    fs::create_directories(linked.root() / "target");
+    fs::create_symlink(linked.root() / "nowhere", linked.folder());
+    EXPECT_FALSE(CacheFolder(linked.folder()).absent());
+
+    EXPECT_FALSE(CacheFolder(fs::path(missing.root().string() + std::string("/x\0y", 4))).absent());
+}
+
 // The cache file's text written straight from the faults is the canonical JSON of
 // the envelope's value, byte for byte, whatever the texts hold.
 TEST(ModelCacheFiles, DirectTextIsTheCanonicalEnvelope) {
