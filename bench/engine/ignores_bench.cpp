@@ -1,6 +1,6 @@
 // Rule ignores at scale: N ignores whose paths hold "**" against N faults, through the
 // lifecycle's suppression pass, for growing N. Prints one JSON line per N with the
-// seconds taken and the number of faults removed; the time per fault should stay
+// seconds taken (the best of three runs) and the number of faults removed; the time per fault should stay
 // flat as N grows (linear in all).
 //
 // Each ignore names one model in one of four shapes, so that a set of them shares
@@ -14,6 +14,7 @@
 //
 // usage: vesk_ignores_bench [N,...] [folders]   (default 1000,2000,5000,10000)
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -108,17 +109,23 @@ int main(int argc, char** argv) {
     const std::vector<std::string> selected = {"QVRTL001", "QVRTS201"};
     for (const std::size_t n : sizes) {
         const std::vector<vesk::config::RuleIgnore> ignores = folders ? folder_ignores_of(n) : ignores_of(n);
-        std::vector<vesk::policy::Finding> findings = findings_of(n, folders);
         std::size_t kept = 0, removed = 0;
-        const double seconds = vesk::bench::cpu_seconds([&] {
-            auto outcome = vesk::engine::apply_suppressions(std::move(findings), selected, {}, ignores, *namespaces);
-            if (!outcome.ok()) {
-                std::fprintf(stderr, "lifecycle failed: %s\n", outcome.error().message().c_str());
-                std::exit(1);
-            }
-            kept = outcome->findings.size();
-            removed = outcome->ignored;
-        });
+        // The best of three: a single run of a few milliseconds moves several times over
+        // on a busy machine.
+        double seconds = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            std::vector<vesk::policy::Finding> findings = findings_of(n, folders);
+            seconds = std::min(seconds, vesk::bench::cpu_seconds([&] {
+                auto outcome =
+                    vesk::engine::apply_suppressions(std::move(findings), selected, {}, ignores, *namespaces);
+                if (!outcome.ok()) {
+                    std::fprintf(stderr, "lifecycle failed: %s\n", outcome.error().message().c_str());
+                    std::exit(1);
+                }
+                kept = outcome->findings.size();
+                removed = outcome->ignored;
+            }));
+        }
         std::printf("{\"shapes\":\"%s\",\"ignores\":%zu,\"faults\":%zu,\"seconds\":%.6f,\"us_per_fault\":%.3f,\"removed\":%zu,\"kept\":%zu}\n",
                     folders ? "folders" : "mixed", n, n, seconds, seconds / static_cast<double>(n) * 1e6, removed, kept);
         std::fflush(stdout);

@@ -175,8 +175,7 @@ def growth(args):
         print(f"{name:<24} {n:>7} {small:>9.4f} {n4:>7} {large:>9.4f} {ratio:>6.2f}x  <= {limit}x: "
               f"{'met' if ratio <= limit else 'NOT met'}")
     print("rule ignores: n ignores whose paths hold ** against n faults; select_star_allow: 2,000 models against")
-    print("n patterns; enum_columns: one model comparing n enum columns. Processor seconds (best of three for the")
-    print("last two).")
+    print("n patterns; enum_columns: one model comparing n enum columns. Processor seconds, best of three runs.")
 
 
 def main():

@@ -85,15 +85,11 @@ char* write_escaped_at(char* to, std::string_view text) noexcept {
 #endif
     // The rest the same way eight bytes to a word (the test of find_escape_needed),
     // then byte by byte.
-    constexpr std::uint64_t ones = 0x0101010101010101ull;
-    constexpr std::uint64_t highs = 0x8080808080808080ull;
     while (end - p >= 8) {
         std::uint64_t x;
         std::memcpy(&x, p, 8);
         std::memcpy(to, &x, 8);
-        const std::uint64_t q = x ^ (ones * '"');
-        const std::uint64_t b = x ^ (ones * '\\');
-        const std::uint64_t m = (((q - ones) & ~q) | ((b - ones) & ~b) | ((x - ones * 0x20) & ~x)) & highs;
+        const std::uint64_t m = detail::escape_needed_mask_8(x);
         if (m == 0) {
             p += 8;
             to += 8;

@@ -122,6 +122,17 @@ inline unsigned escape_needed_mask_16(__m128i x) noexcept {
 }
 #endif
 
+// The bytes of the eight in `x` that the writer must escape: a byte's high bit is set
+// in the mask when it needs escaping. Borrows only run upwards, so the lowest set bit
+// is exact (a higher one may be set by a borrow).
+inline std::uint64_t escape_needed_mask_8(std::uint64_t x) noexcept {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    const std::uint64_t q = x ^ (ones * '"');
+    const std::uint64_t b = x ^ (ones * '\\');
+    return (((q - ones) & ~q) | ((b - ones) & ~b) | ((x - ones * 0x20) & ~x)) & highs;
+}
+
 // First byte in [p, end) that the writer must escape: a double quote, a backslash or a
 // control character below 0x20. Returns end when there is none.
 inline const char* find_escape_needed(const char* p, const char* end) noexcept {
@@ -132,16 +143,11 @@ inline const char* find_escape_needed(const char* p, const char* end) noexcept {
         p += 16;
     }
 #endif
-    // The rest eight bytes to a word: a byte's high bit is set in the mask when it
-    // needs escaping. Borrows only run upwards, so the lowest set bit is exact.
-    constexpr std::uint64_t ones = 0x0101010101010101ull;
-    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    // The rest eight bytes to a word.
     while (end - p >= 8) {
         std::uint64_t x;
         std::memcpy(&x, p, 8);
-        const std::uint64_t q = x ^ (ones * '"');
-        const std::uint64_t b = x ^ (ones * '\\');
-        const std::uint64_t m = (((q - ones) & ~q) | ((b - ones) & ~b) | ((x - ones * 0x20) & ~x)) & highs;
+        const std::uint64_t m = escape_needed_mask_8(x);
         if (m != 0) return p + (__builtin_ctzll(m) >> 3);
         p += 8;
     }
