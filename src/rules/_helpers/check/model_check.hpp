@@ -81,10 +81,10 @@ struct ModelCheck {
         return *selects_;
     }
 
-    std::optional<std::optional<ModelName>> model_name_;
-    std::vector<std::optional<std::optional<ModelName>>> reference_names_;
-    std::optional<std::vector<const sql::Query*>> queries_;
-    std::optional<std::vector<SelectAnalysis>> selects_;
+    std::optional<std::optional<ModelName>> model_name_{};
+    std::vector<std::optional<std::optional<ModelName>>> reference_names_{};
+    std::optional<std::vector<const sql::Query*>> queries_{};
+    std::optional<std::vector<SelectAnalysis>> selects_{};
     bool selects_compared_ = false;
     // The table of context.selected, when the driver has one; rule() reads the map without.
     const SelectedRuleTable* selected_rules = nullptr;
