@@ -225,8 +225,9 @@ TEST(ModelDriver, EveryBuiltInCodeFindsItsRuleAtRunTime) {
         EXPECT_EQ(rule_index(code), i) << code;
         std::string near = code;
         near.back() = near.back() == '9' ? '0' : static_cast<char>(near.back() + 1);
-        if (std::none_of(kRules.begin(), kRules.end(), [&](const Rule& rule) { return rule.code == near; }))
+        if (std::none_of(kRules.begin(), kRules.end(), [&](const Rule& rule) { return rule.code == near; })) {
             EXPECT_EQ(rule_index(near), kRuleCount) << near;
+        }
         EXPECT_EQ(rule_index(code + "X"), kRuleCount);
         EXPECT_EQ(rule_index(std::string_view(code).substr(0, 7)), kRuleCount);
     }
