@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,11 @@ char* write_string_at(char* to, std::string_view text) noexcept;
 // bytes as writing it whole.
 char* write_escaped_at(char* to, std::string_view text) noexcept;
 char* write_u64_at(char* to, std::uint64_t v) noexcept;
+// Bytes that are JSON already (punctuation, a key with its quotes), as they stand.
+inline char* write_raw_at(char* to, std::string_view json_text) noexcept {
+    std::memcpy(to, json_text.data(), json_text.size());
+    return to + json_text.size();
+}
 void write_u64(std::string& out, std::uint64_t v);
 void write_i64(std::string& out, std::int64_t v);
 void write_f64(std::string& out, double v);

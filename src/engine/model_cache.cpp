@@ -563,30 +563,25 @@ std::size_t envelope_room(std::string_view cache_key, const std::vector<facts::F
     return room;
 }
 
-template <std::size_t N>
-char* put(char* to, const char (&text)[N]) noexcept {
-    std::memcpy(to, text, N - 1);
-    return to + (N - 1);
-}
-
 // The envelope's text at `to`, which has envelope_room bytes; returns its end.
 char* write_envelope_at(char* to, std::string_view cache_key, const std::vector<facts::Fault>& faults) {
     // identity, schema, value; each fault's keys: code, column, line, message, path,
     // remediation.
-    to = json::write_string_at(put(to, R"({"identity":)"), cache_key);
-    to = json::write_u64_at(put(to, R"(,"schema":)"), facts::kCacheEnvelopeSchema);
-    to = put(to, R"(,"value":[)");
+    to = json::write_string_at(json::write_raw_at(to, R"({"identity":)"), cache_key);
+    to = json::write_u64_at(json::write_raw_at(to, R"(,"schema":)"), facts::kCacheEnvelopeSchema);
+    to = json::write_raw_at(to, R"(,"value":[)");
     for (std::size_t i = 0; i < faults.size(); ++i) {
         const facts::Fault& fault = faults[i];
-        to = json::write_string_at(i == 0 ? put(to, R"({"code":)") : put(to, R"(,{"code":)"), fault.code);
-        to = json::write_u64_at(put(to, R"(,"column":)"), fault.column);
-        to = json::write_u64_at(put(to, R"(,"line":)"), fault.line);
-        to = json::write_string_at(put(to, R"(,"message":)"), fault.message);
-        to = json::write_string_at(put(to, R"(,"path":)"), fault.path);
-        to = json::write_string_at(put(to, R"(,"remediation":)"), fault.remediation);
+        to = json::write_raw_at(to, i == 0 ? R"({"code":)" : R"(,{"code":)");
+        to = json::write_string_at(to, fault.code);
+        to = json::write_u64_at(json::write_raw_at(to, R"(,"column":)"), fault.column);
+        to = json::write_u64_at(json::write_raw_at(to, R"(,"line":)"), fault.line);
+        to = json::write_string_at(json::write_raw_at(to, R"(,"message":)"), fault.message);
+        to = json::write_string_at(json::write_raw_at(to, R"(,"path":)"), fault.path);
+        to = json::write_string_at(json::write_raw_at(to, R"(,"remediation":)"), fault.remediation);
         *to++ = '}';
     }
-    return put(to, "]}");
+    return json::write_raw_at(to, "]}");
 }
 
 }  // namespace

@@ -10,11 +10,6 @@ namespace vesk::facts {
 
 namespace {
 
-char* put(char* to, std::string_view text) noexcept {
-    std::memcpy(to, text.data(), text.size());
-    return to + text.size();
-}
-
 // The faults as json::write writes the list, each fault first put together in a
 // buffer on the stack and appended in one piece (a fault is a dozen small texts; one
 // append each would cost more than the bytes). A fault that might not fit the buffer
@@ -37,12 +32,12 @@ void write_faults(const std::vector<Fault>& faults, std::string& out) {
         }
         char* p = buffer;
         if (i) *p++ = ',';
-        p = json::write_string_at(put(p, kCode), fault.code);
-        p = json::write_string_at(put(p, kPath), fault.path);
-        p = json::write_u64_at(put(p, kLine), fault.line);
-        p = json::write_u64_at(put(p, kColumn), fault.column);
-        p = json::write_string_at(put(p, kMessage), fault.message);
-        p = json::write_string_at(put(p, kRemediation), fault.remediation);
+        p = json::write_string_at(json::write_raw_at(p, kCode), fault.code);
+        p = json::write_string_at(json::write_raw_at(p, kPath), fault.path);
+        p = json::write_u64_at(json::write_raw_at(p, kLine), fault.line);
+        p = json::write_u64_at(json::write_raw_at(p, kColumn), fault.column);
+        p = json::write_string_at(json::write_raw_at(p, kMessage), fault.message);
+        p = json::write_string_at(json::write_raw_at(p, kRemediation), fault.remediation);
         *p++ = '}';
         out.append(buffer, static_cast<std::size_t>(p - buffer));
     }
