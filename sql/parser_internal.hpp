@@ -723,6 +723,7 @@ private:
     void add_to_from_scope(const Relation* relation);
     std::size_t time_travel_words(std::string_view* words) const noexcept;
     void parse_table_modifiers(TableRelation* table);
+    void parse_table_args(TableRelation* table);
     void parse_time_travel(TableRelation* table);
     Ident dashed_name_part();
     const TableSample* parse_using_sample();

@@ -435,13 +435,7 @@ const Relation* Parser::parse_relation() {
         // stage location, with its options: FROM '@s/dir' (FILE_FORMAT => 'csv').
         TableRelation* table = make<TableRelation>(pos);
         table->name = one_item_list(string_ident());
-        if (at(Tok::LParen)) {
-            advance();
-            table->has_args = true;
-            Nest nest(*this);
-            if (!at(Tok::RParen)) table->args = parse_call_args();
-            expect(Tok::RParen);
-        }
+        if (at(Tok::LParen)) parse_table_args(table);
         parse_table_modifiers(table);
         relation = table;
     } else {
@@ -626,11 +620,7 @@ const Relation* Parser::parse_table_relation(bool stream) {
         return parse_path_relation(path, /*unpivot=*/false, table->pos);
     }
     if (at(Tok::LParen)) {
-        advance();
-        table->has_args = true;
-        Nest nest(*this);
-        if (!at(Tok::RParen)) table->args = parse_call_args();
-        expect(Tok::RParen);
+        parse_table_args(table);
         table->with_ordinality = parse_with_ordinality();
     }
     parse_table_modifiers(table);
@@ -670,6 +660,15 @@ std::size_t Parser::time_travel_words(std::string_view* words) const noexcept {
         return 0;
     }
     return k + 3;
+}
+
+// A table's arguments, from its "(" to its ")": a table function's, or a stage's options.
+void Parser::parse_table_args(TableRelation* table) {
+    advance();
+    table->has_args = true;
+    Nest nest(*this);
+    if (!at(Tok::RParen)) table->args = parse_call_args();
+    expect(Tok::RParen);
 }
 
 void Parser::parse_table_modifiers(TableRelation* table) {
