@@ -40,15 +40,20 @@ def column(rng, j, misfit=0.1):
     return {"name": name, "type": ctype}
 
 
-def dense_sql(rng, upstream, columns):
-    """The same shape with more to find: a comment inside a CTE, a CTE named "tmp", a
-    comma join, and a threshold written out by hand."""
+def model_parts(upstream, columns):
+    """A model's import CTEs, its column names, and the select list of its first CTE."""
     imports = []
     for k, (kind, target) in enumerate(upstream):
         call = f"__ref('{target}')" if kind == "ref" else f"__source('raw', '{target}')"
         imports.append(f"import_{k} as (\n  select * from {call}\n)")
     names = [c["name"] for c in columns]
-    select_list = ",\n    ".join(f"a.{n}" for n in names)
+    return imports, names, ",\n    ".join(f"a.{n}" for n in names)
+
+
+def dense_sql(rng, upstream, columns):
+    """The same shape with more to find: a comment inside a CTE, a CTE named "tmp", a
+    comma join, and a threshold written out by hand."""
+    imports, names, select_list = model_parts(upstream, columns)
     body = [
         f"tmp as (\n  select\n    {select_list}\n  from import_0 as a, import_0 as c\n"
         f"  -- keeps the rows with a key\n"
@@ -60,12 +65,7 @@ def dense_sql(rng, upstream, columns):
 
 
 def model_sql(rng, upstream, columns):
-    imports = []
-    for k, (kind, target) in enumerate(upstream):
-        call = f"__ref('{target}')" if kind == "ref" else f"__source('raw', '{target}')"
-        imports.append(f"import_{k} as (\n  select * from {call}\n)")
-    names = [c["name"] for c in columns]
-    select_list = ",\n    ".join(f"a.{n}" for n in names)
+    imports, names, select_list = model_parts(upstream, columns)
     body = [
         f"joined as (\n  select\n    {select_list}\n  from import_0 as a"
         + ("\n  left join import_1 as b on a." + names[0] + " = b." + names[0] if len(upstream) > 1 else "")
