@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -74,33 +75,132 @@ policy::PolicyResult<SuppressionIndexes> compile_indexes(std::span<const std::st
     return indexes;
 }
 
-// Checks every record's code and path, in order, each distinct code and path once (a
-// model's faults share one path, so a path equal to the one before is not looked up
-// again). Gives the distinct codes in first-seen order.
-template <class Record>
-policy::PolicyResult<std::vector<std::string>> check_codes_and_paths(std::span<const Record> records,
-                                                                     const policy::RuleNamespaces& namespaces) {
-    std::unordered_set<std::string_view> valid_codes;
-    std::unordered_set<std::string_view> valid_paths;
-    std::vector<std::string> finding_codes;
-    std::string_view last_path;
-    bool have_last_path = false;
-    for (const Record& record : records) {
-        if (!valid_codes.contains(record.code)) {
-            if (!policy::is_exact_rule_code(namespaces, record.code)) return expected_exact_code(record.code);
-            valid_codes.insert(record.code);
-            finding_codes.push_back(record.code);
+// The codes already checked, as a small open-addressed table: an evaluation meets a
+// few dozen short codes, one look-up per fault, so each look-up is a hash of two
+// words and, for codes of up to 16 bytes, a compare of the same two words.
+class CodeSet {
+public:
+    // Adds `code` (a view that must outlive the set) unless it is there; true when added.
+    bool add(std::string_view code) {
+        const Key key = key_of(code);
+        std::size_t slot = key.hash & (slots_.size() - 1);
+        for (; slots_[slot] != 0; slot = (slot + 1) & (slots_.size() - 1)) {
+            const Key& held = keys_[slots_[slot] - 1];
+            if (held.size == key.size && held.head == key.head && held.tail == key.tail &&
+                (key.size <= 16 || held.text == key.text))
+                return false;
         }
-        if (have_last_path && record.path == last_path) continue;
-        if (!valid_paths.contains(record.path)) {
-            if (!policy::is_repository_path(record.path))
-                return policy::PolicyError(policy::error::InvalidRepositoryPath{record.path});
-            valid_paths.insert(record.path);
-        }
-        last_path = record.path;
-        have_last_path = true;
+        keys_.push_back(key);
+        slots_[slot] = static_cast<std::uint32_t>(keys_.size());
+        if (keys_.size() * 2 > slots_.size()) grow();
+        return true;
     }
-    return finding_codes;
+
+private:
+    struct Key {
+        std::string_view text;
+        std::size_t size;
+        std::uint64_t head;  // the first eight bytes (fewer, zero-padded, for a short code)
+        std::uint64_t tail;  // the last eight bytes, or zero for a code under eight bytes
+        std::uint64_t hash;
+    };
+
+    static Key key_of(std::string_view code) noexcept {
+        Key key{code, code.size(), 0, 0, 0};
+        if (code.size() >= 8) {
+            std::memcpy(&key.head, code.data(), 8);
+            std::memcpy(&key.tail, code.data() + code.size() - 8, 8);
+        } else if (!code.empty()) {
+            std::memcpy(&key.head, code.data(), code.size());
+        }
+        std::uint64_t h = (key.head ^ (key.tail * 0x9e3779b97f4a7c15ull) ^ key.size) * 0xff51afd7ed558ccdull;
+        key.hash = h ^ (h >> 29);
+        return key;
+    }
+
+    void grow() {
+        std::vector<std::uint32_t> slots(slots_.size() * 2, 0);
+        for (std::uint32_t k = 0; k < keys_.size(); ++k) {
+            std::size_t slot = keys_[k].hash & (slots.size() - 1);
+            while (slots[slot] != 0) slot = (slot + 1) & (slots.size() - 1);
+            slots[slot] = k + 1;
+        }
+        slots_ = std::move(slots);
+    }
+
+    std::vector<Key> keys_;
+    std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(64, 0);
+};
+
+// What one pass over the records finds: for faults, the first line or column out of
+// range (which is reported before anything else); the first record whose code or path
+// is invalid, the distinct codes in first-seen order, and, when asked for, each
+// record's path number.
+struct FaultScan {
+    std::optional<std::string> range_error;
+    std::optional<policy::PolicyError> code_or_path_error;
+    std::vector<std::string> codes;
+    policy::PathNumbers paths;  // left empty past UINT32_MAX faults
+};
+
+// The records are many and their path texts lie apart from them, so everything that
+// reads a path is done in this one pass, the path texts a few records ahead asked for
+// early. Each distinct code and path is checked once; a path equal to the one before
+// is not looked up again (a model's faults share one path).
+template <class Record>
+FaultScan scan_records(std::span<const Record> faults, const policy::RuleNamespaces& namespaces,
+                       bool number_paths) {
+    constexpr std::size_t kAhead = 16;
+    constexpr bool kRanged = std::is_same_v<Record, facts::Fault>;  // a finding's fit u32 already
+    FaultScan scan;
+    const std::size_t n = faults.size();
+    const bool numbering = number_paths && n <= UINT32_MAX;
+    if (numbering) scan.paths.number.resize(n);
+    CodeSet codes;
+    std::unordered_map<std::string_view, std::uint32_t> paths;
+    std::string_view previous;
+    std::uint32_t previous_number = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(faults[i + kAhead].path.data());
+        const Record& fault = faults[i];
+        if constexpr (kRanged) {
+            // The line is tested first, so a fault with both out of range reports the line.
+            if (fault.line > kU32Max) {
+                scan.range_error = "vesk fault line exceeds u32";
+                return scan;
+            }
+            if (fault.column > kU32Max) {
+                scan.range_error = "vesk fault column exceeds u32";
+                return scan;
+            }
+            if (scan.code_or_path_error) continue;  // only the ranges are still checked
+        } else if (scan.code_or_path_error) {
+            return scan;
+        }
+
+        if (codes.add(fault.code)) {
+            if (!policy::is_exact_rule_code(namespaces, fault.code)) {
+                scan.code_or_path_error = expected_exact_code(fault.code);
+                continue;
+            }
+            scan.codes.push_back(fault.code);
+        }
+        const std::string_view path = fault.path;
+        if (i == 0 || path != previous) {
+            const auto [at, added] = paths.try_emplace(path, static_cast<std::uint32_t>(scan.paths.distinct.size()));
+            if (added) {
+                if (!policy::is_repository_path(path)) {
+                    scan.code_or_path_error = policy::PolicyError(policy::error::InvalidRepositoryPath{fault.path});
+                    continue;
+                }
+                if (numbering) scan.paths.distinct.push_back(path);
+            }
+            previous = path;
+            previous_number = at->second;
+        }
+        if (numbering) scan.paths.number[i] = previous_number;
+    }
+    return scan;
 }
 
 }  // namespace
@@ -110,8 +210,9 @@ policy::PolicyResult<SuppressionIndexes> compile_suppressions(std::span<const po
                                                               std::span<const policy::ExactSuppression> suppressions,
                                                               std::span<const config::RuleIgnore> ignores,
                                                               const policy::RuleNamespaces& namespaces) {
-    VESK_TRY_ASSIGN(const std::vector<std::string> finding_codes, check_codes_and_paths(findings, namespaces));
-    return compile_indexes(finding_codes, selected_codes, suppressions, ignores, namespaces);
+    FaultScan scan = scan_records(findings, namespaces, false);
+    if (scan.code_or_path_error) return std::move(*scan.code_or_path_error);
+    return compile_indexes(scan.codes, selected_codes, suppressions, ignores, namespaces);
 }
 
 namespace {
@@ -254,125 +355,6 @@ namespace {
 // Bytewise as unsigned values; a prefix first.
 int compare_text(std::string_view a, std::string_view b) noexcept { return a.compare(b); }
 
-// The codes already checked, as a small open-addressed table: an evaluation meets a
-// few dozen short codes, one look-up per fault, so each look-up is a hash of two
-// words and, for codes of up to 16 bytes, a compare of the same two words.
-class CodeSet {
-public:
-    // Adds `code` (a view that must outlive the set) unless it is there; true when added.
-    bool add(std::string_view code) {
-        const Key key = key_of(code);
-        std::size_t slot = key.hash & (slots_.size() - 1);
-        for (; slots_[slot] != 0; slot = (slot + 1) & (slots_.size() - 1)) {
-            const Key& held = keys_[slots_[slot] - 1];
-            if (held.size == key.size && held.head == key.head && held.tail == key.tail &&
-                (key.size <= 16 || held.text == key.text))
-                return false;
-        }
-        keys_.push_back(key);
-        slots_[slot] = static_cast<std::uint32_t>(keys_.size());
-        if (keys_.size() * 2 > slots_.size()) grow();
-        return true;
-    }
-
-private:
-    struct Key {
-        std::string_view text;
-        std::size_t size;
-        std::uint64_t head;  // the first eight bytes (fewer, zero-padded, for a short code)
-        std::uint64_t tail;  // the last eight bytes, or zero for a code under eight bytes
-        std::uint64_t hash;
-    };
-
-    static Key key_of(std::string_view code) noexcept {
-        Key key{code, code.size(), 0, 0, 0};
-        if (code.size() >= 8) {
-            std::memcpy(&key.head, code.data(), 8);
-            std::memcpy(&key.tail, code.data() + code.size() - 8, 8);
-        } else if (!code.empty()) {
-            std::memcpy(&key.head, code.data(), code.size());
-        }
-        std::uint64_t h = (key.head ^ (key.tail * 0x9e3779b97f4a7c15ull) ^ key.size) * 0xff51afd7ed558ccdull;
-        key.hash = h ^ (h >> 29);
-        return key;
-    }
-
-    void grow() {
-        std::vector<std::uint32_t> slots(slots_.size() * 2, 0);
-        for (std::uint32_t k = 0; k < keys_.size(); ++k) {
-            std::size_t slot = keys_[k].hash & (slots.size() - 1);
-            while (slots[slot] != 0) slot = (slot + 1) & (slots.size() - 1);
-            slots[slot] = k + 1;
-        }
-        slots_ = std::move(slots);
-    }
-
-    std::vector<Key> keys_;
-    std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(64, 0);
-};
-
-// What one pass over the faults finds: the first line or column out of range (which
-// is reported before anything else), else the first fault whose code or path is
-// invalid, the distinct codes in first-seen order, and each fault's path number.
-struct FaultScan {
-    std::optional<std::string> range_error;
-    std::optional<policy::PolicyError> code_or_path_error;
-    std::vector<std::string> codes;
-    policy::PathNumbers paths;  // left empty past UINT32_MAX faults
-};
-
-// The faults are many and their path texts lie apart from them, so everything that
-// reads a path is done in this one pass, the path texts a few faults ahead asked for
-// early. A path equal to the one before is not looked up again.
-FaultScan scan_faults(const std::vector<facts::Fault>& faults, const policy::RuleNamespaces& namespaces) {
-    constexpr std::size_t kAhead = 16;
-    FaultScan scan;
-    const std::size_t n = faults.size();
-    const bool numbering = n <= UINT32_MAX;
-    if (numbering) scan.paths.number.resize(n);
-    CodeSet codes;
-    std::unordered_map<std::string_view, std::uint32_t> paths;
-    std::string_view previous;
-    std::uint32_t previous_number = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) __builtin_prefetch(faults[i + kAhead].path.data());
-        const facts::Fault& fault = faults[i];
-        // The line is tested first, so a fault with both out of range reports the line.
-        if (fault.line > kU32Max) {
-            scan.range_error = "vesk fault line exceeds u32";
-            return scan;
-        }
-        if (fault.column > kU32Max) {
-            scan.range_error = "vesk fault column exceeds u32";
-            return scan;
-        }
-        if (scan.code_or_path_error) continue;  // only the ranges are still checked
-
-        if (codes.add(fault.code)) {
-            if (!policy::is_exact_rule_code(namespaces, fault.code)) {
-                scan.code_or_path_error = expected_exact_code(fault.code);
-                continue;
-            }
-            scan.codes.push_back(fault.code);
-        }
-        const std::string_view path = fault.path;
-        if (i == 0 || path != previous) {
-            const auto [at, added] = paths.try_emplace(path, static_cast<std::uint32_t>(scan.paths.distinct.size()));
-            if (added) {
-                if (!policy::is_repository_path(path)) {
-                    scan.code_or_path_error = policy::PolicyError(policy::error::InvalidRepositoryPath{fault.path});
-                    continue;
-                }
-                if (numbering) scan.paths.distinct.push_back(path);
-            }
-            previous = path;
-            previous_number = at->second;
-        }
-        if (numbering) scan.paths.number[i] = previous_number;
-    }
-    return scan;
-}
-
 // The lifecycle on the faults themselves, which are what the evaluation holds and
 // hands on: the same checks, passes and order as apply_suppressions gives their
 // findings (every fault has a line, a column and a remediation, no symbol, and is not
@@ -425,7 +407,7 @@ Result<std::vector<facts::Fault>> apply_lifecycle(const facts::EvaluateRequest& 
     VESK_TRY_ASSIGN(const policy::RuleNamespaces namespaces,
                     policy::validate_rule_namespaces(policy::kStandardNamespace, policy::kCustomNamespace));
     std::vector<facts::Fault> kept = std::move(faults);
-    FaultScan scan = scan_faults(kept, namespaces);
+    FaultScan scan = scan_records(std::span<const facts::Fault>(kept), namespaces, true);
     if (scan.range_error) return make_error(std::move(*scan.range_error));
 
     std::vector<std::string> selected_codes;
