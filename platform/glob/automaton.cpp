@@ -74,6 +74,81 @@ Program link(const std::vector<const Fragment*>& fragments) {
     return p;
 }
 
+std::optional<bool> simulate(const Fragment& fragment, std::string_view path) {
+    constexpr std::size_t kWords = kSimulatedStates / 64;
+    const auto accepting = static_cast<std::uint32_t>(fragment.elements.size());
+    if (accepting + 1 > kSimulatedStates) return std::nullopt;
+    const std::size_t words = (accepting + 1 + 63) / 64;
+    const std::vector<Element>& elements = fragment.elements;
+    const std::vector<Edge>& jumps = fragment.jumps;
+
+    // Adds what the set reaches without a character. Every such edge goes forward, so
+    // states are taken in ascending order, each after everything that can reach it.
+    auto close = [&](std::uint64_t* set) {
+        std::size_t jump = 0;
+        for (std::size_t w = 0; w < words; ++w) {
+            std::uint64_t done = 0;
+            while (const std::uint64_t bits = set[w] & ~done) {
+                const std::uint64_t lowest = bits & (~bits + 1);
+                done |= lowest;
+                const auto i = static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+                if (i == accepting) continue;
+                if (elements[i].op == Op::Star) put(set, i + 1);
+                while (jump < jumps.size() && jumps[jump].from < i) ++jump;
+                for (std::size_t k = jump; k < jumps.size() && jumps[k].from == i; ++k) put(set, jumps[k].to);
+            }
+        }
+    };
+
+    std::uint64_t current[kWords] = {};
+    std::uint64_t next[kWords];
+    put(current, 0);
+    close(current);
+    for (std::size_t pos = 0; pos < path.size();) {
+        const auto byte = static_cast<unsigned char>(path[pos]);
+        char32_t c;
+        if (byte < 0x80) {
+            c = byte;
+            ++pos;
+        } else {
+            const unicode::Decoded d = unicode::decode_utf8(path, pos);
+            c = d.valid ? d.code_point : kIllFormedUnit;
+            pos += d.length;
+        }
+        std::fill(next, next + words, 0);
+        bool any = false;
+        for (std::size_t w = 0; w < words; ++w) {
+            std::uint64_t word = current[w];
+            while (word) {
+                const auto i = static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(word)));
+                word &= word - 1;
+                if (i == accepting) continue;
+                const Element& e = elements[i];
+                switch (e.op) {
+                    case Op::Literal:
+                        if (c == e.literal) put(next, i + 1), any = true;
+                        break;
+                    case Op::Any:
+                        if (e.crosses_separator || c != '/') put(next, i + 1), any = true;
+                        break;
+                    case Op::Class:
+                        if (fragment.classes[e.class_index].matches(c)) put(next, i + 1), any = true;
+                        break;
+                    case Op::Star:
+                        if (e.crosses_separator || c != '/') put(next, i), any = true;
+                        break;
+                    case Op::Barrier:
+                        break;
+                }
+            }
+        }
+        if (!any) return false;
+        close(next);
+        std::copy(next, next + words, current);
+    }
+    return test(current, accepting);
+}
+
 Automaton::Automaton(Program program, std::size_t memory_budget)
     : program_(std::move(program)), memory_budget_(memory_budget) {
     final_of_.assign(program_.elements.size(), -1);

@@ -9,13 +9,31 @@ namespace vesk::glob {
 const detail::Fragment& detail::fragment_of(const Glob& glob) noexcept { return *glob.fragment_; }
 
 detail::Automaton& detail::LazyAutomaton::get() {
-    std::call_once(once, [&] { automaton = std::make_unique<Automaton>(link(fragments)); });
+    std::call_once(once, [&] {
+        automaton = std::make_unique<Automaton>(link(fragments));
+        built.store(true, std::memory_order_release);
+    });
     return *automaton;
 }
 
 detail::Automaton& Glob::automaton() const { return automaton_->get(); }
 
-bool Glob::is_match(std::string_view path) const { return automaton().run(path, nullptr); }
+namespace {
+
+// A glob's first runs go through its states directly. Building the automaton costs
+// several times one such run, and a glob in a large set's index may be asked about
+// one path only; one asked more often gets its automaton, whose runs are cheaper.
+constexpr std::uint32_t kSimulatedRuns = 4;
+
+}  // namespace
+
+bool Glob::is_match(std::string_view path) const {
+    detail::LazyAutomaton& lazy = *automaton_;
+    if (!lazy.built.load(std::memory_order_acquire) &&
+        lazy.simulated.fetch_add(1, std::memory_order_relaxed) < kSimulatedRuns)
+        if (const std::optional<bool> answer = detail::simulate(*fragment_, path)) return *answer;
+    return automaton().run(path, nullptr);
+}
 
 GlobSet::GlobSet()
     : globs_(std::make_shared<const std::vector<Glob>>()), automaton_(std::make_shared<detail::LazyAutomaton>()) {}
@@ -56,12 +74,22 @@ Result<GlobSet> GlobSet::build(std::vector<Glob>&& globs) {
     set.globs_ = std::make_shared<const std::vector<Glob>>(std::move(globs));
     set.automaton_->fragments = std::move(fragments).value();
     if (set.size_ >= detail::kIndexedSetMinimum) set.index_ = detail::index_globs(set.globs_);
-    else set.automaton();
     return set;
 }
 
 bool GlobSet::is_match(std::string_view path) const {
-    return index_ ? index_->is_match(path) : automaton().run(path, nullptr);
+    if (index_) return index_->is_match(path);
+    detail::LazyAutomaton& lazy = *automaton_;
+    if (!lazy.built.load(std::memory_order_acquire) &&
+        lazy.simulated.fetch_add(1, std::memory_order_relaxed) < kSimulatedRuns) {
+        const auto small = [](const detail::Fragment* f) { return f->elements.size() < detail::kSimulatedStates; };
+        if (std::all_of(lazy.fragments.begin(), lazy.fragments.end(), small)) {
+            for (const detail::Fragment* fragment : lazy.fragments)
+                if (*detail::simulate(*fragment, path)) return true;
+            return false;
+        }
+    }
+    return automaton().run(path, nullptr);
 }
 
 std::span<const Glob> GlobSet::globs() const noexcept { return *globs_; }

@@ -22,7 +22,9 @@
 // Matching runs a lazily built deterministic automaton over the compiled patterns:
 // each path character costs one table step, and the cost of building automaton
 // states is bounded by the pattern size, so matching is linear in the path length
-// for every pattern. Compiled globs and sets are immutable values; they may be
+// for every pattern. The first few matches of a glob or a small set step through the
+// patterns' states directly instead, building nothing, since many globs are only ever
+// asked about a path or two. Compiled globs and sets are immutable values; they may be
 // copied, and matched from several threads at once.
 
 #include <cstddef>
@@ -111,8 +113,8 @@ public:
     void matches_into(std::string_view path, std::vector<std::size_t>& out) const;
 
 private:
-    // The combined automaton; a large set answers is_match through its index and
-    // builds this only when asked which globs match.
+    // The combined automaton, built on first need: a large set answers is_match
+    // through its index and builds this only when asked which globs match.
     detail::Automaton& automaton() const;
 
     std::size_t size_ = 0;

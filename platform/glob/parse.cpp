@@ -283,6 +283,10 @@ Result<std::shared_ptr<Fragment>> compile_fragment(std::string_view pattern, con
 
     auto fragment = std::make_shared<Fragment>();
     Emitter(parsed, options, *fragment).emit(parsed.tokens);
+    // Jumps sorted by source let a run without an automaton close a set of states in
+    // one ascending pass. Linking sorts them the same way, so its program is unchanged.
+    std::stable_sort(fragment->jumps.begin(), fragment->jumps.end(),
+                     [](const Edge& a, const Edge& b) { return a.from < b.from; });
     if (fragment->elements.size() + 1 > detail::kMaxStates)
         return make_error(format_glob_error(pattern, "the pattern is too large to compile"));
     return fragment;

@@ -10,10 +10,12 @@
 // source. Brace groups and the optional "**/" are laid out with a Barrier at the
 // state that jumps, so that no jump leaves a state that loops on a Star.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -61,8 +63,18 @@ struct Edge {
 struct Fragment {
     std::vector<Element> elements;
     std::vector<CharClass> classes;
-    std::vector<Edge> jumps;
+    std::vector<Edge> jumps;  // sorted by source
 };
+
+// The most states a fragment may have to be run without an automaton.
+inline constexpr std::size_t kSimulatedStates = 256;
+
+// Runs the path through the fragment's states directly, a set of states per character,
+// building nothing: the answer the fragment's automaton gives, at a cost per character
+// that a built automaton avoids. For globs matched a few times only, where building the
+// automaton costs more than every run together. Empty when the fragment has more than
+// kSimulatedStates states.
+std::optional<bool> simulate(const Fragment& fragment, std::string_view path);
 
 // The combined program of one or more fragments, each followed by a Barrier at its
 // accepting state.
@@ -136,6 +148,9 @@ struct LazyAutomaton {
     std::vector<const Fragment*> fragments;  // kept alive by the owning glob or set
     std::once_flag once;
     std::unique_ptr<Automaton> automaton;
+    std::atomic<bool> built{false};
+    // Runs answered by stepping through the fragments before the automaton was built.
+    std::atomic<std::uint32_t> simulated{0};
 
     Automaton& get();
 };

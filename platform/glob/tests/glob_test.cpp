@@ -418,6 +418,45 @@ TEST(GlobTest, AgreesWithARegexOracleOnRandomInputs) {
     EXPECT_GT(compared, 20000);
 }
 
+// A glob's first runs step through its states directly and later ones use its built
+// automaton: both must give the same answer for every pattern and path, non-ASCII
+// characters, ill-formed bytes, classes, groups and both separator modes included.
+TEST(GlobTest, DirectRunsAgreeWithTheAutomaton) {
+    std::mt19937 rng(20261213);
+    const std::string atoms[] = {"a", "b", "/", ".", "*", "?", "**", "**/", "/**", "/**/", "[ab]", "[!a]", "[a-c/]",
+                                 "[^b]", "{a,b/c}", "{,x}", "\xc3\xa9", "[\xc3\xa9-\xc3\xbf]", "x1"};
+    const std::string path_parts[] = {"a", "b", "c", "/", ".", "x1", "\xc3\xa9", "\xc3\xbe", "\xff", "\xc3"};
+    int compared = 0;
+    for (int round = 0; round < 2000; ++round) {
+        std::string pattern;
+        const int count = 1 + static_cast<int>(rng() % 7);
+        for (int k = 0; k < count; ++k) pattern += atoms[rng() % std::size(atoms)];
+        const bool literal = rng() % 2;
+        auto compiled = Glob::compile(pattern, Options{literal});
+        if (!compiled.ok()) continue;
+        // Asking a set which globs match always runs its built automaton.
+        const GlobSet built = GlobSet::build(std::span<const Glob>(&*compiled, 1)).value();
+        for (int p = 0; p < 15; ++p) {
+            std::string path;
+            const int len = static_cast<int>(rng() % 9);
+            for (int k = 0; k < len; ++k) path += path_parts[rng() % std::size(path_parts)];
+            const std::optional<bool> direct = detail::simulate(detail::fragment_of(*compiled), path);
+            ASSERT_TRUE(direct.has_value()) << pattern;
+            ASSERT_EQ(*direct, !built.matches(path).empty())
+                << "pattern '" << pattern << "' path '" << path << "' literal " << literal;
+            ASSERT_EQ(compiled->is_match(path), *direct) << "pattern '" << pattern << "' path '" << path << "'";
+            ASSERT_EQ(built.is_match(path), *direct) << "pattern '" << pattern << "' path '" << path << "'";
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 20000);
+    // Too many states to step through directly: the automaton answers from the first run.
+    const Glob long_glob = must(std::string(300, 'a'));
+    EXPECT_FALSE(detail::simulate(detail::fragment_of(long_glob), "a").has_value());
+    EXPECT_TRUE(long_glob.is_match(std::string(300, 'a')));
+    EXPECT_FALSE(long_glob.is_match(std::string(299, 'a')));
+}
+
 // A large set narrows its globs down before matching; its answer is still "some glob
 // matches", for every kind of glob it files (plain last components, leading folders,
 // endings, plain components anywhere) and those it leaves to the automaton, in both
