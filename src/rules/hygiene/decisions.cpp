@@ -8,9 +8,11 @@
 // cost nothing extra.
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "src/rules/_helpers/check/model_check.hpp"
@@ -26,17 +28,44 @@ namespace {
 class EnumColumns {
 public:
     explicit EnumColumns(const std::vector<std::string>& columns) : columns_(columns) {
-        if (columns.size() > kSearchedAtMost) hashed_.insert(columns.begin(), columns.end());
+        if (columns.size() <= kSearchedAtMost) return;
+        // Open addressing in one array, at most half full: a lookup is one or two probes
+        // into contiguous memory, where a node-based set chases a pointer per lookup.
+        std::size_t room = 16;
+        while (room < 2 * columns.size()) room *= 2;
+        mask_ = room - 1;
+        slots_.assign(room, Slot{});
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const std::uint32_t hash = hash_of(columns[i]);
+            std::size_t at = hash & mask_;
+            while (slots_[at].number != 0 && !is(slots_[at], hash, columns[i])) at = (at + 1) & mask_;
+            if (slots_[at].number == 0) slots_[at] = Slot{hash, static_cast<std::uint32_t>(i + 1)};
+        }
     }
     bool contains(std::string_view name) const {
-        if (columns_.size() > kSearchedAtMost) return hashed_.contains(name);
-        return std::find(columns_.begin(), columns_.end(), name) != columns_.end();
+        if (columns_.size() <= kSearchedAtMost) return std::find(columns_.begin(), columns_.end(), name) != columns_.end();
+        const std::uint32_t hash = hash_of(name);
+        for (std::size_t at = hash & mask_; slots_[at].number != 0; at = (at + 1) & mask_)
+            if (is(slots_[at], hash, name)) return true;
+        return false;
     }
 
 private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t number = 0;  // the column's place plus one; 0 for an empty slot
+    };
+    static std::uint32_t hash_of(std::string_view name) noexcept {
+        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
+    }
+    bool is(const Slot& slot, std::uint32_t hash, std::string_view name) const {
+        return slot.hash == hash && columns_[slot.number - 1] == name;
+    }
+
     static constexpr std::size_t kSearchedAtMost = 8;
     const std::vector<std::string>& columns_;
-    std::unordered_set<std::string_view> hashed_;
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
 };
 
 // Running counts of the entries of a list that pass a test: any(range) in O(1).

@@ -223,9 +223,20 @@ TEST(Decisions, AgreeWithADirectReadingOverTheCorpus) {
         const sql::SyntaxTree tree = std::move(parsed).value();
         if (tree.statements().size() != 1 || !tree.statements()[0]->is_query()) continue;
         facts::Model model = testing::model_with_sql("models/m.sql", sql);
-        model.enum_columns = {"status", "event_name", "event_type", "movement", "outcome"};
+        const std::vector<std::string> few = {"status", "event_name", "event_type", "movement", "outcome"};
+        // A longer list is hashed rather than searched: the same names among others,
+        // some repeated, and one empty.
+        const std::vector<std::string> many = [&] {
+            std::vector<std::string> names = {"", "status"};
+            for (int i = 0; i < 40; ++i) names.push_back("enum_" + std::to_string(i));
+            names.insert(names.end(), few.begin(), few.end());
+            names.insert(names.end(), {"status", "outcome", "Status"});
+            return names;
+        }();
         // The whole text, then only its first half, as the authored SQL.
-        for (const std::size_t kept : {sql.size(), sql.size() / 2}) {
+        for (const auto& [enums, kept] : {std::pair{&few, sql.size()}, std::pair{&few, sql.size() / 2},
+                                          std::pair{&many, sql.size()}}) {
+            model.enum_columns = *enums;
             model.authored_sql = sql.substr(0, kept);
             auto faults = testing::check_model(model, selection);
             ASSERT_TRUE(faults.ok()) << file << ": " << faults.error();
