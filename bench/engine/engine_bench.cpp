@@ -17,9 +17,10 @@
 // before and after a change). With --memory it only evaluates once, with the cache
 // off, and prints the request's and result's sizes and the peak resident memory
 // above what the process held once the request text was read. With --once it evaluates
-// the request once as it is (its cache used as configured) and prints the counters (and
-// writes the result to PATH if given): run
-// twice, the second run is the warm evaluation alone, for an instruction profiler.
+// the request once as it is (its cache used as configured) and prints the counters, its
+// processor time and its steps when the step clock is built (and writes the result to
+// PATH if given): run twice, the second run is the warm evaluation alone, for an
+// instruction profiler.
 //
 // usage: vesk_engine_bench REQUEST [--result PATH] [--memory | --once]
 
@@ -132,13 +133,25 @@ int main(int argc, char** argv) {
     std::string text;
     if (!vesk::bench::read_file(argv[1], text)) return 2;
     if (once) {
-        const std::string result = evaluate(text);
+        vesk::engine::reset_step_totals();
+        std::string result;
+        const double seconds = vesk::bench::cpu_seconds([&] { result = evaluate(text); });
+        const vesk::engine::StepTotals steps = vesk::engine::step_totals();
         if (result_path) {
             std::FILE* out = std::fopen(result_path, "wb");
             if (!out || std::fwrite(result.data(), 1, result.size(), out) != result.size()) return 2;
             std::fclose(out);
         }
-        std::printf("{%s}\n", counters(result).c_str());
+        std::printf("{%s,\"seconds\":%.6f", counters(result).c_str(), seconds);
+        if (vesk::engine::kStepClockBuilt) {
+            Way way;
+            way.steps = steps;
+            const std::string models_key = "\"evaluated_models\":";
+            const std::size_t models =
+                std::strtoull(result.c_str() + result.find(models_key) + models_key.size(), nullptr, 10);
+            std::printf(",\"steps_us_per_model\":%s", steps_json(way, models).c_str());
+        }
+        std::printf("}\n");
         return 0;
     }
     if (memory_only) {
