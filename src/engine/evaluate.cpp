@@ -101,6 +101,41 @@ std::string answer(std::vector<facts::Fault>& faults, std::uint64_t evaluated_mo
     return text;
 }
 
+// glibc keeps small freed blocks aside, unmerged with their neighbours, until a request
+// for a block larger than its per-thread caches hold (or the freeing of a large block)
+// merges them all at once. Freeing a list of many records that each own texts leaves
+// tens of thousands of them aside, and the merge that follows (at the next large block,
+// such as the result's room) reads the header of each long after it has left the
+// processor's caches: a memory miss for every text. Asked for such a block every so many
+// records, the allocator merges the blocks just freed, while they are still in cache
+// (for the evaluation's faults, a third of the time their freeing took). Another
+// allocator sees only one more allocation now and then.
+void merge_freed_blocks() {
+#if defined(__GLIBC__)
+    constexpr std::size_t kAboveThreadCaches = 4096;
+    void* volatile block = ::operator new(kAboveThreadCaches);  // kept, not optimised away
+    ::operator delete(block);
+#endif
+}
+
+// Several hundred blocks between merges, a few hundred kilobytes at most: a fault owns
+// up to three texts on the heap, a model a few dozen.
+constexpr std::size_t kFaultsBetweenMerges = 256;
+constexpr std::size_t kModelsBetweenMerges = 32;
+
+// Frees the items in order, the freed blocks merged every `merge_every` items; leaves
+// the list empty, without its room.
+template <class T>
+void release_in_order(std::vector<T>& items, std::size_t merge_every) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        {
+            T released = std::move(items[i]);
+        }
+        if (i % merge_every == merge_every - 1) merge_freed_blocks();
+    }
+    std::vector<T>().swap(items);
+}
+
 void append_faults(std::vector<facts::Fault>& collected, std::vector<facts::Fault>&& faults) {
     if (collected.empty()) {
         collected = std::move(faults);
@@ -379,7 +414,7 @@ Result<std::string> evaluate_request(std::string_view request_text, const Interr
     const std::uint64_t evaluated_models = request.models.size();
     {
         facts::EvaluateRequest dropped = std::move(parsed).value();
-        (void)dropped;
+        release_in_order(dropped.models, kModelsBetweenMerges);
     }
     clock.lap(Step::Freeing);
 
@@ -387,7 +422,7 @@ Result<std::string> evaluate_request(std::string_view request_text, const Interr
     std::string result =
         answer(final_faults, evaluated_models, cache_hits, cache_misses, std::move(ruleset_fingerprint), true, clock);
     clock.lap(Step::ResultWriting);
-    std::vector<facts::Fault>().swap(final_faults);
+    release_in_order(final_faults, kFaultsBetweenMerges);
     clock.lap(Step::Freeing);
     return result;
 }
