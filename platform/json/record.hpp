@@ -596,7 +596,10 @@ struct Codec<std::vector<E, A>> {
         // list kept for this element type (grown by doubling once, then reused), and
         // moved from there into a list of exactly their number: a large request holds
         // many short lists, whose doubling would leave a third of them unused. A list of
-        // this type nested in one being read, or a first use, reads straight into `out`.
+        // this type nested in one being read reads straight into `out`. A list of more
+        // than a megabyte (the request's models) is handed over with the room it grew
+        // instead of moved element by element: there are few such lists, the room past
+        // their elements was never written, and the move would write every element again.
         static thread_local std::vector<E, A> spare;
         static thread_local bool spare_busy = false;
         if (spare_busy) return s.end_array(read_elements(s, out));
@@ -610,11 +613,16 @@ struct Codec<std::vector<E, A>> {
         } lent;
         spare_busy = true;
         const bool ok = read_elements(s, spare);
-        out.reserve(spare.size());
-        out.insert(out.end(), std::make_move_iterator(spare.begin()), std::make_move_iterator(spare.end()));
+        if (spare.capacity() * sizeof(E) > kHandedOverBytes) {
+            out.swap(spare);
+        } else {
+            out.reserve(spare.size());
+            out.insert(out.end(), std::make_move_iterator(spare.begin()), std::make_move_iterator(spare.end()));
+        }
         return s.end_array(ok);
     }
     static constexpr std::size_t kSpareKeptBytes = 64 * 1024;
+    static constexpr std::size_t kHandedOverBytes = std::size_t{1} << 20;
 
     template <Source S>
     static bool read_elements(S& s, std::vector<E, A>& out) {

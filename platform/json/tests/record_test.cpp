@@ -537,6 +537,26 @@ TEST(Record, ListsFromTextHoldRoomForTheirElementsOnly) {
     EXPECT_EQ(tree.capacity(), 2u);
 }
 
+// A list of more than a megabyte keeps the room it grew (less than twice its elements)
+// rather than being moved into room of its own; the lists read after it are exact again.
+TEST(Record, LongListsFromTextKeepTheRoomTheyGrew) {
+    const int n = 2 * static_cast<int>((std::size_t{1} << 20) / sizeof(rec::Column)) + 5;
+    std::string text = "{\"columns\":[";
+    for (int i = 0; i < n; ++i) text += (i ? ",[\"c" : "[\"c") + std::to_string(i) + "\",\"t\"]";
+    text += "]}";
+    const rec::Request r = ok<rec::Request>(text);
+    ASSERT_EQ(r.columns.size(), static_cast<std::size_t>(n));
+    EXPECT_LT(r.columns.capacity(), 2 * r.columns.size());
+    for (int i = 0; i < n; i += 997) {
+        EXPECT_EQ(r.columns[static_cast<std::size_t>(i)].name, "c" + std::to_string(i));
+        EXPECT_EQ(r.columns[static_cast<std::size_t>(i)].type, "t");
+    }
+    EXPECT_EQ(r.columns.back().name, "c" + std::to_string(n - 1));
+    const rec::Request after = ok<rec::Request>(R"({"columns":[["a"],["b"],["c"]]})");
+    EXPECT_EQ(after.columns.capacity(), 3u);
+    EXPECT_EQ(after.columns[2].name, "c");
+}
+
 TEST(Record, FreeFormValueFields) {
     EXPECT_TRUE(ok<rec::Member>("{}").value.is_null());
     EXPECT_TRUE(ok<rec::Member>(R"({"value":null})").value.is_null());
