@@ -66,7 +66,8 @@ namespace {
 // digest whenever the next piece might not fit, so that a model with large texts never
 // has the whole document in memory at once. Texts are escaped straight into it, a long
 // one in slices; a long text that needs no escaping goes to the digest as it stands,
-// without being copied. One per thread is reused from key to key, so that neither the
+// without being copied, and one equal to the long text escaped before it is copied from
+// that text's escaped bytes while they are still in the buffer. One per thread is reused from key to key, so that neither the
 // buffer nor the digest's state is made again per model.
 class HashingOutput {
 public:
@@ -88,8 +89,26 @@ public:
             append("\"");
             return;
         }
+        // A text equal to the last long one written since the buffer was fed (a model's
+        // query and authored texts are often the same) is copied from its escaped form.
+        if (text.size() >= kReuseMinimum && text.size() == last_.size && room_for(last_.escaped_size + 2) &&
+            std::memcmp(text.data(), last_.text, text.size()) == 0) {
+            *at_++ = '"';
+            std::memcpy(at_, storage_.get() + last_.escaped_at, last_.escaped_size);
+            at_ += last_.escaped_size;
+            *at_++ = '"';
+            return;
+        }
         room(1);
         *at_++ = '"';
+        if (text.size() >= kReuseMinimum && text.size() <= kSlice && room_for(6 * text.size() + 1)) {
+            char* const begin = at_;
+            at_ = json::write_escaped_at(at_, text);
+            last_ = Escaped{text.data(), text.size(), static_cast<std::size_t>(begin - storage_.get()),
+                            static_cast<std::size_t>(at_ - begin)};
+            *at_++ = '"';
+            return;
+        }
         while (text.size() > kSlice) {
             room(6 * kSlice);
             at_ = json::write_escaped_at(at_, text.substr(0, kSlice));
@@ -121,16 +140,19 @@ public:
         array(texts, [&](const std::string& text) { string(text); });
     }
     // A free-form value, its object keys sorted at every depth: written by the general
-    // writer into a text of its own, which goes to the digest after what came before.
+    // writer into a text of its own, which joins the buffer when it is short (a model's
+    // configuration) and goes to the digest after what came before when it is long.
     void value(const json::Value& v) {
-        feed();
         json::write_value(value_text_, v, json::KeyOrder::Sorted, &sink_);
-        flush_value_text(this, value_text_);
+        if (value_text_.size() <= kSlice) append(value_text_);
+        else flush_value_text(this, value_text_);
+        value_text_.clear();
     }
     // Starts a document; what an abandoned one left (a failure part way) is dropped.
     void begin() {
         if (open_) {
             at_ = storage_.get();
+            last_ = Escaped{};
             value_text_.clear();
             hasher_.finish();
         }
@@ -146,24 +168,41 @@ private:
     static constexpr std::size_t kCapacity = 1 << 16;
     static constexpr std::size_t kSlice = 1 << 12;  // escaped, at most 6 times as long
     static constexpr std::size_t kDirectMinimum = 256;
+    static constexpr std::size_t kReuseMinimum = 64;
     static_assert(6 * kSlice + 1 < kCapacity);
 
+    // The last long text escaped into the buffer, and where its escaped form is; forgotten
+    // when the buffer is fed.
+    struct Escaped {
+        const char* text = nullptr;
+        std::size_t size = 0;  // 0: none
+        std::size_t escaped_at = 0;
+        std::size_t escaped_size = 0;
+    };
+
+    bool room_for(std::size_t size) const {
+        return static_cast<std::size_t>(storage_.get() + kCapacity - at_) >= size;
+    }
     // Makes room for `size` more bytes, feeding the digest what the buffer holds.
     void room(std::size_t size) {
-        if (static_cast<std::size_t>(storage_.get() + kCapacity - at_) < size) feed();
+        if (!room_for(size)) feed();
     }
     void feed() {
         hasher_.update(storage_.get(), static_cast<std::size_t>(at_ - storage_.get()));
         at_ = storage_.get();
+        last_ = Escaped{};
     }
     static void flush_value_text(void* context, std::string& text) {
-        static_cast<HashingOutput*>(context)->hasher_.update(text);
+        auto* const out = static_cast<HashingOutput*>(context);
+        out->feed();
+        out->hasher_.update(text);
         text.clear();
     }
 
     digest::Sha256 hasher_;
     std::unique_ptr<char[]> storage_;
     char* at_;
+    Escaped last_;
     std::string value_text_;
     bool open_ = false;
     json::FlushSink sink_{this, &HashingOutput::flush_value_text, kCapacity};

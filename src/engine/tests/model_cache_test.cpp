@@ -225,6 +225,21 @@ TEST(ModelCacheKey, SameAsTheFingerprintOfTheBatchValue) {
         ASSERT_EQ(key.value(), reference_key(identity_document(m, rule_pack, project), {})) << "round " << round;
     }
 
+    // A query text equal to the authored one is written from the authored text's escaped
+    // bytes; after a configuration value long enough to feed the digest in between, and
+    // for a text too long for one slice, it is escaped again.
+    for (int round = 0; round < 60; ++round) {
+        facts::Model m = model();
+        m.relative_path = "models/same_" + std::to_string(round) + ".sql";
+        m.authored_sql = round % 5 == 4 ? std::string(5'000, '\n') + text(20) : text(next(2) ? 30 : 120);
+        m.query_sql = m.authored_sql;
+        if (round % 3 == 1) m.config["long"] = json::Value(std::string(5'000 + round, '\t'));
+        if (round % 3 == 2) m.columns.push_back(facts::Column{m.authored_sql, m.authored_sql, std::nullopt, 0});
+        auto key = model_cache_key(m, "RP", std::optional<std::string_view>("PF"));
+        ASSERT_TRUE(key.ok()) << key.error();
+        ASSERT_EQ(key.value(), reference_key(identity_document(m, "RP", std::string("PF")), {})) << "round " << round;
+    }
+
     // A text far longer than the digest's buffer is fed in pieces all the same.
     facts::Model large = model_at("models/large.sql");
     large.query_sql = std::string(300'000, 'q') + std::string(70'000, '\x01');
