@@ -369,19 +369,22 @@ Result<std::string> evaluate_request(std::string_view request_text, const Interr
         if (use_cache) {
             VESK_TRY_ASSIGN(cache_key, model_cache_key(model, ruleset_fingerprint, project_fingerprint_view));
             clock.lap(Step::CacheKey);
-            std::optional<std::vector<facts::Fault>> cached;
+            // A hit's faults are read straight onto the end of the collected ones.
+            const std::size_t first_cached = collected.size();
+            bool hit = false;
             if (!folder_was_absent || written.contains(model.relative_path)) {
-                VESK_TRY_ASSIGN(cached, read_model_cache(cache_folder, model.relative_path, cache_key));
+                VESK_TRY_ASSIGN(hit, read_model_cache_into(cache_folder, model.relative_path, cache_key, collected));
                 clock.lap(Step::CacheRead);
             }
-            if (cached) {
+            if (hit) {
                 // Project-wide faults are found afresh, with the first model only: a
                 // cached list may hold them from when its model came first, or hold
                 // ones that facts outside its key have since changed.
-                std::erase_if(*cached, rules::is_project_wide_model_fault);
+                collected.erase(std::remove_if(collected.begin() + static_cast<std::ptrdiff_t>(first_cached),
+                                               collected.end(), rules::is_project_wide_model_fault),
+                                collected.end());
                 const rules::ModelRuleContext context{model, config, selected, request, thresholds, index == 0, &memo};
-                append_faults(*cached, rules::evaluate_project_wide_model_rules(context));
-                append_faults(collected, std::move(*cached));
+                append_faults(collected, rules::evaluate_project_wide_model_rules(context));
                 ++cache_hits;
                 clock.lap(Step::RuleChecks);
                 continue;

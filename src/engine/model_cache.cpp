@@ -510,9 +510,10 @@ files::SystemStatus read_cache_file(int fd, std::size_t size, std::string& bytes
 }
 
 // Reads the model's file: by its name in the opened folder `folder_fd`, or through the
-// whole path when the folder is not open (-1). Messages always show the whole path.
-PolicyResult<CachedFaults> read_envelope(int folder_fd, const std::filesystem::path& cache_folder, const char* name,
-                                         std::string_view cache_key) {
+// whole path when the folder is not open (-1); on a hit its faults are appended to
+// `faults`, which otherwise keeps what it held. Messages always show the whole path.
+PolicyResult<bool> read_envelope(int folder_fd, const std::filesystem::path& cache_folder, const char* name,
+                                 std::string_view cache_key, std::vector<facts::Fault>& faults) {
     auto file = [&] { return cache_folder / name; };
 
     // Non-blocking, so that a pipe left where the file should be cannot stall the read.
@@ -525,7 +526,7 @@ PolicyResult<CachedFaults> read_envelope(int folder_fd, const std::filesystem::p
     } while (opened < 0 && errno == EINTR);
     if (opened < 0) {
         const int code = errno;
-        if (code == ENOENT) return CachedFaults();  // no file, or no folder
+        if (code == ENOENT) return false;  // no file, or no folder
         return os_cache_error(file(), code);
     }
     const files::UniqueFd owned(opened);
@@ -534,7 +535,7 @@ PolicyResult<CachedFaults> read_envelope(int folder_fd, const std::filesystem::p
     if (::fstat(fd, &st) != 0) return os_cache_error(file(), errno);
     // Anything but a file or a folder (a pipe, a device) holds no envelope: a miss,
     // which the write after it replaces. A folder fails in the read below.
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return CachedFaults();
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return false;
     // One buffer per thread, reused from file to file; one that a large file grew is
     // let go afterwards rather than kept for the rest of the thread.
     thread_local std::string bytes;
@@ -549,13 +550,20 @@ PolicyResult<CachedFaults> read_envelope(int folder_fd, const std::filesystem::p
 
     // A file that is not an envelope (truncated, corrupt, foreign), of another schema
     // or stored under another key is a silent miss.
-    Result<facts::CacheEnvelope> envelope = facts::parse_cache_envelope(bytes);
-    if (!envelope.ok()) return CachedFaults();
-    if (envelope->schema != facts::kCacheEnvelopeSchema || envelope->identity != cache_key) return CachedFaults();
-    return CachedFaults(std::move(envelope->value));
+    return facts::append_envelope_faults(bytes, cache_key, faults);
 }
 
-Result<CachedFaults> as_read_message(PolicyResult<CachedFaults>&& read) {
+// The same, the faults in a list of their own.
+PolicyResult<CachedFaults> read_envelope(int folder_fd, const std::filesystem::path& cache_folder, const char* name,
+                                         std::string_view cache_key) {
+    std::vector<facts::Fault> faults;
+    PolicyResult<bool> hit = read_envelope(folder_fd, cache_folder, name, cache_key, faults);
+    if (!hit.ok()) return std::move(hit).take_error();
+    return *hit ? CachedFaults(std::move(faults)) : CachedFaults();
+}
+
+template <class T>
+Result<T> as_read_message(PolicyResult<T>&& read) {
     if (!read.ok()) return make_error("could not read vesk cache: " + read.error().message());
     return std::move(read).value();
 }
@@ -586,6 +594,12 @@ Result<std::optional<std::vector<facts::Fault>>> read_model_cache(const CacheFol
                                                                   std::string_view relative_path,
                                                                   std::string_view cache_key) {
     return as_read_message(read_cache_envelope(cache_folder, relative_path, cache_key));
+}
+
+Result<bool> read_model_cache_into(const CacheFolder& cache_folder, std::string_view relative_path,
+                                   std::string_view cache_key, std::vector<facts::Fault>& faults) {
+    return as_read_message(read_envelope(cache_folder.descriptor(), cache_folder.path(),
+                                         cache_folder.file_name(relative_path), cache_key, faults));
 }
 
 // ---- Writing --------------------------------------------------------------------------

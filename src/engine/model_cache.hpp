@@ -105,6 +105,10 @@ Result<std::optional<std::vector<facts::Fault>>> read_model_cache(const std::fil
 Result<std::optional<std::vector<facts::Fault>>> read_model_cache(const CacheFolder& cache_folder,
                                                                   std::string_view relative_path,
                                                                   std::string_view cache_key);
+// The same, a hit's faults appended to `faults` (which a miss or an error leaves as it
+// was); whether it was a hit.
+Result<bool> read_model_cache_into(const CacheFolder& cache_folder, std::string_view relative_path,
+                                   std::string_view cache_key, std::vector<facts::Fault>& faults);
 
 // Stores the model's faults atomically (temporary file in the same folder, then rename).
 Status write_model_cache(const std::filesystem::path& cache_folder, std::string_view relative_path,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 #include "platform/json/detail/scan.hpp"
@@ -23,30 +24,68 @@ public:
     std::optional<CacheEnvelope> read() {
         CacheEnvelope envelope;
         std::uint64_t schema = 0;
-        if (!literal(R"({"identity":)") || !string(envelope.identity) || !literal(R"(,"schema":)") ||
-            !number(schema, 9) || !literal(R"(,"value":[)"))
+        Text identity;
+        if (!literal(R"({"identity":)") || !text(identity) || !literal(R"(,"schema":)") || !number(schema, 9) ||
+            !literal(R"(,"value":[)"))
             return std::nullopt;
+        decode(identity, envelope.identity);
         envelope.schema = static_cast<std::uint32_t>(schema);
         // A written fault takes well over 96 bytes.
         envelope.value.reserve(std::min(static_cast<std::size_t>(end_ - p_) / 96, kFaultReserveLimit));
+        if (!faults(envelope.value)) return std::nullopt;
+        return envelope;
+    }
+
+    // Whether the text is an envelope of this schema stored under `identity`, its faults
+    // then appended to `out`; none when it is not in the written form. `out` keeps only
+    // what it held unless the answer is yes.
+    std::optional<bool> read_into(std::string_view identity, std::vector<Fault>& out) {
+        Text stored;
+        std::uint64_t schema = 0;
+        if (!literal(R"({"identity":)") || !text(stored)) return std::nullopt;
+        // The identity comes first, and a file stored under another is a miss however the
+        // rest reads (the general reader would give it that identity too, or fail: a key
+        // cannot repeat), so its faults are not read. A key's digits need no escapes.
+        if (stored.escapes == 0 ? std::string_view(stored.begin, stored.size()) != identity
+                                : decoded(stored) != identity)
+            return false;
+        if (!literal(R"(,"schema":)") || !number(schema, 9) || !literal(R"(,"value":[)")) return std::nullopt;
+        if (schema != kCacheEnvelopeSchema) return false;
+        const std::size_t before = out.size();
+        if (!faults(out)) {
+            out.erase(out.begin() + static_cast<std::ptrdiff_t>(before), out.end());
+            return std::nullopt;
+        }
+        return true;
+    }
+
+private:
+    // A string's text between its quotes, and how many escapes it holds.
+    struct Text {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        std::size_t escapes = 0;
+        std::size_t size() const noexcept { return static_cast<std::size_t>(end - begin); }
+    };
+
+    // The value list after its "[" to the envelope's end, each fault appended to `out`.
+    bool faults(std::vector<Fault>& out) {
         if (!literal("]")) {
             for (;;) {
-                Fault& fault = envelope.value.emplace_back();
+                Fault& fault = out.emplace_back();
                 if (!literal(R"({"code":)") || !string(fault.code) || !literal(R"(,"column":)") ||
                     !number(fault.column, 18) || !literal(R"(,"line":)") || !number(fault.line, 18) ||
                     !literal(R"(,"message":)") || !string(fault.message) || !literal(R"(,"path":)") ||
                     !string(fault.path) || !literal(R"(,"remediation":)") || !string(fault.remediation) ||
                     !literal("}"))
-                    return std::nullopt;
+                    return false;
                 if (literal("]")) break;
-                if (!literal(",")) return std::nullopt;
+                if (!literal(",")) return false;
             }
         }
-        if (!literal("}") || p_ != end_) return std::nullopt;
-        return envelope;
+        return literal("}") && p_ == end_;
     }
 
-private:
     bool literal(std::string_view text) noexcept {
         if (static_cast<std::size_t>(end_ - p_) < text.size() || std::memcmp(p_, text.data(), text.size()) != 0)
             return false;
@@ -64,9 +103,16 @@ private:
         return digits >= 1 && digits <= max_digits && (digits == 1 || *start != '0');
     }
 
-    // Two passes: the first finds the closing quote and checks the escapes, the second
-    // copies into text sized once (the escapes only shorten it).
+    // Two passes: text finds the closing quote and checks the escapes, decode copies
+    // into room sized once (the escapes only shorten it).
     bool string(std::string& out) {
+        Text found;
+        if (!text(found)) return false;
+        decode(found, out);
+        return true;
+    }
+
+    bool text(Text& out) noexcept {
         if (p_ == end_ || *p_ != '"') return false;
         const char* const start = p_ + 1;
         const char* at = start;
@@ -80,24 +126,34 @@ private:
             at += 2;
             ++escapes;
         }
-        const auto raw = static_cast<std::size_t>(at - start);
+        out = {start, at, escapes};
         p_ = at + 1;
-        if (escapes == 0) {
-            out.assign(start, raw);
-            return true;
+        return true;
+    }
+
+    static void decode(const Text& text, std::string& out) {
+        if (text.escapes == 0) {
+            out.assign(text.begin, text.size());
+            return;
         }
-        out.resize(raw - escapes);
+        out.resize(text.size() - text.escapes);
         char* to = out.data();
-        for (const char* from = start; from < at;) {
-            const char* stop = static_cast<const char*>(std::memchr(from, '\\', static_cast<std::size_t>(at - from)));
-            if (stop == nullptr) stop = at;
+        for (const char* from = text.begin; from < text.end;) {
+            const char* stop =
+                static_cast<const char*>(std::memchr(from, '\\', static_cast<std::size_t>(text.end - from)));
+            if (stop == nullptr) stop = text.end;
             std::memcpy(to, from, static_cast<std::size_t>(stop - from));
             to += stop - from;
-            if (stop == at) break;
+            if (stop == text.end) break;
             *to++ = unescaped(stop[1]);
             from = stop + 2;
         }
-        return true;
+    }
+
+    static std::string decoded(const Text& text) {
+        std::string out;
+        decode(text, out);
+        return out;
     }
 
     static bool is_short_escape(char c) noexcept {
@@ -132,6 +188,17 @@ json::Value BorrowedModelCodec::to_value(const Model* model) {
 Result<CacheEnvelope> parse_cache_envelope(std::string_view bytes) {
     if (std::optional<CacheEnvelope> written = WrittenEnvelopeReader(bytes).read()) return std::move(*written);
     return json::parse<CacheEnvelope>(bytes);
+}
+
+bool append_envelope_faults(std::string_view bytes, std::string_view identity, std::vector<Fault>& faults) {
+    if (const std::optional<bool> written = WrittenEnvelopeReader(bytes).read_into(identity, faults)) return *written;
+    Result<CacheEnvelope> envelope = json::parse<CacheEnvelope>(bytes);
+    if (!envelope.ok() || envelope->schema != kCacheEnvelopeSchema || envelope->identity != identity) return false;
+    if (faults.empty()) faults = std::move(envelope->value);
+    else
+        faults.insert(faults.end(), std::make_move_iterator(envelope->value.begin()),
+                      std::make_move_iterator(envelope->value.end()));
+    return true;
 }
 
 Result<CacheEnvelope> read_cache_envelope_json(json::Reader& reader) {

@@ -67,6 +67,12 @@ constexpr auto json_record(json::Tag<AnalysisBatchRequest>) {
 // Reads exactly one envelope from a cache file's bytes (only white space may follow).
 Result<CacheEnvelope> parse_cache_envelope(std::string_view bytes);
 
+// Whether a cache file's bytes are an envelope of this schema stored under `identity`
+// (read as parse_cache_envelope reads them); if so its faults are appended to `faults`,
+// which otherwise keeps what it held. A cache hit's faults go straight into the list
+// the evaluation gathers, without a list of their own.
+bool append_envelope_faults(std::string_view bytes, std::string_view identity, std::vector<Fault>& faults);
+
 // One envelope at the reader's position.
 Result<CacheEnvelope> read_cache_envelope_json(json::Reader& reader);
 

@@ -64,7 +64,9 @@ TEST(CacheEnvelopeRead, FormsAndErrors) {
 }
 
 // Files in the written form are read by a shortcut; every text, in that form or near
-// it, must read as the general reader reads it: the same envelope or the same error.
+// it, must read as the general reader reads it: the same envelope or the same error,
+// and, appended to a list that holds faults already, the same faults under the same
+// key and schema, or nothing (and the list as it was).
 TEST(CacheEnvelopeRead, WrittenFormReadsAsTheGeneralReaderReadsIt) {
     const auto agree = [](std::string_view text) {
         auto fast = parse_cache_envelope(text);
@@ -72,6 +74,16 @@ TEST(CacheEnvelopeRead, WrittenFormReadsAsTheGeneralReaderReadsIt) {
         ASSERT_EQ(fast.ok(), general.ok()) << text;
         if (fast.ok()) EXPECT_EQ(*fast, *general) << text;
         else EXPECT_EQ(fast.error(), general.error()) << text;
+        const Fault held{"QVRTS000", "models/held.sql", 1, 1, "held", "r"};
+        for (const std::string& identity : {kKey, std::string("k"), std::string("k\n\\"), std::string("other")}) {
+            std::vector<Fault> faults{held};
+            const bool hit = append_envelope_faults(text, identity, faults);
+            const bool expected = general.ok() && general->schema == kCacheEnvelopeSchema && general->identity == identity;
+            EXPECT_EQ(hit, expected) << text << " under " << identity;
+            std::vector<Fault> want{held};
+            if (expected) want.insert(want.end(), general->value.begin(), general->value.end());
+            EXPECT_EQ(faults, want) << text << " under " << identity;
+        }
     };
     const std::string head = R"({"identity":")" + kKey + R"(","schema":1,"value":[)";
     const auto fault = [](std::string_view column, std::string_view line, std::string_view message) {
@@ -100,6 +112,17 @@ TEST(CacheEnvelopeRead, WrittenFormReadsAsTheGeneralReaderReadsIt) {
         R"({"identity":"k","schema":999999999,"value":[]})",
         R"({"identity":"k","schema":4294967295,"value":[]})",
         R"({"identity":"k","schema":4294967296,"value":[]})",
+        // Another schema or key before faults that read, or that do not.
+        R"({"identity":"k","schema":2,"value":[]})",
+        R"({"identity":"k","schema":2,"value":[)" + plain + "]}",
+        R"({"identity":"other","schema":1,"value":[)" + plain + "]}",
+        R"({"identity":"other","schema":1,"value":[)" + plain + ",]}",
+        R"({"identity":"other","schema":1,"value":[)" + plain + R"(],"identity":"k"})",
+        R"({"identity":"k","schema":1,"value":[)" + plain + R"(],"identity":"other"})",
+        // A key with escapes, as written and otherwise.
+        R"({"identity":"k\n\\","schema":1,"value":[)" + plain + "]}",
+        R"({"identity":"k\u000a\\","schema":1,"value":[)" + plain + "]}",
+        R"({"identity":"k\n\\","schema":1,"value":[)" + plain + "]} ",
         // White space, other key orders, more or fewer members, what follows the end.
         head + plain + "]}\n",
         head + plain + "]} ",
