@@ -277,17 +277,34 @@ void write_canonical(HashingOutput& out, const std::map<std::string, V>& map) {
     out.append("}");
 }
 
+// What goes before the value of the record's P-th field in canonical order: `{"key":`
+// for the first, `,"key":` for the others, made at compile time so that each is one
+// copy of a known length.
+template <class T, std::size_t P>
+constexpr auto kCanonicalFieldPrefix = [] {
+    constexpr std::string_view key = json::RecordInfo<T>::keys[kCanonicalFieldOrder<T>[P]];
+    static_assert(json::detail::plain_key(key));
+    std::array<char, key.size() + 4> text{};
+    text[0] = P == 0 ? '{' : ',';
+    text[1] = '"';
+    for (std::size_t i = 0; i < key.size(); ++i) text[2 + i] = key[i];
+    text[key.size() + 2] = '"';
+    text[key.size() + 3] = ':';
+    return text;
+}();
+
 template <class T, std::size_t... P>
 void write_canonical_fields(HashingOutput& out, const T& record, std::index_sequence<P...>) {
-    const auto write_field = [&]<std::size_t I>(std::integral_constant<std::size_t, I>, bool first) {
+    const auto write_field = [&]<std::size_t I, std::size_t Q>(std::integral_constant<std::size_t, I>,
+                                                               std::integral_constant<std::size_t, Q>) {
         const auto& field = std::get<I>(json::RecordInfo<T>::table.fields);
-        static_assert(json::detail::plain_key(field.key));
-        out.append(first ? "{\"" : ",\"");
-        out.append(field.key);
-        out.append("\":");
+        constexpr const auto& prefix = kCanonicalFieldPrefix<T, Q>;
+        out.append(std::string_view(prefix.data(), prefix.size()));
         write_canonical(out, record.*field.member);
     };
-    (write_field(std::integral_constant<std::size_t, kCanonicalFieldOrder<T>[P]>{}, P == 0), ...);
+    (write_field(std::integral_constant<std::size_t, kCanonicalFieldOrder<T>[P]>{},
+                 std::integral_constant<std::size_t, P>{}),
+     ...);
 }
 
 template <json::JsonRecord T>
