@@ -123,6 +123,8 @@ public:
     bool finish();
 
     std::size_t offset() const noexcept { return static_cast<std::size_t>(p_ - begin_); }
+    // How many bytes of the text are not yet read.
+    std::size_t remaining() const noexcept { return static_cast<std::size_t>(end_ - p_); }
 
 private:
     // Every token byte is above the space, so one comparison settles it; below that,

@@ -632,7 +632,9 @@ struct Codec<std::vector<E, A>> {
             if (!more) return true;
             if (out.capacity() == 0) out.reserve(4);
             if constexpr (JsonRecord<E>) {
-                out.push_back(default_record<E>());
+                // Made in place when the default is the plain one.
+                if constexpr (!record_table<E>.has_make_default) out.emplace_back();
+                else out.push_back(default_record<E>());
                 if (!detail::read_record_into_default(s, out.back())) return false;
             } else {
                 out.emplace_back();
@@ -655,6 +657,61 @@ struct Codec<std::vector<E, A>> {
         for (const E& e : v) a.push_back(Codec<E>::to_value(e));
         return Value(std::move(a));
     }
+};
+
+// A list of records that makes most of its text (a request's models), for
+// json::field_as. Read from text, it is read straight into its own room, which is
+// sized once its first elements are read: the text left at the bytes per element so
+// far, and never more bytes than that text. Each element is then written once, where
+// a list grown by doubling moves every element again long after it was read (a memory
+// miss for each, and for a record holding a map one more for the map's root). The room
+// past its last element, when the list ends before the text does, is never written.
+// Read from a tree it is an ordinary list.
+template <class E>
+struct LongListCodec {
+    static_assert(JsonRecord<E>);
+    using List = std::vector<E>;
+
+    template <Source S>
+    static bool read(S& s, List& out) {
+        if constexpr (requires { s.offset(); s.remaining(); }) {
+            out.clear();
+            if (!s.begin_array(expect::sequence)) return false;
+            const std::size_t start = s.offset();
+            bool ok = true;
+            for (;;) {
+                bool more = false;
+                if (!s.next_element(more)) {
+                    ok = false;
+                    break;
+                }
+                if (!more) break;
+                if (out.size() == kSizedAfter) {
+                    // Never more room than the text left takes, whatever the first
+                    // elements' size says.
+                    const std::size_t per_element =
+                        std::max({std::size_t{1}, (s.offset() - start) / kSizedAfter, sizeof(E)});
+                    out.reserve(kSizedAfter + s.remaining() / per_element + 1);
+                } else if (out.capacity() == 0) {
+                    out.reserve(kSizedAfter);
+                }
+                if constexpr (!record_table<E>.has_make_default) out.emplace_back();
+                else out.push_back(default_record<E>());
+                if (!detail::read_record_into_default(s, out.back())) {
+                    ok = false;
+                    break;
+                }
+            }
+            return s.end_array(ok);
+        } else {
+            return Codec<List>::read(s, out);
+        }
+    }
+    static void write(std::string& out, const List& v) { Codec<List>::write(out, v); }
+    static Value to_value(const List& v) { return Codec<List>::to_value(v); }
+
+private:
+    static constexpr std::size_t kSizedAfter = 64;
 };
 
 template <class V, class Cmp, class A>

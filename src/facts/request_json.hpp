@@ -26,7 +26,7 @@ constexpr auto json_record(json::Tag<EvaluateRequest>) {
                            field("version", &R::version, json::defaulted),
                            field("project_dir", &R::project_dir, json::defaulted),
                            field("config", &R::config, json::defaulted),
-                           field("models", &R::models, json::defaulted),
+                           json::field_as<json::LongListCodec<Model>>("models", &R::models, json::defaulted),
                            field("sql_tests", &R::sql_tests, json::defaulted),
                            field("sql_scenarios", &R::sql_scenarios, json::defaulted),
                            field("public_enums", &R::public_enums, json::defaulted),

@@ -218,6 +218,18 @@ constexpr auto json_record(json::Tag<Member>) {
                                 field("value", &Member::value, json::defaulted));
 }
 
+// The same columns as Request's, read as a long list.
+struct Batch {
+    std::vector<Column> columns;
+    std::string tail;
+};
+constexpr auto json_record(json::Tag<Batch>) {
+    using json::field;
+    using R = Batch;
+    return json::record<R>("Batch", json::field_as<json::LongListCodec<Column>>("columns", &R::columns, json::defaulted),
+                           field("tail", &R::tail, json::defaulted));
+}
+
 }  // namespace rec
 
 namespace vesk::json {
@@ -535,6 +547,47 @@ TEST(Record, ListsFromTextHoldRoomForTheirElementsOnly) {
         ok<std::vector<rec::Node>>(R"([{"name":"a","children":[{"name":"b"},{"name":"c","children":[{"name":"d"}]}]},{"name":"e"}])");
     EXPECT_EQ(to_json(tree), R"([{"name":"a","children":[{"name":"b","children":[]},{"name":"c","children":[{"name":"d","children":[]}]}]},{"name":"e","children":[]}])");
     EXPECT_EQ(tree.capacity(), 2u);
+}
+
+// A long list reads and fails exactly as a list does, taking room for the text left
+// once its first elements are read: about its elements when it ends the text, never
+// more bytes than the text when other text follows.
+TEST(Record, LongListsReadLikeListsInRoomSizedFromTheText) {
+    auto columns_text = [](int n, int width) {
+        std::string text = "[";
+        for (int i = 0; i < n; ++i)
+            text += (i ? ",{\"name\":\"c" : "{\"name\":\"c") + std::to_string(i) + "\",\"type\":\"" +
+                    std::string(static_cast<std::size_t>(width), 't') + "\"}";
+        return text + "]";
+    };
+    for (const int n : {0, 1, 63, 64, 65, 1000, 5000}) {
+        const std::string list = columns_text(n, 80);
+        const rec::Batch batch = ok<rec::Batch>("{\"columns\":" + list + "}");
+        const rec::Request request = ok<rec::Request>("{\"columns\":" + list + "}");
+        ASSERT_EQ(to_json(batch.columns), to_json(request.columns)) << n;
+        EXPECT_LE(batch.columns.capacity(), std::max<std::size_t>(64, batch.columns.size() + batch.columns.size() / 8 + 2)) << n;
+    }
+    // Elements far shorter at first than later: the list grows as any list does.
+    const std::string uneven = columns_text(100, 1).substr(0, columns_text(100, 1).size() - 1) + "," +
+                               columns_text(300, 200).substr(1);
+    const rec::Batch grown = ok<rec::Batch>("{\"columns\":" + uneven + "}");
+    ASSERT_EQ(grown.columns.size(), 400u);
+    EXPECT_EQ(grown.columns[399].type, std::string(200, 't'));
+    // Short elements followed by a long text: room for at most that text's bytes.
+    const std::string tail(1 << 20, 'x');
+    const std::string followed_text = "{\"columns\":" + columns_text(70, 0) + ",\"tail\":\"" + tail + "\"}";
+    const rec::Batch followed = ok<rec::Batch>(followed_text);
+    ASSERT_EQ(followed.columns.size(), 70u);
+    EXPECT_LE(followed.columns.capacity() * sizeof(rec::Column), followed_text.size() + 65 * sizeof(rec::Column));
+    EXPECT_EQ(followed.tail.size(), tail.size());
+    // The same errors at the same places.
+    for (const std::string& bad : {columns_text(3, 2).substr(0, 20), columns_text(70, 2).insert(900, "x"),
+                                   "{\"columns\":" + columns_text(100, 2).insert(1500, "\"name\":1,") + "}",
+                                   std::string(R"({"columns":[{"name":"a"},]})"), std::string(R"({"columns":{}})")}) {
+        const std::string text = bad.front() == '{' ? bad : "{\"columns\":" + bad + "}";
+        EXPECT_EQ(error_of<rec::Batch>(text), error_of<rec::Request>(text)) << text;
+        EXPECT_NE(error_of<rec::Batch>(text), "<ok>") << text;
+    }
 }
 
 // A list of more than a megabyte keeps the room it grew (less than twice its elements)
