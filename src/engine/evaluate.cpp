@@ -136,8 +136,36 @@ void release_in_order(std::vector<T>& items, std::size_t merge_every) {
     std::vector<T>().swap(items);
 }
 
+// Room in the collected faults for at least kModelRoom more before each model's are
+// added. Grown by doubling, the list moves every fault gathered so far into new memory,
+// touched page by page, each time it grows, and ends up to twice the size it needs.
+// Instead, once kRateModels models after the first are done (the first also carries the
+// project-wide faults), it is grown to what the models to come would add at the rate of
+// those done, an eighth more: while it is still small, so that little is moved. Each
+// growth is by half at least, so that a rising rate costs no more than doubling, and by
+// eight times at most, so that a few heavy models early on cannot reserve much more
+// than the faults already there; a model with more faults than the room left grows the
+// list the usual way.
+constexpr std::size_t kModelRoom = 64;
+constexpr std::size_t kRateModels = 16;
+
+void make_room(std::vector<facts::Fault>& collected, std::size_t after_first, std::size_t done, std::size_t models) {
+    const std::size_t size = collected.size();
+    const std::size_t capacity = collected.capacity();
+    if (capacity - size >= kModelRoom) return;
+    std::size_t room = std::max(capacity + capacity / 2, size + kModelRoom);
+    if (done > kRateModels) {
+        // The first model's faults, then the rest's rate times the models after the first.
+        const std::size_t rated = done - 1, gathered = size - after_first, to_come = models - 1;
+        const std::size_t expected =
+            after_first + gathered / rated * to_come + gathered % rated * to_come / rated;
+        room = std::clamp(expected + expected / 8 + kModelRoom, room, std::max(8 * capacity, room));
+    }
+    collected.reserve(room);
+}
+
 void append_faults(std::vector<facts::Fault>& collected, std::vector<facts::Fault>&& faults) {
-    if (collected.empty()) {
+    if (collected.empty() && collected.capacity() < faults.size()) {  // no room made yet
         collected = std::move(faults);
         return;
     }
@@ -358,10 +386,13 @@ Result<std::string> evaluate_request(std::string_view request_text, const Interr
     // have given hits of the same faults.
     const bool folder_was_absent = use_cache && cache_folder.absent();
     std::unordered_set<std::string_view> written;  // while folder_was_absent
+    std::size_t after_first = 0;  // the faults collected once the first model's are in
     for (std::size_t index = 0; index < models.size(); ++index) {
         // Between models, as the walk does between folders: a caller that wants the call
         // back gets it before the next model's checks and cache file.
         if (interrupt_requested(interrupted)) return make_error(std::string(kInterruptedMessage));
+        if (index == 1) after_first = collected.size();
+        make_room(collected, after_first, index, models.size());
         const facts::Model& model = *models[index];
         if (index + 2 < models.size()) prefetch_model_record(*models[index + 2]);
         if (index + 1 < models.size()) prefetch_model_facts(*models[index + 1]);
