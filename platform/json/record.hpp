@@ -391,6 +391,28 @@ constexpr int match_index(std::string_view key) noexcept {
     return found;
 }
 
+// Whether no two fields share a key or an alias, so that a key names at most one field.
+template <JsonRecord T>
+constexpr bool names_distinct() {
+    const auto& names = RecordInfo<T>::expected_keys;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        for (std::size_t j = i + 1; j < names.size(); ++j)
+            if (names[i] == names[j]) return false;
+    return true;
+}
+
+// Whether `key` is field `index`'s key or alias, each compared with a known length.
+template <JsonRecord T, std::size_t... I>
+bool is_field_key(std::string_view key, std::size_t index, std::index_sequence<I...>) noexcept {
+    bool is = false;
+    (void)((index == I ? (is = [&](const auto& f) { return f.key == key || (!f.alias.empty() && f.alias == key); }(
+                              std::get<I>(RecordInfo<T>::table.fields)),
+                          true)
+                       : false) ||
+           ...);
+    return is;
+}
+
 template <Source S, JsonRecord T, std::size_t... I>
 bool read_field_at(S& s, T& out, std::size_t index, std::index_sequence<I...>) {
     bool ok = false;
@@ -402,12 +424,23 @@ template <Source S, JsonRecord T>
 bool read_object_form(S& s, T& out) {
     using Info = RecordInfo<T>;
     std::uint64_t seen = 0;
+    // Members mostly come in the table's order: the field after the last one read is
+    // tried first, and when names are distinct, a key that is its name names no other.
+    std::size_t expected = 0;
     for (;;) {
         std::string_view key;
         bool more = false;
         if (!s.next_key(key, more)) return false;
         if (!more) break;
-        const int i = match_index<T>(key);
+        int i;
+        if constexpr (names_distinct<T>()) {
+            i = expected < Info::size && is_field_key<T>(key, expected, std::make_index_sequence<Info::size>{})
+                    ? static_cast<int>(expected)
+                    : match_index<T>(key);
+        } else {
+            i = match_index<T>(key);
+        }
+        expected = static_cast<std::size_t>(i) + 1;
         if (i < 0) return s.fail_deferred(unknown_field(key, Info::expected_keys));
         const std::uint64_t bit = std::uint64_t{1} << i;
         if (seen & bit) return s.fail_deferred(duplicate_field(Info::keys[static_cast<std::size_t>(i)]));

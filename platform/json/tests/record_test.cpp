@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -547,6 +548,35 @@ TEST(Record, ListsFromTextHoldRoomForTheirElementsOnly) {
         ok<std::vector<rec::Node>>(R"([{"name":"a","children":[{"name":"b"},{"name":"c","children":[{"name":"d"}]}]},{"name":"e"}])");
     EXPECT_EQ(to_json(tree), R"([{"name":"a","children":[{"name":"b","children":[]},{"name":"c","children":[{"name":"d","children":[]}]}]},{"name":"e","children":[]}])");
     EXPECT_EQ(tree.capacity(), 2u);
+}
+
+// Members in any order, under a field's key or its alias, read alike; a repeat is
+// found whichever name came first and wherever it comes.
+TEST(Record, MembersInAnyOrderReadAlike) {
+    std::vector<std::string> members = {R"("name":"id")", R"("type":"int")", R"("nullable":true)", R"("audit_count":3)"};
+    std::sort(members.begin(), members.end());
+    const std::string expected = R"({"name":"id","type":"int","nullable":true,"audit_count":3})";
+    int orders = 0;
+    do {
+        for (const bool alias : {false, true}) {
+            std::string text = "{";
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                std::string member = members[i];
+                if (alias && member.starts_with("\"type\"")) member = "\"data_type\"" + member.substr(6);
+                text += (i ? "," : "") + member;
+            }
+            text += "}";
+            EXPECT_EQ(to_json(ok<rec::Column>(text)), expected) << text;
+            // The same member again at the end, under its other name for the type: the
+            // error points at the repeated key's closing quote.
+            const std::string repeated = text.substr(0, text.size() - 1) + (alias ? R"(,"type":"x"})" : R"(,"data_type":"x"})");
+            EXPECT_EQ(error_of<rec::Column>(repeated), "duplicate field `type` at line 1 column " +
+                                                           std::to_string(repeated.size() - 5)) << repeated;
+        }
+        ++orders;
+    } while (std::next_permutation(members.begin(), members.end()));
+    EXPECT_EQ(orders, 24);
+    EXPECT_EQ(error_of<rec::Column>(R"({"name":"a","type":"b","name":"c"})"), "duplicate field `name` at line 1 column 29");
 }
 
 // A long list reads and fails exactly as a list does, taking room for the text left
