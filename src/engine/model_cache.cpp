@@ -81,6 +81,7 @@ public:
         at_ += text.size();
     }
     void string(std::string_view text) {
+        if (text.size() >= 4 && text.size() <= 16 && short_plain_string(text)) return;
         const char* end = text.data() + text.size();
         if (text.size() >= kDirectMinimum && json::detail::find_escape_needed(text.data(), end) == end) {
             append("\"");
@@ -180,6 +181,33 @@ private:
         std::size_t escaped_size = 0;
     };
 
+    // A text of 4 to 16 bytes (a name, a type) that needs no escaping, written as two
+    // words that overlap, without a call; false, with nothing written, for any other.
+    bool short_plain_string(std::string_view text) {
+        const std::size_t n = text.size();
+        if (!room_for(18)) return false;
+        const char* from = text.data();
+        char* to = at_ + 1;
+        if (n >= 8) {
+            std::uint64_t first, last;
+            std::memcpy(&first, from, 8);
+            std::memcpy(&last, from + n - 8, 8);
+            if ((json::detail::escape_needed_mask_8(first) | json::detail::escape_needed_mask_8(last)) != 0) return false;
+            std::memcpy(to, &first, 8);
+            std::memcpy(to + n - 8, &last, 8);
+        } else {
+            std::uint32_t first, last;
+            std::memcpy(&first, from, 4);
+            std::memcpy(&last, from + n - 4, 4);
+            if (json::detail::escape_needed_mask_8(first | std::uint64_t{last} << 32) != 0) return false;
+            std::memcpy(to, &first, 4);
+            std::memcpy(to + n - 4, &last, 4);
+        }
+        *at_ = '"';
+        to[n] = '"';
+        at_ = to + n + 1;
+        return true;
+    }
     bool room_for(std::size_t size) const {
         return static_cast<std::size_t>(storage_.get() + kCapacity - at_) >= size;
     }

@@ -240,6 +240,22 @@ TEST(ModelCacheKey, SameAsTheFingerprintOfTheBatchValue) {
         ASSERT_EQ(key.value(), reference_key(identity_document(m, "RP", std::string("PF")), {})) << "round " << round;
     }
 
+    // Short texts, plain or with one byte to escape at each place.
+    for (std::size_t n = 0; n <= 20; ++n) {
+        for (std::size_t at = 0; at <= n; ++at) {
+            for (const char escaped : {'"', '\\', '\x01', '\x1f', 'z'}) {
+                std::string name(n, 'a');
+                if (at < n) name[at] = escaped;
+                facts::Model m = model_at("models/short.sql");
+                m.name = name;
+                m.columns.push_back(facts::Column{name, "\xc3\xa9" + name, std::nullopt, 0});
+                ASSERT_EQ(model_cache_key(m, "RP", std::nullopt).value(),
+                          reference_key(identity_document(m, "RP", std::nullopt), {}))
+                    << n << " " << at << " " << int(escaped);
+            }
+        }
+    }
+
     // A text far longer than the digest's buffer is fed in pieces all the same.
     facts::Model large = model_at("models/large.sql");
     large.query_sql = std::string(300'000, 'q') + std::string(70'000, '\x01');
