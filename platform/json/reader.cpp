@@ -440,7 +440,10 @@ bool Reader::read_string(std::string& out) {
     ++p_;
     std::string_view text;
     if (plain_string(text)) {
-        out.assign(text);
+        // Most strings are read into an empty one, which takes them by the shorter path
+        // of an append.
+        if (out.empty()) out.append(text);
+        else out.assign(text);
         return true;
     }
     return parse_string(out, text, false);
