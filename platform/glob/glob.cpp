@@ -16,24 +16,26 @@ detail::Automaton& detail::LazyAutomaton::get() {
     return *automaton;
 }
 
-detail::Automaton& Glob::automaton() const { return automaton_->get(); }
-
 namespace {
 
-// A glob's first runs go through its states directly. Building the automaton costs
-// several times one such run, and a glob in a large set's index may be asked about
-// one path only; one asked more often gets its automaton, whose runs are cheaper.
+// The first runs go through the fragments' states directly. Building the automaton
+// costs several times one such run, and a glob in a large set's index may be asked
+// about one path only; one asked more often gets its automaton, whose runs are cheaper.
 constexpr std::uint32_t kSimulatedRuns = 4;
 
 }  // namespace
 
-bool Glob::is_match(std::string_view path) const {
-    detail::LazyAutomaton& lazy = *automaton_;
-    if (!lazy.built.load(std::memory_order_acquire) &&
-        lazy.simulated.fetch_add(1, std::memory_order_relaxed) < kSimulatedRuns)
-        if (const std::optional<bool> answer = detail::simulate(*fragment_, path)) return *answer;
-    return automaton().run(path, nullptr);
+bool detail::LazyAutomaton::is_match(std::string_view path) {
+    if (!built.load(std::memory_order_acquire) && simulated.fetch_add(1, std::memory_order_relaxed) < kSimulatedRuns) {
+        const auto small = [](const Fragment* f) { return f->elements.size() < kSimulatedStates; };
+        if (std::all_of(fragments.begin(), fragments.end(), small))
+            return std::any_of(fragments.begin(), fragments.end(),
+                               [&](const Fragment* f) { return *simulate(*f, path); });
+    }
+    return get().run(path, nullptr);
 }
+
+bool Glob::is_match(std::string_view path) const { return automaton_->is_match(path); }
 
 GlobSet::GlobSet()
     : globs_(std::make_shared<const std::vector<Glob>>()), automaton_(std::make_shared<detail::LazyAutomaton>()) {}
@@ -78,18 +80,7 @@ Result<GlobSet> GlobSet::build(std::vector<Glob>&& globs) {
 }
 
 bool GlobSet::is_match(std::string_view path) const {
-    if (index_) return index_->is_match(path);
-    detail::LazyAutomaton& lazy = *automaton_;
-    if (!lazy.built.load(std::memory_order_acquire) &&
-        lazy.simulated.fetch_add(1, std::memory_order_relaxed) < kSimulatedRuns) {
-        const auto small = [](const detail::Fragment* f) { return f->elements.size() < detail::kSimulatedStates; };
-        if (std::all_of(lazy.fragments.begin(), lazy.fragments.end(), small)) {
-            for (const detail::Fragment* fragment : lazy.fragments)
-                if (*detail::simulate(*fragment, path)) return true;
-            return false;
-        }
-    }
-    return automaton().run(path, nullptr);
+    return index_ ? index_->is_match(path) : automaton_->is_match(path);
 }
 
 std::span<const Glob> GlobSet::globs() const noexcept { return *globs_; }

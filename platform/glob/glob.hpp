@@ -74,8 +74,6 @@ private:
     friend class GlobSet;
     friend const detail::Fragment& detail::fragment_of(const Glob& glob) noexcept;
     Glob() = default;
-    // Built when the glob is first matched on its own.
-    detail::Automaton& automaton() const;
 
     std::string pattern_;
     Options options_;

@@ -153,6 +153,9 @@ struct LazyAutomaton {
     std::atomic<std::uint32_t> simulated{0};
 
     Automaton& get();
+    // Whether any fragment matches the whole path: its first few runs step through the
+    // fragments' states, the later ones (and those of large fragments) run the automaton.
+    bool is_match(std::string_view path);
 };
 
 struct SetIndex {
