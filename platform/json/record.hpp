@@ -664,15 +664,21 @@ struct Codec<std::vector<E, A>> {
             if (!s.next_element(more)) return false;
             if (!more) return true;
             if (out.capacity() == 0) out.reserve(4);
-            if constexpr (JsonRecord<E>) {
-                // Made in place when the default is the plain one.
-                if constexpr (!record_table<E>.has_make_default) out.emplace_back();
-                else out.push_back(default_record<E>());
-                if (!detail::read_record_into_default(s, out.back())) return false;
-            } else {
-                out.emplace_back();
-                if (!Codec<E>::read(s, out.back())) return false;
-            }
+            if (!read_element(s, out)) return false;
+        }
+    }
+
+    // Reads one element onto the end of `out`.
+    template <Source S>
+    static bool read_element(S& s, std::vector<E, A>& out) {
+        if constexpr (JsonRecord<E>) {
+            // Made in place when the default is the plain one.
+            if constexpr (!record_table<E>.has_make_default) out.emplace_back();
+            else out.push_back(default_record<E>());
+            return detail::read_record_into_default(s, out.back());
+        } else {
+            out.emplace_back();
+            return Codec<E>::read(s, out.back());
         }
     }
 
@@ -728,9 +734,7 @@ struct LongListCodec {
                 } else if (out.capacity() == 0) {
                     out.reserve(kSizedAfter);
                 }
-                if constexpr (!record_table<E>.has_make_default) out.emplace_back();
-                else out.push_back(default_record<E>());
-                if (!detail::read_record_into_default(s, out.back())) {
+                if (!Codec<List>::read_element(s, out)) {
                     ok = false;
                     break;
                 }

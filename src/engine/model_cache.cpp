@@ -67,8 +67,9 @@ namespace {
 // has the whole document in memory at once. Texts are escaped straight into it, a long
 // one in slices; a long text that needs no escaping goes to the digest as it stands,
 // without being copied, and one equal to the long text escaped before it is copied from
-// that text's escaped bytes while they are still in the buffer. One per thread is reused from key to key, so that neither the
-// buffer nor the digest's state is made again per model.
+// that text's escaped bytes while they are still in the buffer. One per thread is
+// reused from key to key, so that neither the buffer nor the digest's state is made
+// again per model.
 class HashingOutput {
 public:
     HashingOutput() : storage_(std::make_unique_for_overwrite<char[]>(kCapacity)), at_(storage_.get()) {}
