@@ -11,16 +11,21 @@ namespace vesk::policy {
 namespace {
 
 TEST(CacheNamesTest, FileNameIsTheDigestOfTheTextBytes) {
-    // SHA-256 of no bytes and of "abc".
-    EXPECT_EQ(cache_file_name(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855.json");
-    EXPECT_EQ(cache_file_name("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad.json");
-    // Non-ASCII text is hashed as its UTF-8 bytes: "é" is c3 a9.
-    EXPECT_EQ(cache_file_name("\xc3\xa9"), cache_file_name(std::string("\xc3\xa9")));
-    EXPECT_NE(cache_file_name("models/a.sql"), cache_file_name("models/b.sql"));
-    EXPECT_NE(cache_file_name("a"), cache_file_name("a "));
-    EXPECT_EQ(cache_file_name("models/a.sql"), cache_file_name("models/a.sql"));
-    const std::string nul("a\0b", 3);
-    EXPECT_NE(cache_file_name(nul), cache_file_name("a"));
+    // Each digest computed apart from the code under test, as `printf TEXT | sha256sum`.
+    const struct {
+        std::string text;
+        const char* digest;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"\xc3\xa9", "4a99557e4033c3539de2eb65472017cad5f9557f7a0625a09f1c3f6e2ba69c4c"},  // "é" as its UTF-8 bytes
+        {"models/a.sql", "695d42f314cfcbdcb1ed69792320d60b55321bd3270eaa721dc8f52f4857757a"},
+        {"models/b.sql", "1adab66779f04d4b203ece4647ff6f741f96068d8470bd9e23689bd2796f3a7d"},
+        {"a", "ca978112ca1bbdcafac231b39a23dc4da786eff8147c4e72b9807785afee48bb"},
+        {"a ", "6583dcd6056fd32aadd0d2d0be920de99f6ff08b80065e4b9142aaa4169391cb"},  // trailing space kept
+        {std::string("a\0b", 3), "59b271ae1bbcb1d31d41929817f4b16fb439eb4f31520b5ad1d5ce98920a7138"},  // past the NUL
+    };
+    for (const auto& c : cases) EXPECT_EQ(cache_file_name(c.text), std::string(c.digest) + ".json") << c.text;
     EXPECT_EQ(cache_file_path("target/vesk-cache", "abc"),
               std::filesystem::path("target/vesk-cache/ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad.json"));
 }
