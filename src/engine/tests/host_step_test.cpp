@@ -232,31 +232,23 @@ TEST(HostStep, ReplyChecksInOrder) {
 
 TEST(HostStep, RunnerLimits) {
     Rules rules;
-    {
+    const struct {
+        const char* script;  // shell lines the host runs
+        std::uint64_t timeout_millis;
+        const char* message;
+    } cases[] = {
+        {"sleep 5\n", 150, "custom host exceeded its 150ms execution timeout"},
+        {"head -c 16777217 /dev/zero\n", 10'000, "custom host stdout exceeded its 16777216-byte capture limit"},
+        {"head -c 1048577 /dev/zero >&2\n", 10'000, "custom host stderr exceeded its 1048576-byte capture limit"},
+        {"kill -9 $$\n", 10'000, "custom host failed: process exited with exit code: 137"},
+    };
+    for (const auto& c : cases) {
         HostCase host;
-        host.run("sleep 5\n");
-        facts::CustomHostSpec slow = host.spec();
-        slow.timeout_millis = 150;
-        EXPECT_EQ(error_of(run_custom_rules(request_with(slow), rules.selected())),
-                  std::string(kPrefix) + "custom host exceeded its 150ms execution timeout");
-    }
-    {
-        HostCase host;
-        host.run("head -c 16777217 /dev/zero\n");
-        EXPECT_EQ(error_of(run_custom_rules(request_with(host.spec()), rules.selected())),
-                  std::string(kPrefix) + "custom host stdout exceeded its 16777216-byte capture limit");
-    }
-    {
-        HostCase host;
-        host.run("head -c 1048577 /dev/zero >&2\n");
-        EXPECT_EQ(error_of(run_custom_rules(request_with(host.spec()), rules.selected())),
-                  std::string(kPrefix) + "custom host stderr exceeded its 1048576-byte capture limit");
-    }
-    {
-        HostCase host;
-        host.run("kill -9 $$\n");
-        EXPECT_EQ(error_of(run_custom_rules(request_with(host.spec()), rules.selected())),
-                  std::string(kPrefix) + "custom host failed: process exited with exit code: 137");
+        host.run(c.script);
+        facts::CustomHostSpec spec = host.spec();
+        spec.timeout_millis = c.timeout_millis;
+        EXPECT_EQ(error_of(run_custom_rules(request_with(spec), rules.selected())), std::string(kPrefix) + c.message)
+            << c.script;
     }
 }
 
