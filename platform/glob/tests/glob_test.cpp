@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
 #include <random>
 #include <regex>
 #include <string>
@@ -515,42 +513,6 @@ TEST(GlobTest, LargeSetsAgreeWithTheirGlobs) {
         for (const Glob& glob : family) any = any || glob.is_match(path);
         EXPECT_EQ(set.is_match(path), any) << path;
     }
-}
-
-// Figures, not assertions: run with --gtest_also_run_disabled_tests.
-TEST(GlobBench, DISABLED_PrintsFigures) {
-    using clock = std::chrono::steady_clock;
-    std::string pattern;
-    for (int i = 0; i < 200; ++i) pattern += "*a";
-    const Glob stars = must(pattern, true);
-    const std::string path(10 * 1024, 'a');
-    auto t0 = clock::now();
-    bool hit = stars.is_match(path);
-    auto t1 = clock::now();
-    std::printf("200-star pattern, 10 KiB path: first match %.1f us\n",
-                std::chrono::duration<double, std::micro>(t1 - t0).count());
-    t0 = clock::now();
-    for (int i = 0; i < 100; ++i) hit ^= stars.is_match(path);
-    t1 = clock::now();
-    std::printf("200-star pattern, 10 KiB path: %.1f us per later match (%d)\n",
-                std::chrono::duration<double, std::micro>(t1 - t0).count() / 100, hit);
-
-    std::vector<Glob> globs;
-    for (int i = 0; i < 1000; ++i)
-        globs.push_back(must("models/d" + std::to_string(i % 50) + "/**/*_" + std::to_string(i) + ".sql", true));
-    t0 = clock::now();
-    const GlobSet set = GlobSet::build(globs).value();
-    t1 = clock::now();
-    std::printf("1000-pattern set: built in %.1f us\n", std::chrono::duration<double, std::micro>(t1 - t0).count());
-    std::vector<std::string> paths;
-    for (int i = 0; i < 20000; ++i)
-        paths.push_back("models/d" + std::to_string(i % 60) + "/sub/x_" + std::to_string(i % 1200) + ".sql");
-    std::size_t matched = 0;
-    t0 = clock::now();
-    for (const auto& p : paths) matched += set.is_match(p);
-    t1 = clock::now();
-    std::printf("1000-pattern set, %zu paths: %.2f us per path (%zu matched)\n", paths.size(),
-                std::chrono::duration<double, std::micro>(t1 - t0).count() / paths.size(), matched);
 }
 
 }  // namespace
