@@ -87,7 +87,7 @@ RULES = {
                          "select account_id from accounts where status = 'active'",
                   "model": {"enum_columns": ["status"],
                             "authored_sql": "with accounts as (select * from __source('crm', 'accounts'))\n"
-                                            "select account_id from accounts where status = {{ active }}"}}),
+                                            'select account_id from accounts where status = @enum("account_status").ACTIVE'}}),
     "QVRTH002": ("A comparison with a number other than 0, 1 and -1 written out in the authored SQL: the "
                  "number should be a declared constant.",
                  {"sql": "with orders as (select * from __ref('sales__stg__orders'))\n"

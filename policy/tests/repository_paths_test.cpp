@@ -133,9 +133,9 @@ TEST(PathPatternTest, MatchingFollowsThePrefixRule) {
 }
 
 TEST(PathPatternTest, SetsMatchAnyPatternAndEmptySetsNothing) {
-    const PathPatternSet set = compile_set({"models/*.sql", "*.yml"});
+    const PathPatternSet set = compile_set({"models/*.sql", "*.toml"});
     EXPECT_TRUE(set.is_match("models/a.sql"));
-    EXPECT_TRUE(set.is_match("deep/x/schema.yml"));
+    EXPECT_TRUE(set.is_match("deep/x/schema.toml"));
     EXPECT_FALSE(set.is_match("models/sub/a.sql"));
     const PathPatternSet empty = compile_set({});
     EXPECT_FALSE(empty.is_match("a"));

@@ -11,6 +11,11 @@ def cache_file(project, relative_path):
     return project / "target" / "vesk-cache" / (hashlib.sha256(relative_path.encode()).hexdigest() + ".json")
 
 
+def schema(*names):
+    """A models/schema.toml that declares each named model as a table."""
+    return "".join(f'[{name}]\nmaterialized = "table"\n' for name in names)
+
+
 def counts(result):
     return result["evaluated_models"], result["cache_hits"], result["cache_misses"]
 
@@ -19,7 +24,7 @@ def counts(result):
 def project(tmp_path):
     (tmp_path / "models" / "sales").mkdir(parents=True)
     (tmp_path / "models" / "sales" / "orders.sql").write_text("select 1 as order_id\n")
-    (tmp_path / "schema.yml").write_text("models: []\n")
+    (tmp_path / "models" / "schema.toml").write_text(schema())
     return tmp_path
 
 
@@ -109,7 +114,7 @@ def test_project_wide_rules_tie_the_cache_to_the_project_files(project):
     (project / "README.md").write_text("not a project file\n")
     (project / "target" / "other.sql").write_text("select 1\n")
     assert counts(evaluate(request)) == (3, 3, 0)
-    (project / "schema.yml").write_text("models: [orders]\n")
+    (project / "models" / "schema.toml").write_text(schema("orders"))
     assert counts(evaluate(request)) == (3, 0, 3)
     # Public declarations and SQL tests count as well.
     request["public_enums"] = [{"name": "status", "relative_path": "enums/status.sql"}]
@@ -117,7 +122,7 @@ def test_project_wide_rules_tie_the_cache_to_the_project_files(project):
     # A supplied project fingerprint takes the place of the files.
     request["project_fingerprint"] = "build-42"
     assert counts(evaluate(request)) == (3, 0, 3)
-    (project / "schema.yml").write_text("models: [orders, customers]\n")
+    (project / "models" / "schema.toml").write_text(schema("orders", "customers"))
     assert counts(evaluate(request)) == (3, 3, 0)
     request["project_fingerprint"] = "build-43"
     assert counts(evaluate(request)) == (3, 0, 3)
@@ -126,7 +131,7 @@ def test_project_wide_rules_tie_the_cache_to_the_project_files(project):
 def test_model_local_rules_ignore_the_project_files(project):
     request = request_for(project, select=["QVRTS201"])
     evaluate(request)
-    (project / "schema.yml").write_text("models: [orders]\n")
+    (project / "models" / "schema.toml").write_text(schema("orders"))
     request["sql_tests"] = []
     assert counts(evaluate(request)) == (3, 3, 0)
 

@@ -63,7 +63,8 @@ def test_decision_rules_read_the_authored_sql():
     declared = model("models/declared.sql", compiled, enum_columns=["status"])
     declared["authored_sql"] = ("with src as (select * from __source('crm', 'accounts'))\n"
                                 "select * from src\n"
-                                "where status = {{ member }} and amount > {{ limit }} and lower(status) = {{ other }}")
+                                'where status = @enum("account_status").ACTIVE and amount > @const("min_amount")'
+                                ' and lower(status) = @enum("account_tier").GOLD')
     found, faults = faults_of([written, declared], ["QVRTH"])
     # Found by hand in the first model; from declarations in the second, and the
     # normalized enum column is read straight from the one source relation.

@@ -52,7 +52,7 @@ TEST(GlobTest, MatchesInBothSeparatorModes) {
         {"*", "abc", true},
         {"a*", "a", true},
         {"*.sql", "orders.sql", true},
-        {"*.sql", "orders.sqlx", false},
+        {"*.sql", "orders.sql2", false},
         {"a*b*c", "aXXbYYc", true},
         {"a*b*c", "aXXbYY", false},
         {"?", "a", true},

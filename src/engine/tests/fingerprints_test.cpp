@@ -191,7 +191,7 @@ TEST(FingerprintsProject, RawDigestSeedDiffersFromItsHexText) {
 TEST(FingerprintsWalk, KeepsExactExtensionsAndSkipsTargetAtAnyDepth) {
     FingerprintProject project;
     for (const char* name : {"a.sql", "b.yml", "c.yaml", "d.toml", "e.py", "model.v2.sql", "..sql", "target.sql",
-                             "notes.md", "UPPER.SQL", ".sql", "noext", "trailing.", "sql", "x.sqlx", "x.py.bak",
+                             "notes.md", "UPPER.SQL", ".sql", "noext", "trailing.", "sql", "x.sql2", "x.py.bak",
                              "target/inside.sql", "deep/er/target/skipped.sql", "deep/er/kept.yml",
                              "Target/walked.sql", "TARGET/walked.sql", ".hidden/h.py"})
         project.file(name);

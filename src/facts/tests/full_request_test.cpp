@@ -100,8 +100,8 @@ TEST(FullRequest, ProjectFactsTextIsPinned) {
 TEST(FullRequest, ModelValueIsPinned) {
     EXPECT_EQ(json::to_string(model_to_value(full_request().models[0])),
               R"j({"name":"sales__stg_orders","relative_path":"models/sales/staging/sales__stg_orders.sql",)j"
-              R"j("query_sql":"select id,\n  amount\nfrom {{ __source('raw', 'orders') }}\n",)j"
-              R"j("authored_sql":"select id, amount from source('raw', 'orders')",)j"
+              R"j("query_sql":"select id,\n  amount\nfrom __source('raw', 'orders')\n",)j"
+              R"j("authored_sql":"select id, amount from __source('raw', 'orders')",)j"
               R"j("config":{"contract":{"enforced":true},"materialized":"view","meta":{"z":1,"a":[1.5,null]}},)j"
               R"j("references":[{"ref_kind":"source","ref_name":"orders","ref_package":null},)j"
               R"j({"ref_kind":"ref","ref_name":"customers","ref_package":"crm"}],)j"

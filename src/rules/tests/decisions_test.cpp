@@ -55,7 +55,7 @@ TEST(EnumDecisions, WrittenMembers) {
     expect_cases({
         {"select * from t where status = 'active'", {}, {"QVRTH001 1:23"}},
         // The member came from a declaration: its quoted text is not in the authored SQL.
-        {"select * from t where status = 'active'", "select * from t where status = {{ member }}", {}},
+        {"select * from t where status = 'active'", "select * from t where status = @enum(\"status\").ACTIVE", {}},
         {"select * from t where status = 'active'", "select * from t where status = active", {}},
         {"select * from t where t.status = 'active'", {}, {"QVRTH001 1:23"}},
         {"select * from t where 'active' = status", {}, {"QVRTH001 1:23"}},
@@ -110,7 +110,7 @@ TEST(EnumDecisions, NormalizedOperandsOnlyStraightFromASource) {
 TEST(NumericDecisions, WrittenNumbers) {
     expect_cases({
         {"select * from t where amount > 100", {}, {"QVRTH002 1:23"}},
-        {"select * from t where amount > 100", "select * from t where amount > {{ limit }}", {}},
+        {"select * from t where amount > 100", "select * from t where amount > @const(\"min_amount\")", {}},
         // A plain substring search: inside a longer number or a name counts too.
         {"select * from t where amount > 100", "x = 1000", {"QVRTH002 1:23"}},
         {"select * from t where amount > 100", "col_100_b", {"QVRTH002 1:23"}},

@@ -363,7 +363,7 @@ TEST(SourceTokenPolicy, AtMostOneFaultRetiredFirst) {
          at + "model \"crm__stg__accounts__sf\" uses retired source token \"sf\" | Rename the model's source token to "
               "\"salesforce\"; update references at the same model path."},
         // Retired tokens win over an earlier unapproved one; the replacement is quoted.
-        {"crm__stg__accounts__shopify", {ref("ref", "sf"), ref("seed", "old")},
+        {"crm__stg__accounts__shopify", {ref("ref", "sf"), ref("source", "old")},
          at + "model \"crm__stg__accounts__shopify\" uses retired source token \"old\" | Rename the model's source token "
               "to \"new\\\"one\"; update references at the same model path."},
         {"crm__stg__accounts__shopify", {},
