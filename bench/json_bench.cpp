@@ -20,6 +20,7 @@
 #include "bench/common.hpp"
 #include "platform/json/record.hpp"
 #include "policy/canonical_json.hpp"
+#include "test_support/json_records.hpp"
 
 // A simple request shape, declared with the record tables.
 namespace bench {
@@ -36,18 +37,7 @@ constexpr auto json_record(json::Tag<Reference>) {
                                    field("ref_package", &Reference::ref_package, json::defaulted));
 }
 
-struct Column {
-    std::string name, type;
-    std::optional<bool> nullable;
-    std::uint32_t audit_count = 0;
-};
-constexpr auto json_record(json::Tag<Column>) {
-    using json::field;
-    return json::record<Column>("Column", field("name", &Column::name, json::defaulted),
-                                field("type", &Column::type, json::defaulted).also("data_type"),
-                                field("nullable", &Column::nullable, json::defaulted),
-                                field("audit_count", &Column::audit_count, json::defaulted));
-}
+using json::testing::Column;
 
 struct Model {
     std::string name, relative_path, query_sql, authored_sql;

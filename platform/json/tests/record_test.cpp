@@ -9,25 +9,14 @@
 #include <vector>
 
 #include "platform/json/record.hpp"
+#include "test_support/json_records.hpp"
 
 // Records shaped like the system's own, declared the way the record headers declare
 // theirs, to exercise every rule of the reading algorithm.
 namespace rec {
 using namespace vesk;
 
-struct Column {
-    std::string name;
-    std::string type;
-    std::optional<bool> nullable;
-    std::uint32_t audit_count = 0;
-};
-constexpr auto json_record(json::Tag<Column>) {
-    using json::field;
-    return json::record<Column>("Column", field("name", &Column::name, json::defaulted),
-                                field("type", &Column::type, json::defaulted).also("data_type"),
-                                field("nullable", &Column::nullable, json::defaulted),
-                                field("audit_count", &Column::audit_count, json::defaulted));
-}
+using json::testing::Column;
 
 struct Fault {
     std::string code, path;
