@@ -17,12 +17,14 @@ import time
 WORDS = ["customer", "order", "payment", "invoice", "shipment", "product", "account", "session",
          "event", "ledger", "refund", "region", "vendor", "stock", "price", "channel"]
 DOMAINS = ["sales", "finance", "logistics", "marketing"]
+# A model's materialization, drawn with rng.choice: two models in three are tables.
+MATERIALIZED = ["table", "view", "table"]
 
 
 def cte_sql(rng, name, columns, steps, label_tail=""):
     """A model's SQL: a source import, then `steps` (a (low, high) range) chained CTEs
     that select every column through a random expression, then a final CTE."""
-    lines = ["with source as (", f"    select * from {{{{ __source('raw', '{name}') }}}}", "),"]
+    lines = ["with source as (", f"    select * from __source('raw', '{name}')", "),"]
     for i in range(rng.randint(*steps)):
         lines.append(f"step_{i} as (")
         lines.append("    select")

@@ -10,7 +10,7 @@ usage: gen_request.py OUTPUT [--models N] [--seed S]
 
 import random
 
-from common import WORDS, cte_sql, generator_args, write_json
+from common import MATERIALIZED, WORDS, cte_sql, generator_args, write_json
 
 TYPES = ["varchar", "bigint", "integer", "numeric(18,2)", "timestamp", "date", "boolean", "text"]
 
@@ -31,8 +31,8 @@ def model(rng, i):
         "name": name,
         "relative_path": f"models/{domain}/staging/{name}.sql",
         "query_sql": sql,
-        "authored_sql": sql.replace("__source", "source"),
-        "config": {"materialized": rng.choice(["table", "view", "incremental"]),
+        "authored_sql": sql,
+        "config": {"materialized": rng.choice(MATERIALIZED),
                    "tags": [rng.choice(WORDS) for _ in range(3)],
                    "meta": {"owner": rng.choice(WORDS), "tier": rng.randint(1, 3), "score": rng.random()}},
         "references": [{"ref_kind": rng.choice(["ref", "source"]), "ref_name": f"{rng.choice(WORDS)}_{k}",

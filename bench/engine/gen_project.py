@@ -21,7 +21,7 @@ import random
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from common import DOMAINS, WORDS, generator_args, write_json  # noqa: E402
+from common import DOMAINS, MATERIALIZED, WORDS, generator_args, write_json  # noqa: E402
 
 LEVELS = [("staging", "stg"), ("intermediate/clean", "int_clean"), ("intermediate/enriched", "int_enriched"),
           ("mart", "mart")]
@@ -101,7 +101,7 @@ def main():
             f.write(sql)
         models.append({
             "name": name, "relative_path": relative, "query_sql": sql, "authored_sql": sql,
-            "config": {"materialized": rng.choice(["table", "view", "incremental"]),
+            "config": {"materialized": rng.choice(MATERIALIZED),
                        "contract": rng.choice(["enforced", {"enforced": True}])},
             "references": [{"ref_kind": kind, "ref_name": target} for kind, target in upstream],
             "columns": columns, "enum_columns": [],

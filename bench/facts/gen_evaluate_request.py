@@ -18,7 +18,7 @@ import random
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from common import DOMAINS, WORDS, cte_sql, generator_args, write_json  # noqa: E402
+from common import DOMAINS, MATERIALIZED, WORDS, cte_sql, generator_args, write_json  # noqa: E402
 
 TYPES = ["varchar", "bigint", "integer", "numeric(18,2)", "timestamp", "date", "boolean", "text"]
 LEVELS = ["staging", "intermediate/clean", "intermediate/enriched", "mart"]
@@ -58,8 +58,8 @@ def model(rng, i):
         "name": name,
         "relative_path": f"models/{domain}/{level}/{name}.sql",
         "query_sql": sql,
-        "authored_sql": sql.replace("__source", "source"),
-        "config": {"materialized": rng.choice(["table", "view", "incremental"]), "contract": {"enforced": True},
+        "authored_sql": sql,
+        "config": {"materialized": rng.choice(MATERIALIZED), "contract": {"enforced": True},
                    "tags": [rng.choice(WORDS) for _ in range(3)],
                    "meta": {"owner": rng.choice(WORDS), "tier": rng.randint(1, 3), "score": rng.random()}},
         "references": [
