@@ -31,6 +31,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 [ -d "$root/.venv/bin" ] && export PATH="$root/.venv/bin:$PATH"
 
+name=fuzz_engine
+source "$root/scripts/fuzz_common.sh"
 [ $# -ge 1 ] || { echo "usage: fuzz_engine.sh request|toml|skill|all [seconds] [options]" >&2; exit 2; }
 target="$1"
 shift
@@ -39,31 +41,10 @@ case "$target" in
   all) targets=(request toml skill) ;;
   *) echo "fuzz_engine: unknown target $target" >&2; exit 2 ;;
 esac
-
-seconds=600
-jobs=1
-merge=0
-install=1
-quiet=0
-random_seed=""
-extra=()
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --jobs) jobs="$2"; shift 2 ;;
-    --merge) merge=1; shift ;;
-    --no-install) install=0; shift ;;
-    --random-seed) random_seed="$2"; shift 2
-      case "$random_seed" in ''|*[!0-9]*|0) echo "fuzz_engine: --random-seed takes a positive number" >&2; exit 2 ;; esac ;;
-    --quiet) quiet=1; shift ;;
-    --) shift; extra=("$@"); break ;;
-    [0-9]*) seconds="$1"; shift ;;
-    *) echo "fuzz_engine: unknown argument $1" >&2; exit 2 ;;
-  esac
-done
+parse_fuzz_options "$@"
 
 out="$root/build/fuzz-engine"
 mkdir -p "$out"
-name=fuzz_engine
 source "$root/scripts/fuzz_clang.sh"
 
 if [ ! -f "$out/build.ninja" ]; then
@@ -77,50 +58,13 @@ echo "fuzz_engine: building ${build_targets[*]} with $cxx"
 cmake --build "$out" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}" --target "${build_targets[@]}" >"$out/build.log" 2>&1 ||
   { tail -n 40 "$out/build.log" >&2; exit 1; }
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:${ASAN_OPTIONS:-}"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
-mkdir -p "$out/artifacts"
-
 for t in "${targets[@]}"; do
   binary="$out/fuzz/vesk_${t}_fuzz"
   seeds="$root/fuzz/corpus/$t"
   work="$out/corpus/$t"
-  rm -rf "$work"
-  mkdir -p "$work"
-  cp "$seeds"/* "$work"/ 2>/dev/null || true
   flags=(-timeout=10 -rss_limit_mb=2048 -max_len=16384 -artifact_prefix="$out/artifacts/$t-" -print_final_stats=1)
   # A target's dictionary, where it has one (fuzz/request.dict: the request's keys and
   # the rule codes).
   [ -f "$root/fuzz/$t.dict" ] && flags+=(-dict="$root/fuzz/$t.dict")
-  run=("$binary" "${flags[@]}")
-  if [ "$seconds" -eq 0 ]; then
-    echo "fuzz_engine: $t: replaying $(ls "$work" | wc -l) seeds"
-    run+=(-runs=0)
-  else
-    echo "fuzz_engine: $t: fuzzing for ${seconds}s with $jobs job(s) on $(ls "$work" | wc -l) seeds"
-    run+=(-max_total_time="$seconds")
-    [ "$jobs" -gt 1 ] && run+=(-fork="$jobs")
-    if [ -n "$random_seed" ]; then run+=(-seed="$random_seed"); fi
-  fi
-  run+=("${extra[@]}" "$work")
-  if [ "$quiet" -eq 1 ]; then
-    if ! "${run[@]}" >"$out/$t.log" 2>&1; then
-      tail -n 60 "$out/$t.log" >&2
-      echo "fuzz_engine: $t failed; the failing input is in $out/artifacts/" >&2
-      exit 1
-    fi
-    grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "$out/$t.log" | sed "s/^/$t: /" || true
-  else
-    "${run[@]}"
-  fi
-
-  if [ "$merge" -eq 1 ]; then
-    merged="$out/merged-$t"
-    rm -rf "$merged"
-    mkdir -p "$merged"
-    "$binary" "${flags[@]}" -merge=1 "$merged" "$seeds" "$work"
-    rm -rf "$seeds"
-    mv "$merged" "$seeds"
-    echo "fuzz_engine: $t seed corpus now $(ls "$seeds" | wc -l) files, $(du -sh "$seeds" | cut -f1)"
-  fi
+  fuzz_target "$t"
 done

@@ -28,34 +28,14 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
-seconds=600
-jobs=1
-merge=0
+name=fuzz_sql
 seed=0
-install=1
-quiet=0
-random_seed=""
-extra=()
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --jobs) jobs="$2"; shift 2 ;;
-    --merge) merge=1; shift ;;
-    --seed) seed=1; shift ;;
-    --no-install) install=0; shift ;;
-    --random-seed) random_seed="$2"; shift 2
-      case "$random_seed" in ''|*[!0-9]*|0) echo "fuzz_sql: --random-seed takes a positive number" >&2; exit 2 ;; esac ;;
-    --quiet) quiet=1; shift ;;
-    --) shift; extra=("$@"); break ;;
-    [0-9]*) seconds="$1"; shift ;;
-    *) echo "fuzz_sql: unknown argument $1" >&2; exit 2 ;;
-  esac
-done
+source "$root/scripts/fuzz_common.sh"
+parse_fuzz_options "$@"
 
 out="$root/build/fuzz"
 seeds="$root/fuzz/corpus/sql"
 mkdir -p "$out"
-
-name=fuzz_sql
 source "$root/scripts/fuzz_clang.sh"
 
 # The target: the parser's sources and the fuzz entry, rebuilt when any changed.
@@ -85,43 +65,6 @@ PY
 fi
 
 work="$out/corpus"
-rm -rf "$work"
-mkdir -p "$work" "$out/artifacts"
-cp "$seeds"/* "$work"/ 2>/dev/null || true
-
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:${ASAN_OPTIONS:-}"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
 flags=(-dict="$root/fuzz/sql.dict" -timeout=10 -rss_limit_mb=2048 -max_len=16384
        -artifact_prefix="$out/artifacts/" -print_final_stats=1)
-
-run=("$binary" "${flags[@]}")
-if [ "$seconds" -eq 0 ]; then
-  echo "fuzz_sql: replaying $(ls "$work" | wc -l) seeds"
-  run+=(-runs=0)
-else
-  echo "fuzz_sql: fuzzing for ${seconds}s with $jobs job(s) on $(ls "$work" | wc -l) seeds"
-  run+=(-max_total_time="$seconds")
-  [ "$jobs" -gt 1 ] && run+=(-fork="$jobs")
-  if [ -n "$random_seed" ]; then run+=(-seed="$random_seed"); fi
-fi
-run+=("${extra[@]}" "$work")
-if [ "$quiet" -eq 1 ]; then
-  if ! "${run[@]}" >"$out/fuzz.log" 2>&1; then
-    tail -n 60 "$out/fuzz.log" >&2
-    echo "fuzz_sql: failed; the failing input is in $out/artifacts/" >&2
-    exit 1
-  fi
-  grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "$out/fuzz.log" || true
-else
-  "${run[@]}"
-fi
-
-if [ "$merge" -eq 1 ]; then
-  merged="$out/merged"
-  rm -rf "$merged"
-  mkdir -p "$merged"
-  "$binary" "${flags[@]}" -merge=1 "$merged" "$seeds" "$work"
-  rm -rf "$seeds"
-  mv "$merged" "$seeds"
-  echo "fuzz_sql: seed corpus now $(ls "$seeds" | wc -l) files, $(du -sh "$seeds" | cut -f1)"
-fi
+fuzz_target ""
