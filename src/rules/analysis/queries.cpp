@@ -113,7 +113,7 @@ std::optional<std::string_view> macro_function_name(const sql::Relation& relatio
     return std::nullopt;
 }
 
-bool is_simple_select(const sql::Select& select, bool struct_stars) {
+bool is_simple_select(const sql::Select& select) {
     if (select.projection.empty()) return false;
     if (select.where != nullptr || select.having != nullptr || select.qualify != nullptr) return false;
     if (select.group_by.kind != sql::GroupByKind::None || !select.group_by.exprs.empty()) return false;
@@ -123,11 +123,9 @@ bool is_simple_select(const sql::Select& select, bool struct_stars) {
         if (!item->joins.empty() || item->relation->is<sql::PathRelation>()) return false;
     if (select.projection.size() == 1) {
         const sql::SelectItem& item = *select.projection[0];
-        // A star after an expression (f(x).*, a[0].*) computes the struct whose fields
-        // it selects: that is no pass-through of the source's columns, except where the
-        // caller reads it as a star (struct_stars).
-        if (item.item_kind == sql::SelectItemKind::Wildcard ||
-            (item.item_kind == sql::SelectItemKind::QualifiedWildcard && (item.base == nullptr || struct_stars)))
+        // A star after an expression (f(x).*, a[0].*, (x).*) is a qualified star like
+        // t.*: every rule reads a select of it as it reads a select of t.*.
+        if (item.item_kind == sql::SelectItemKind::Wildcard || item.item_kind == sql::SelectItemKind::QualifiedWildcard)
             return true;
     }
     for (const sql::SelectItem* item : select.projection) {
@@ -138,7 +136,7 @@ bool is_simple_select(const sql::Select& select, bool struct_stars) {
     return true;
 }
 
-bool is_passthrough_select(const sql::Query& query, bool struct_stars) {
+bool is_passthrough_select(const sql::Query& query) {
     const auto* select = query.body->as<sql::Select>();
     if (select == nullptr) return false;
     const sql::TableRelation* table = single_from_table(*select);
@@ -146,7 +144,7 @@ bool is_passthrough_select(const sql::Query& query, bool struct_stars) {
     // LIMIT, OFFSET and FETCH all live in the limit clause. Pipe operators (|> WHERE,
     // |> AGGREGATE, ...) reshape the rows after the SELECT.
     if (query.with != nullptr || query.has_order_by() || query.limit != nullptr || !query.pipes.empty()) return false;
-    return is_simple_select(*select, struct_stars);
+    return is_simple_select(*select);
 }
 
 std::vector<const sql::Query*> collect_queries(const sql::Query& query) {
@@ -266,7 +264,6 @@ std::vector<CteSummary> summarise_ctes(sql::NodeList<const sql::Cte*> ctes, std:
         summary.position = cte->name.pos;
         summary.cte = cte;
         summary.passthrough = is_passthrough_select(*cte->query);
-        summary.import_passthrough = is_passthrough_select(*cte->query, /*struct_stars=*/true);
         const std::optional<std::size_t> begin = next_begin;
         next_begin.reset();
         std::optional<std::size_t> end;
@@ -291,7 +288,7 @@ std::vector<CteSummary> summarise_ctes(sql::NodeList<const sql::Cte*> ctes, std:
         } else {
             if (references.size() > 1) summary.issues.push_back(ImportIssue::MultipleDependencies);
             if (logical_seen) summary.issues.push_back(ImportIssue::AfterLogical);
-            if (!summary.import_passthrough) summary.issues.push_back(ImportIssue::TransformationLogic);
+            if (!summary.passthrough) summary.issues.push_back(ImportIssue::TransformationLogic);
             summary.imports = std::move(references);
         }
         summaries.push_back(std::move(summary));

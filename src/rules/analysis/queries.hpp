@@ -28,7 +28,6 @@ struct CteSummary {
     std::vector<ImportIssue> issues;                 // empty for a logical CTE
     sql::Pos position;                               // the start of the CTE name
     bool passthrough = false;                        // is_passthrough_select of its query
-    bool import_passthrough = false;                 // the same with struct stars (QVRTS101)
     const sql::Cte* cte = nullptr;                   // the CTE in the tree
 };
 
@@ -40,11 +39,12 @@ std::vector<std::string> extract_macro_references(std::string_view sql);
 // name, else none.
 std::optional<std::string_view> macro_function_name(const sql::Relation& relation);
 
-// `struct_stars`: a select of one star after an expression (f(x).*, (x).*) counts as
-// a select of a star, as the CTE structure rules read it (QVRTS101, QVRTS002); without
-// it such a select computes the struct per row and is never simple.
-bool is_simple_select(const sql::Select& select, bool struct_stars = false);
-bool is_passthrough_select(const sql::Query& query, bool struct_stars = false);
+// A select of one star counts as simple whatever stands before the star: a table
+// name (t.*), a column or an expression (f(x).*, a[0].*, (x).*). Every rule that asks
+// whether a select is simple or a passthrough (the CTE structure rules, the select
+// star rule's exemption, the passthrough model, the source imports) reads it alike.
+bool is_simple_select(const sql::Select& select);
+bool is_passthrough_select(const sql::Query& query);
 
 // The expression inside any number of parentheses.
 inline const sql::Expr* strip_parentheses(const sql::Expr* expr) {

@@ -198,7 +198,7 @@ Status s002(ModelCheck& check) {
     if (!reads_last) {
         check.faults.push_back(make_rule_fault_with_message(check.model(), *rule, std::nullopt,
                                                             "terminal SELECT must read from the final top-level CTE"));
-    } else if (!is_simple_select(*select, /*struct_stars=*/true) || !check.query.pipes.empty()) {
+    } else if (!is_simple_select(*select) || !check.query.pipes.empty()) {
         // Pipe operators after the terminal SELECT are logic outside the final CTE too.
         check.faults.push_back(make_rule_fault_with_message(check.model(), *rule, std::nullopt,
                                                             "terminal SELECT contains logic outside the final CTE"));

@@ -235,12 +235,12 @@ TEST(SimpleSelect, ProjectionAndClauses) {
         {"select o.a from t x, x.orders o", false},  // iterates over a value of t
         {"select v from t, unpivot t.attrs as v", false},
         {"from t", false},  // FROM-first without SELECT: empty projection
-        // A star after a name selects the columns of a relation or struct column as
-        // they are; after an expression it selects the fields of a computed struct.
+        // A star after a name or after an expression is a qualified star, alone simple.
         {"select t.payload.* from t", true},
-        {"select payload[0].* from t", false},
-        {"select to_struct(a).* from t", false},
-        {"select (payload).* from t", false},
+        {"select payload[0].* from t", true},
+        {"select to_struct(a).* from t", true},
+        {"select (payload).* from t", true},
+        {"select (payload).*, a from t", false},
         {"select (x).upper() from t", false},
         // DuckDB: a positional column reference names no column; operators compute.
         {"select #1, #2 from t", false},
@@ -281,11 +281,11 @@ TEST(PassthroughSelect, OneMacroRelationSelectedPlainly) {
         {"pivot __ref('a') on k using sum(v)", false},
         {"unpivot __ref('a') on x, y into name k value v", false},
         {"from __ref('a') pivot (sum(v) for k in ('x', 'y'))", false},
-        // A star after a name passes the columns through; after an expression it
-        // selects the fields of a struct computed per row.
+        // A star after a name or after an expression passes through like s.*.
         {"select s.* from __ref('a') s", true},
-        {"select items[offset(0)].* from __ref('a')", false},
-        {"select as_struct(a, b).* except (a) from __ref('a')", false},
+        {"select items[offset(0)].* from __ref('a')", true},
+        {"select as_struct(a, b).* except (a) from __ref('a')", true},
+        {"select as_struct(a, b).* from __ref('a') where a", false},
         // DuckDB's positional column references name no column: never a passthrough.
         {"select #1, #2 as b from __ref('a')", false},
     };
@@ -488,7 +488,9 @@ TEST(SourceImports, PassthroughSelectsOfSources) {
         "with Crm_Accounts as (select * from __source('crm', 'accounts')),"
         " orders as (select * from __ref('sales__stg__orders')),"
         " filtered as (select * from __source('crm', 'x') where a),"
-        " \"Raw\" as (select id from __SOURCE('crm', 'raw'))"
+        " \"Raw\" as (select id from __SOURCE('crm', 'raw')),"
+        " fields as (select (payload).* from __source('crm', 'fields')),"
+        " mixed as (select (payload).*, id from __source('crm', 'mixed'))"
         " select 1");
     ASSERT_NE(parsed.query, nullptr);
     const auto ctes = parsed.query->with->ctes;
@@ -496,7 +498,9 @@ TEST(SourceImports, PassthroughSelectsOfSources) {
     EXPECT_FALSE(is_source_import_cte(*ctes[1]));  // an import of a model
     EXPECT_FALSE(is_source_import_cte(*ctes[2]));  // not a passthrough select
     EXPECT_TRUE(is_source_import_cte(*ctes[3]));
-    EXPECT_EQ(collect_source_import_ctes(ctes), (std::vector<std::string>{"crm_accounts", "raw"}));
+    EXPECT_TRUE(is_source_import_cte(*ctes[4]));   // one star after an expression
+    EXPECT_FALSE(is_source_import_cte(*ctes[5]));  // that star beside a column
+    EXPECT_EQ(collect_source_import_ctes(ctes), (std::vector<std::string>{"crm_accounts", "raw", "fields"}));
 }
 
 TEST(SourceRelations, NamesAliasesAndTheSingleFlag) {

@@ -23,7 +23,6 @@ inline void expect_same_cte_summary(const CteSummary& rendered, const CteSummary
     EXPECT_EQ(rendered.issues, read.issues) << what << " CTE " << rendered.name;
     EXPECT_EQ(rendered.position, read.position) << what << " CTE " << rendered.name;
     EXPECT_EQ(rendered.passthrough, read.passthrough) << what << " CTE " << rendered.name;
-    EXPECT_EQ(rendered.import_passthrough, read.import_passthrough) << what << " CTE " << rendered.name;
     EXPECT_EQ(rendered.cte, read.cte) << what << " CTE " << rendered.name;
 }
 

@@ -91,6 +91,11 @@ TEST(EnumDecisions, NormalizedOperandsOnlyStraightFromASource) {
         {imports + "select * from mid m join src on m.k = src.k where lower(status) = 'x'", absent,
          {"QVRTH001 3:51"}},
         {imports + "select * from src, mid where lower(status) = 'x'", absent, {"QVRTH001 3:30"}},
+        // An import of one star after an expression passes its source through too.
+        {"with src as (select (r).* from __source('crm', 'accounts'))\nselect * from src where lower(status) = 'x'",
+         absent, {}},
+        {"with src as (select (r).*, k from __source('crm', 'accounts'))\nselect * from src where lower(status) = 'x'",
+         absent, {"QVRTH001 2:25"}},
         // Without any source relation every qualifier counts.
         {"select * from t where lower(t.status) = 'x'", absent, {"QVRTH001 1:23"}},
         // A wrapped column that is no enum column does not count.

@@ -183,6 +183,11 @@ TEST(PassthroughModel, OneDependencyPassedThroughItsOneCte) {
         {"with s as (select * from __ref('a')) select distinct s.* from s", 1, true},
         {"with s as (select * from __ref('a')) select a, s.b as c from s", 1, true},
         {"with s as (select * from __ref('a')) select a, 1 as b from s", 1, false},
+        // A star after an expression is a star, in the CTE and in the body alike.
+        {"with s as (select f(x).* from __ref('a')) select a from s", 1, true},
+        {"with s as (select * from __ref('a')) select (s.payload).* from s", 1, true},
+        {"with s as (select f(x).*, y from __ref('a')) select a from s", 1, false},
+        {"with s as (select * from __ref('a')) select (s.payload).*, a from s", 1, false},
         {"with s as (select * from __ref('a')) select * from s group by all", 1, false},
         // Pipe operators reshape the rows, after the body or inside the CTE.
         {"with s as (select * from __ref('a')) select * from s |> where x = 1", 1, false},

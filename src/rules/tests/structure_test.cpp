@@ -138,12 +138,45 @@ TEST(SelectStar, OnlyInPassthroughImportCtesUnlessAllowed) {
         {"with a as (" + kImport + ") select * from a union all select * from a", {}},
         {"with a as (" + kImport + ") (select * from a) union all (select * from a)",
          {fault("QVRTS201", "1:46"), fault("QVRTS201", "1:74")}},
-        // A star after an expression selects every field of a struct: a star, and its
-        // CTE computes that struct, so it is no passthrough import with an exemption.
+        // A star after an expression is a star like t.*: a passthrough import CTE of
+        // one such star keeps its exemption, and one beside other items is logic.
         {"with a as (select payload[0].* from __ref('x')) select id, f(a).* except (b) from a",
-         {fault("QVRTS201", "1:65"), fault("QVRTS201", "1:30")}},
+         {fault("QVRTS201", "1:65")}},
+        {"with a as (select payload[0].*, id from __ref('x')) select id from a", {fault("QVRTS201", "1:30")}},
         {"select 1", {}},
     });
+}
+
+// A select of one star after an expression (f(x).*, a[0].*, (x).*) is one reading
+// for the import CTE rule, the select star rule's exemption and the passthrough flag
+// that gates the coverage rules: all three take it as a select of t.* is taken.
+TEST(StructStars, OneReadingForImportsStarsAndPassthrough) {
+    const testing::Selection selection{"QVRTS101", "QVRTS201", "QVRTX001", "QVRTX002"};
+    const auto faults_with_one_reference = [&](const std::string& sql) {
+        facts::Model model = testing::model_with_sql("models/a.sql", sql);
+        model.references = {facts::Reference{"ref", "a", std::nullopt}};
+        Lines codes;
+        // Each fault's code, path and position.
+        for (const std::string& line : faults_of(model, selection))
+            codes.push_back(line.substr(0, line.find(' ', line.find(':'))));
+        return codes;
+    };
+    const Lines logic = {"QVRTS101 models/a.sql:1:6", "QVRTS201 models/a.sql:1:24", "QVRTX001 models/a.sql:1:1",
+                         "QVRTX002 models/a.sql:1:1"};
+    const struct {
+        std::string sql;
+        Lines faults;
+    } cases[] = {
+        {"with s as (select * from __ref('a')) select a from s", {}},
+        {"with s as (select f(x).* from __ref('a')) select a from s", {}},
+        {"with s as (select a[0].* from __ref('a')) select a from s", {}},
+        {"with s as (select (x).* from __ref('a')) select a from s", {}},
+        {"with s as (select f(x).* except (y) from __ref('a')) select a from s", {}},
+        // Near misses: the star beside a column, and a filtered import, are logic.
+        {"with s as (select f(x).*, y from __ref('a')) select a from s", logic},
+        {"with s as (select f(x).* from __ref('a') where y) select a from s", logic},
+    };
+    for (const auto& c : cases) EXPECT_EQ(faults_with_one_reference(c.sql), c.faults) << c.sql;
 }
 
 TEST(SelectStar, AllowedModelsKeepOnlyALoneStar) {
