@@ -16,7 +16,6 @@ void* Arena::allocate_slow(std::size_t size, std::size_t align) {
     block->previous = head_;
     block->size = block_size;
     head_ = block;
-    reserved_ += block_size;
     cursor_ = static_cast<char*>(raw) + header;
     end_ = static_cast<char*>(raw) + block_size;
     auto at = (reinterpret_cast<std::uintptr_t>(cursor_) + (align - 1)) & ~(std::uintptr_t(align) - 1);
@@ -34,7 +33,6 @@ void Arena::release() noexcept {
     head_ = nullptr;
     cursor_ = end_ = nullptr;
     next_size_ = kFirstBlock;
-    reserved_ = 0;
 }
 
 }  // namespace vesk::sql

@@ -51,9 +51,6 @@ public:
         return out;
     }
 
-    // Total bytes reserved from the system (for benchmarks and tests).
-    std::size_t reserved_bytes() const noexcept { return reserved_; }
-
 private:
     struct Block {
         Block* previous;
@@ -67,7 +64,6 @@ private:
         cursor_ = std::exchange(other.cursor_, nullptr);
         end_ = std::exchange(other.end_, nullptr);
         next_size_ = std::exchange(other.next_size_, kFirstBlock);
-        reserved_ = std::exchange(other.reserved_, 0);
     }
 
     static constexpr std::size_t kFirstBlock = 16 * 1024;
@@ -77,7 +73,6 @@ private:
     char* cursor_ = nullptr;
     char* end_ = nullptr;
     std::size_t next_size_ = kFirstBlock;
-    std::size_t reserved_ = 0;
 };
 
 }  // namespace vesk::sql

@@ -38,7 +38,6 @@ public:
     // and semicolons.
     NodeList<const Statement*> statements() const noexcept { return statements_; }
     std::string_view source() const noexcept { return source_; }
-    std::size_t arena_bytes() const noexcept { return arena_.reserved_bytes(); }
 
 private:
     friend Result<SyntaxTree> parse(std::string_view sql);

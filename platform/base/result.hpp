@@ -24,9 +24,6 @@ inline Error make_error(std::string message) { return Error{std::move(message)};
 template <typename T, typename E = Error>
 class [[nodiscard]] Result {
 public:
-    using value_type = T;
-    using error_type = E;
-
     Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
     Result(E error) : state_(std::in_place_index<1>, std::move(error)) {}
 
@@ -63,9 +60,6 @@ private:
 template <typename E>
 class [[nodiscard]] Result<void, E> {
 public:
-    using value_type = void;
-    using error_type = E;
-
     Result() = default;
     Result(E error) : error_(std::move(error)) {}
 

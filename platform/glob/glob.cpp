@@ -239,9 +239,4 @@ std::vector<std::size_t> GlobSet::matches(std::string_view path) const {
     return out;
 }
 
-void GlobSet::matches_into(std::string_view path, std::vector<std::size_t>& out) const {
-    out.clear();
-    automaton().run(path, &out);
-}
-
 }  // namespace vesk::glob

@@ -108,7 +108,6 @@ public:
 
     // The numbers of the globs that match the whole path, ascending.
     std::vector<std::size_t> matches(std::string_view path) const;
-    void matches_into(std::string_view path, std::vector<std::size_t>& out) const;
 
 private:
     // The combined automaton, built on first need: a large set answers is_match

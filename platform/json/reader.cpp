@@ -201,14 +201,6 @@ void Reader::stamp() noexcept {
     }
 }
 
-std::size_t Reader::error_line() const noexcept {
-    return position_of_index(std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)), error_index_).line;
-}
-
-std::size_t Reader::error_column() const noexcept {
-    return position_of_index(std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)), error_index_).column;
-}
-
 std::string Reader::error_text() const {
     const std::size_t index = positioned_ ? error_index_ : offset();
     const TextPosition pos =

@@ -66,13 +66,9 @@ public:
 
     // ---- Errors -----------------------------------------------------------------
     bool failed() const noexcept { return failed_; }
-    // The message without its position.
-    const std::string& error_message() const noexcept { return message_; }
     // The full error text: message and " at line {} column {}".
     std::string error_text() const;
     Error take_error();
-    std::size_t error_line() const noexcept;
-    std::size_t error_column() const noexcept;
 
     // Fails with an error raised by record logic; it is positioned when the innermost
     // enclosing object or array unwinds. Returns false.

@@ -123,7 +123,6 @@ public:
     bool is_null() const noexcept { return kind_ == Kind::Null; }
     bool is_bool() const noexcept { return kind_ == Kind::Bool; }
     bool is_number() const noexcept { return kind_ == Kind::UInt || kind_ == Kind::Int || kind_ == Kind::Float; }
-    bool is_integer() const noexcept { return kind_ == Kind::UInt || kind_ == Kind::Int; }
     bool is_string() const noexcept { return kind_ == Kind::String; }
     bool is_array() const noexcept { return kind_ == Kind::Array; }
     bool is_object() const noexcept { return kind_ == Kind::Object; }

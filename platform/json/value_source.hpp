@@ -33,7 +33,6 @@ public:
     ValueSource& operator=(const ValueSource&) = delete;
 
     bool failed() const noexcept { return failed_; }
-    const std::string& error_message() const noexcept { return message_; }
     std::string error_text() const { return message_; }
     Error take_error() { return make_error(std::move(message_)); }
 

@@ -50,9 +50,6 @@ public:
     RecordSource& operator=(const RecordSource&) = delete;
 
     bool failed() const noexcept { return failed_; }
-    // The message alone, and the key path of the failure ("" at the top).
-    const std::string& error_message() const noexcept { return message_; }
-    const std::string& error_path() const noexcept { return failed_path_; }
     // The display form: message, line feed, and the "in `{path}`" line when there is a path.
     std::string error_text() const;
     Error take_error() { return make_error(error_text()); }

@@ -79,58 +79,27 @@ constexpr auto json_record(json::Tag<VeskConfig>) {
         .defaults(&make_default_vesk_config);
 }
 
-// ---- JSON readers --------------------------------------------------------------------
-// Each reads one value at the reader's position (consuming exactly that value) and
-// returns the record or the error text, which ends with " at line {} column {}".
+// ---- JSON reader ---------------------------------------------------------------------
+// A whole text holding one VeskConfig (nothing but white space may follow); the error
+// text ends with " at line {} column {}". A record holding a VeskConfig field reads it
+// with the record machinery through json_record above.
 
-Result<VeskConfig> read_vesk_config_json(json::Reader& reader);
-Result<CacheConfig> read_cache_config_json(json::Reader& reader);
-Result<RuleException> read_rule_exception_json(json::Reader& reader);
-Result<RuleIgnore> read_rule_ignore_json(json::Reader& reader);
-Result<SelectStarAllow> read_select_star_allow_json(json::Reader& reader);
-Result<ThresholdOverride> read_threshold_override_json(json::Reader& reader);
-Result<SqlTestPolicyConfig> read_sql_test_policy_config_json(json::Reader& reader);
-Result<LayoutConfig> read_layout_config_json(json::Reader& reader);
-Result<std::vector<RuleException>> read_rule_exception_list_json(json::Reader& reader);
-Result<std::vector<RuleIgnore>> read_rule_ignore_list_json(json::Reader& reader);
-Result<std::vector<SelectStarAllow>> read_select_star_allow_list_json(json::Reader& reader);
-Result<std::vector<ThresholdOverride>> read_threshold_override_list_json(json::Reader& reader);
-
-// A whole text holding one VeskConfig (nothing but white space may follow).
 Result<VeskConfig> parse_vesk_config_json(std::string_view text);
 
-// ---- TOML readers --------------------------------------------------------------------
-// Each reads one parsed TOML value. The error is the TOML reading error's display
-// form: the message and a line feed, then, for a failure below a key, "in `a.b`"
-// (the keys from the given value down to the failing one) and a line feed.
+// ---- TOML reader ---------------------------------------------------------------------
+// Reads one parsed TOML value, the project file's `vesk` table. The error is the TOML
+// reading error's display form: the message and a line feed, then, for a failure below
+// a key, "in `a.b`" (the keys from the given value down to the failing one) and a line
+// feed.
 
 Result<VeskConfig> read_vesk_config_toml(toml::Node value);
-Result<CacheConfig> read_cache_config_toml(toml::Node value);
-Result<RuleException> read_rule_exception_toml(toml::Node value);
-Result<RuleIgnore> read_rule_ignore_toml(toml::Node value);
-Result<SelectStarAllow> read_select_star_allow_toml(toml::Node value);
-Result<ThresholdOverride> read_threshold_override_toml(toml::Node value);
-Result<SqlTestPolicyConfig> read_sql_test_policy_config_toml(toml::Node value);
-Result<LayoutConfig> read_layout_config_toml(toml::Node value);
-Result<std::vector<RuleException>> read_rule_exception_list_toml(toml::Node value);
-Result<std::vector<RuleIgnore>> read_rule_ignore_list_toml(toml::Node value);
-Result<std::vector<SelectStarAllow>> read_select_star_allow_list_toml(toml::Node value);
-Result<std::vector<ThresholdOverride>> read_threshold_override_list_toml(toml::Node value);
-Result<std::vector<std::string>> read_string_list_toml(toml::Node value);
 
-// ---- Writers -------------------------------------------------------------------------
+// ---- Writer --------------------------------------------------------------------------
 // Compact JSON appended to `out`: keys in declared order, every field written, maps in
-// key order, free-form values in stored order. They cannot fail. The bytes of
+// key order, free-form values in stored order. It cannot fail. The bytes of
 // write_vesk_config are part of the ruleset fingerprint and so of every cache identity.
 
 void write_vesk_config(const VeskConfig& config, std::string& out);
-void write_cache_config(const CacheConfig& value, std::string& out);
-void write_rule_exception(const RuleException& value, std::string& out);
-void write_rule_ignore(const RuleIgnore& value, std::string& out);
-void write_select_star_allow(const SelectStarAllow& value, std::string& out);
-void write_threshold_override(const ThresholdOverride& value, std::string& out);
-void write_sql_test_policy_config(const SqlTestPolicyConfig& value, std::string& out);
-void write_layout_config(const LayoutConfig& value, std::string& out);
 
 // The written text of a whole configuration.
 std::string vesk_config_to_json(const VeskConfig& config);

@@ -23,10 +23,6 @@
 
 namespace vesk::engine {
 
-// A fault as a finding: no symbol, its remediation present, line and column narrowed
-// to 32 bits ("vesk fault line exceeds u32", then "vesk fault column exceeds u32").
-Result<policy::Finding> fault_to_finding(facts::Fault&& fault);
-
 struct SuppressionIndexes {
     policy::ExactSuppressionIndex exact;
     policy::RuleIgnoreIndex ignores;
@@ -53,10 +49,6 @@ policy::PolicyResult<SuppressionOutcome> apply_suppressions(std::vector<policy::
                                                             std::span<const policy::ExactSuppression> suppressions,
                                                             std::span<const config::RuleIgnore> ignores,
                                                             const policy::RuleNamespaces& namespaces);
-
-// Keeps, in order, the findings no rule ignore covers; counts the others.
-void drop_ignored_findings(std::vector<policy::Finding>& findings, const policy::RuleIgnoreIndex& index,
-                           std::uint64_t& removed);
 
 // "stale vesk exception suppresses no fault: {code} at {path}" for a stale exception,
 // "invalid vesk lifecycle: {text}" for every other library error.

@@ -120,10 +120,6 @@ public:
         at_ = json::write_escaped_at(at_, text);
         *at_++ = '"';
     }
-    void optional_string(const std::optional<std::string>& text) {
-        if (text) string(*text);
-        else append("null");
-    }
     void number(std::uint64_t n) {
         room(20);
         at_ = json::write_u64_at(at_, n);
@@ -685,10 +681,6 @@ char* write_envelope_at(char* to, std::string_view cache_key, const std::vector<
 
 }  // namespace
 
-void write_cache_envelope_text(std::string& out, std::string_view cache_key, const std::vector<facts::Fault>& faults) {
-    out.resize(envelope_room(cache_key, faults));
-    out.resize(static_cast<std::size_t>(write_envelope_at(out.data(), cache_key, faults) - out.data()));
-}
 
 std::string_view CacheFolder::envelope_text(std::string_view cache_key, const std::vector<facts::Fault>& faults) const {
     const std::size_t room = envelope_room(cache_key, faults);

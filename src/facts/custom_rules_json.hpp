@@ -45,13 +45,6 @@ constexpr auto json_record(json::Tag<CustomHostSpec>) {
                            field("payload", &R::payload, json::required));
 }
 
-// Readers at the JSON reader's position (errors carry the position).
-Result<CustomRule> read_custom_rule_json(json::Reader& reader);
-Result<CustomHostSpec> read_custom_host_spec_json(json::Reader& reader);
-
-// null gives none; anything else is read as a CustomHostSpec.
-Result<std::optional<CustomHostSpec>> read_optional_custom_host_spec_json(json::Reader& reader);
-
 }  // namespace vesk::facts
 
 // Compiled once, in src/facts/custom_rules.cpp.

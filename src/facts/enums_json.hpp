@@ -49,24 +49,4 @@ constexpr auto json_enum(json::Tag<ScopeInaccessibleReason>) {
                                                       "unrelated_scope", "private_owner", "unsupported_resource_kind");
 }
 
-// Readers at the JSON reader's position; the error text ends with the position.
-Result<SqlTestMode> read_sql_test_mode_json(json::Reader& reader);
-Result<TestedResourceKind> read_tested_resource_kind_json(json::Reader& reader);
-Result<ScopeDiagnosticSeverity> read_scope_diagnostic_severity_json(json::Reader& reader);
-Result<ScopeDiagnosticCode> read_scope_diagnostic_code_json(json::Reader& reader);
-Result<ScopeResourceKind> read_scope_resource_kind_json(json::Reader& reader);
-Result<ScopeDeclarationKind> read_scope_declaration_kind_json(json::Reader& reader);
-Result<ScopeDeclarationScope> read_scope_declaration_scope_json(json::Reader& reader);
-Result<ScopeUsageKind> read_scope_usage_kind_json(json::Reader& reader);
-Result<ScopeGrantKind> read_scope_grant_kind_json(json::Reader& reader);
-Result<ScopeVisibilityReason> read_scope_visibility_reason_json(json::Reader& reader);
-Result<ScopeInaccessibleReason> read_scope_inaccessible_reason_json(json::Reader& reader);
-
-// The optional ScopeResourceKind fields: null gives none, anything else is a kind.
-Result<std::optional<ScopeResourceKind>> read_optional_scope_resource_kind_json(json::Reader& reader);
-
-// The written forms: the variant name as a JSON string.
-void write_sql_test_mode(std::string& out, SqlTestMode mode);
-void write_tested_resource_kind(std::string& out, TestedResourceKind kind);
-
 }  // namespace vesk::facts

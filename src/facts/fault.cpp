@@ -4,10 +4,6 @@
 
 namespace vesk::facts {
 
-Result<Fault> read_fault_json(json::Reader& reader) { return json::read_json<Fault>(reader); }
-
-Result<Fault> read_fault_value(const json::Value& value) { return json::from_value<Fault>(value); }
-
 Result<std::vector<Fault>> read_fault_list_value(json::Value payload) {
     if (!payload.is_array()) return make_error(json::invalid_type(json::describe_value(payload), json::expect::sequence));
     json::Array& elements = payload.as_array();
@@ -21,11 +17,5 @@ Result<std::vector<Fault>> read_fault_list_value(json::Value payload) {
     }
     return faults;
 }
-
-Result<std::size_t> match_fault_field(std::string_view key) { return json::match_field<Fault>(key); }
-
-void write_fault(const Fault& fault, std::string& out) { json::write(out, fault); }
-
-json::Value fault_to_value(const Fault& fault) { return json::to_value(fault); }
 
 }  // namespace vesk::facts

@@ -3,8 +3,8 @@
 //
 // Every key is required on every reading path; the readers check types only. Faults
 // are read three ways:
-//   - from text with positions: a cache file's `value` list (read_fault_json, and the
-//     cache envelope reader of cache_records.hpp);
+//   - from text with positions: a cache file's `value` list (the cache envelope
+//     reader of cache_records.hpp);
 //   - from the custom host's payload, a JSON value already parsed (read_fault_list_value):
 //     errors carry no position; an object cannot repeat a key (the parse kept the last
 //     value); an array form longer than six elements has its six fields read and then

@@ -72,30 +72,12 @@ constexpr auto json_record(json::Tag<Model>) {
                            field("targeting_test_count", &R::targeting_test_count, json::defaulted));
 }
 
-// ---- Readers at the JSON reader's position (errors carry the position) --------------
-
-Result<Model> read_model_json(json::Reader& reader);
-Result<Reference> read_reference_json(json::Reader& reader);
-Result<Column> read_column_json(json::Reader& reader);
-Result<Declaration> read_declaration_json(json::Reader& reader);
-Result<DeclarationMember> read_declaration_member_json(json::Reader& reader);
-
-// ---- Writers (compact JSON appended to `out`; they cannot fail) ---------------------
-
-void write_declaration(const Declaration& declaration, std::string& out);
-void write_declaration_member(const DeclarationMember& member, std::string& out);
-
-// A list of declarations as one JSON array ("[]" when empty).
+// A list of declarations as one compact JSON array appended to `out` ("[]" when
+// empty); it cannot fail.
 void write_declaration_list(const std::vector<Declaration>& declarations, std::string& out);
 
-// ---- JSON values (objects with every key in declared order) -------------------------
-
-json::Value reference_to_value(const Reference& reference);
-json::Value column_to_value(const Column& column);
-json::Value declaration_member_to_value(const DeclarationMember& member);
-json::Value declaration_to_value(const Declaration& declaration);
-
-// The model's facts as its cache identity carries them.
+// The model's facts as its cache identity carries them: an object with every key in
+// declared order.
 json::Value model_to_value(const Model& model);
 
 }  // namespace vesk::facts

@@ -17,11 +17,4 @@ Result<ResolveRulesRequest> parse_resolve_rules_request(std::string_view text) {
     return json::parse<ResolveRulesRequest>(text);
 }
 
-Result<EvaluateRequest> read_evaluate_request_json(json::Reader& reader) {
-    return json::read_json<EvaluateRequest>(reader);
-}
-Result<ResolveRulesRequest> read_resolve_rules_request_json(json::Reader& reader) {
-    return json::read_json<ResolveRulesRequest>(reader);
-}
-
 }  // namespace vesk::facts

@@ -56,8 +56,4 @@ Result<EvaluateRequest> parse_evaluate_request(std::string_view text);
 // Reads a whole rule-resolution request text, the same way.
 Result<ResolveRulesRequest> parse_resolve_rules_request(std::string_view text);
 
-// The same records read at a JSON reader's position, inside a larger read.
-Result<EvaluateRequest> read_evaluate_request_json(json::Reader& reader);
-Result<ResolveRulesRequest> read_resolve_rules_request_json(json::Reader& reader);
-
 }  // namespace vesk::facts

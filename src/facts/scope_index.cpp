@@ -8,13 +8,6 @@ std::string check_scope_schema_version(const std::uint32_t& version) {
            std::to_string(kScopeSchemaVersion);
 }
 
-Result<ScopeIndexFacts> read_scope_index_facts_json(json::Reader& reader) {
-    return json::read_json<ScopeIndexFacts>(reader);
-}
-Result<ScopeDeclaration> read_scope_declaration_json(json::Reader& reader) {
-    return json::read_json<ScopeDeclaration>(reader);
-}
-
 }  // namespace vesk::facts
 
 VESK_JSON_INSTANTIATE_RECORD(vesk::facts::ScopeIndexFacts);

@@ -181,11 +181,6 @@ constexpr auto json_record(json::Tag<ScopeIndexFacts>) {
                            field("completeness", &R::completeness, json::required));
 }
 
-// ---- Readers at the JSON reader's position (errors carry the position) --------------
-
-Result<ScopeIndexFacts> read_scope_index_facts_json(json::Reader& reader);
-Result<ScopeDeclaration> read_scope_declaration_json(json::Reader& reader);
-
 }  // namespace vesk::facts
 
 // Compiled once, in src/facts/scope_index.cpp.

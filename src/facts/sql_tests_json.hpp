@@ -78,24 +78,8 @@ constexpr auto json_record(json::Tag<SqlScenarioFact>) {
                            field("target_model_names", &R::target_model_names, json::required));
 }
 
-// ---- Readers at the JSON reader's position (errors carry the position) --------------
-
-Result<SqlTestFact> read_sql_test_fact_json(json::Reader& reader);
-Result<SqlScenarioFact> read_sql_scenario_fact_json(json::Reader& reader);
-Result<TestedResource> read_tested_resource_json(json::Reader& reader);
-Result<SqlTestParameterFact> read_sql_test_parameter_fact_json(json::Reader& reader);
-Result<SqlTestParameterValueFact> read_sql_test_parameter_value_fact_json(json::Reader& reader);
-
-// ---- Writers (compact JSON appended to `out`; they cannot fail) ---------------------
-
-void write_sql_test_fact(const SqlTestFact& fact, std::string& out);
-void write_sql_scenario_fact(const SqlScenarioFact& fact, std::string& out);
-void write_tested_resource(const TestedResource& resource, std::string& out);
-void write_sql_test_parameter_fact(const SqlTestParameterFact& parameter, std::string& out);
-void write_sql_test_parameter_value_fact(const SqlTestParameterValueFact& parameter, std::string& out);
-
-// Whole lists as one JSON array each ("[]" when empty), as the project fingerprint
-// takes them.
+// Whole lists as one compact JSON array each appended to `out` ("[]" when empty), as
+// the project fingerprint takes them; they cannot fail.
 void write_sql_test_fact_list(const std::vector<SqlTestFact>& facts, std::string& out);
 void write_sql_scenario_fact_list(const std::vector<SqlScenarioFact>& facts, std::string& out);
 

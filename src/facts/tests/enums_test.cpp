@@ -86,38 +86,38 @@ TEST(FactEnums, ObjectFormCountsOneNestingLevel) {
         ASSERT_TRUE(deep.begin_array(json::expect::sequence));
         ASSERT_TRUE(deep.next_element(more));
     }
-    EXPECT_TRUE(read_sql_test_mode_json(deep).ok());
+    EXPECT_TRUE(json::read_json<SqlTestMode>(deep).ok());
     std::string too_deep = std::string(127, '[') + R"({"model":null})" + std::string(127, ']');
     json::Reader r(too_deep);
     for (int i = 0; i < 127; ++i) {
         ASSERT_TRUE(r.begin_array(json::expect::sequence));
         ASSERT_TRUE(r.next_element(more));
     }
-    auto e = read_sql_test_mode_json(r);
+    auto e = json::read_json<SqlTestMode>(r);
     ASSERT_FALSE(e.ok());
     EXPECT_EQ(e.error(), "recursion limit exceeded at line 1 column 128");
 }
 
 TEST(FactEnums, OptionalKindTakesNullAsNone) {
     json::Reader a("null");
-    auto none = read_optional_scope_resource_kind_json(a);
+    auto none = json::read_json<std::optional<ScopeResourceKind>>(a);
     ASSERT_TRUE(none.ok());
     EXPECT_FALSE(none->has_value());
     json::Reader b(R"("function")");
-    auto some = read_optional_scope_resource_kind_json(b);
+    auto some = json::read_json<std::optional<ScopeResourceKind>>(b);
     ASSERT_TRUE(some.ok());
     EXPECT_EQ(**some, ScopeResourceKind::Function);
     json::Reader c("nulx");
-    EXPECT_EQ(read_optional_scope_resource_kind_json(c).error(), "expected ident at line 1 column 4");
+    EXPECT_EQ(json::read_json<std::optional<ScopeResourceKind>>(c).error(), "expected ident at line 1 column 4");
     json::Reader d("5");
-    EXPECT_EQ(read_optional_scope_resource_kind_json(d).error(), "expected value at line 1 column 1");
+    EXPECT_EQ(json::read_json<std::optional<ScopeResourceKind>>(d).error(), "expected value at line 1 column 1");
 }
 
 TEST(FactEnums, WrittenAsTheirNames) {
     std::string out;
-    write_sql_test_mode(out, SqlTestMode::TableFn);
+    json::write(out, SqlTestMode::TableFn);
     out += ',';
-    write_tested_resource_kind(out, TestedResourceKind::Macro);
+    json::write(out, TestedResourceKind::Macro);
     EXPECT_EQ(out, R"("table_fn","macro")");
     EXPECT_EQ(json::variant_name(ScopeUsageKind::DeclarationDependency), "declaration_dependency");
     EXPECT_EQ(json::match_variant<ScopeDeclarationScope>("private").value(), ScopeDeclarationScope::Private);

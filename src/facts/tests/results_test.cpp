@@ -14,6 +14,14 @@ RuleMetadata entry() {
                         "List the columns explicitly.", std::nullopt, "impl-1", true, false, false};
 }
 
+// The result's text as the engine writes it: into room made for it beforehand.
+std::string evaluation_result_json(const EvaluationResult& result) {
+    std::string out;
+    out.reserve(evaluation_result_room(result));
+    write_evaluation_result(result, out);
+    return out;
+}
+
 TEST(ResultWriters, EmptyResult) {
     EvaluationResult r;
     r.ruleset_fingerprint = kDigest;
@@ -82,7 +90,7 @@ TEST(CatalogueWriters, EntryWithAndWithoutGuidance) {
                    "\"enabled_by_default\":true,\"project_wide\":true,\"custom\":true}");
 
     out.clear();
-    write_rule_guidance(RuleGuidance{"a", "b", "c"}, out);
+    json::write(out, RuleGuidance{"a", "b", "c"});
     EXPECT_EQ(out, R"({"good_example":"a","anti_tautology":"b","mutation_check":"c"})");
 }
 
@@ -100,10 +108,10 @@ TEST(CatalogueWriters, Catalogue) {
     EXPECT_EQ(rule_catalogue_json(c), R"({"version":1,"rules":[)" + one + "," + two + "]}");
     EXPECT_NE(two.find("\"caf\xc3\xa9\\u0001\""), std::string::npos);
     std::string list;
-    write_rule_metadata_list(c.rules, list);
+    json::write(list, c.rules);
     EXPECT_EQ(list, "[" + one + "," + two + "]");
     list.clear();
-    write_rule_metadata_list({}, list);
+    json::write(list, std::vector<RuleMetadata>{});
     EXPECT_EQ(list, "[]");
 }
 
