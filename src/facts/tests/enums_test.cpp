@@ -119,10 +119,10 @@ TEST(FactEnums, WrittenAsTheirNames) {
     out += ',';
     json::write(out, TestedResourceKind::Macro);
     EXPECT_EQ(out, R"("table_fn","macro")");
-    EXPECT_EQ(json::variant_name(ScopeUsageKind::DeclarationDependency), "declaration_dependency");
-    EXPECT_EQ(json::match_variant<ScopeDeclarationScope>("private").value(), ScopeDeclarationScope::Private);
-    EXPECT_EQ(json::match_variant<ScopeDeclarationScope>("public").error(),
-              "unknown variant `public`, expected one of `global`, `inherited`, `local`, `private`");
+    EXPECT_EQ(json::to_json(ScopeUsageKind::DeclarationDependency), R"("declaration_dependency")");
+    EXPECT_EQ(json::parse<ScopeDeclarationScope>(R"("private")").value(), ScopeDeclarationScope::Private);
+    EXPECT_EQ(json::parse<ScopeDeclarationScope>(R"("public")").error(),
+              "unknown variant `public`, expected one of `global`, `inherited`, `local`, `private` at line 1 column 8");
 }
 
 }  // namespace
