@@ -64,5 +64,13 @@ std::vector<Finding> sorted_findings(std::vector<Finding>&& findings) {
     return out;
 }
 
+FindingCounts count_findings(std::span<const Finding> findings, std::uint64_t carried_first,
+                             std::uint64_t carried_second) noexcept {
+    FindingCounts counts;
+    for (const Finding& f : findings) ++(f.flagged ? counts.flagged_count : counts.unflagged_count);
+    counts.carried_first = carried_first;
+    counts.carried_second = carried_second;
+    return counts;
+}
 
 }  // namespace vesk::policy

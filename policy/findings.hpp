@@ -35,4 +35,17 @@ std::vector<Finding> sorted_findings(std::span<const Finding> findings);
 // The same, sorting the given list in place of a copy.
 std::vector<Finding> sorted_findings(std::vector<Finding>&& findings);
 
+struct FindingCounts {
+    std::uint64_t unflagged_count = 0;
+    std::uint64_t flagged_count = 0;
+    // Handed to count_findings and returned unchanged (callers pass zeros).
+    std::uint64_t carried_first = 0;
+    std::uint64_t carried_second = 0;
+
+    friend bool operator==(const FindingCounts&, const FindingCounts&) = default;
+};
+
+FindingCounts count_findings(std::span<const Finding> findings, std::uint64_t carried_first = 0,
+                             std::uint64_t carried_second = 0) noexcept;
+
 }  // namespace vesk::policy

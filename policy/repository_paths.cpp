@@ -29,6 +29,10 @@ bool is_repository_path(std::string_view text) noexcept {
     }
 }
 
+PolicyStatus validate_repository_path(std::string_view text) {
+    if (is_repository_path(text)) return {};
+    return PolicyError(error::InvalidRepositoryPath{std::string(text)});
+}
 
 std::string path_pattern_glob_text(std::string_view pattern) {
     if (pattern.find('/') != std::string_view::npos || pattern == "**") return std::string(pattern);

@@ -18,6 +18,9 @@ namespace vesk::policy {
 // trimmed or normalised.
 bool is_repository_path(std::string_view text) noexcept;
 
+// Nothing, or InvalidRepositoryPath carrying a copy of the text.
+PolicyStatus validate_repository_path(std::string_view text);
+
 // A compiled path pattern and a compiled list of them.
 using PathPattern = glob::Glob;
 using PathPatternSet = glob::GlobSet;

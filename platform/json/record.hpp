@@ -892,6 +892,22 @@ Result<std::size_t> match_field(std::string_view key) {
     return static_cast<std::size_t>(i);
 }
 
+// The variant name of an enumeration value.
+template <JsonEnum E>
+std::string_view variant_name(E v) {
+    return Codec<E>::name(v);
+}
+
+// The variant matcher of an enumeration: the variant, or "unknown variant `{}`,
+// expected {}".
+template <JsonEnum E>
+Result<E> match_variant(std::string_view name) {
+    const auto& names = enum_table<E>.names;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return static_cast<E>(i);
+    return make_error(unknown_variant(name, std::span<const std::string_view>(names)));
+}
+
 }  // namespace vesk::json
 
 // ---- Compiled once ---------------------------------------------------------------------

@@ -123,6 +123,18 @@ char* write_string_at(char* to, std::string_view text) noexcept {
 
 char* write_u64_at(char* to, std::uint64_t v) noexcept { return std::to_chars(to, to + 20, v).ptr; }
 
+std::size_t written_string_size(std::string_view text) noexcept {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    std::size_t size = text.size() + 2;
+    while (p < end) {
+        p = detail::find_escape_needed(p, end);
+        if (p == end) break;
+        size += kEscapes.length[static_cast<unsigned char>(*p)] - 1u;
+        ++p;
+    }
+    return size;
+}
 
 std::size_t written_u64_size(std::uint64_t v) noexcept {
     std::size_t digits = 1;

@@ -24,6 +24,9 @@
 namespace vesk::json {
 
 void write_string(std::string& out, std::string_view text);
+// The number of bytes write_string appends for `text` (its quotes included), so that a
+// caller can reserve a whole document's room before writing it.
+std::size_t written_string_size(std::string_view text) noexcept;
 // The number of bytes write_u64 appends for `v`.
 std::size_t written_u64_size(std::uint64_t v) noexcept;
 

@@ -124,5 +124,12 @@ TEST(FindingOrderTest, SameAsAStableSortOfTheFullOrder) {
     }
 }
 
+TEST(FindingCountsTest, CountsFlaggedApartAndCarriesValues) {
+    std::vector<Finding> findings = {at("a"), at("b"), at("c")};
+    findings[1].flagged = true;
+    EXPECT_EQ(count_findings(findings), (FindingCounts{2, 1, 0, 0}));
+    EXPECT_EQ(count_findings({}, 7, 9), (FindingCounts{0, 0, 7, 9}));
+}
+
 }  // namespace
 }  // namespace vesk::policy

@@ -78,6 +78,14 @@ TEST(RepositoryPathTest, ByteLevelTests) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.text));
         EXPECT_EQ(is_repository_path(c.text), c.ok);
+        const auto r = validate_repository_path(c.text);
+        ASSERT_EQ(r.ok(), c.ok);
+        if (!c.ok) {
+            const PolicyError& e = r.error();
+            ASSERT_NE(e.get_if<error::InvalidRepositoryPath>(), nullptr);
+            EXPECT_EQ(e.get_if<error::InvalidRepositoryPath>()->path, c.text);
+            EXPECT_EQ(e.message(), "path must be repository-relative POSIX text: " + c.text);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 //     json_record(json::Tag<VeskConfig>)          its field table: a record may hold a
 //                                                 `VeskConfig` field and read it with
 //                                                 the record machinery
+//     read_vesk_config_json(json::Reader&)        one configuration inside a request
 //     parse_vesk_config_json(text)                a whole text
 //     read_vesk_config_toml(toml::Node)           the project file's `vesk` table
 //     write_vesk_config(config, out)              the written text (fingerprint input)

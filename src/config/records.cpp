@@ -16,11 +16,20 @@ Result<T> read_toml(toml::Node value) {
 
 }  // namespace
 
+Result<VeskConfig> read_vesk_config_json(json::Reader& reader) { return json::read_json<VeskConfig>(reader); }
+
 Result<VeskConfig> parse_vesk_config_json(std::string_view text) { return json::parse<VeskConfig>(text); }
 
 Result<VeskConfig> read_vesk_config_toml(toml::Node value) { return read_toml<VeskConfig>(value); }
 
 void write_vesk_config(const VeskConfig& config, std::string& out) { json::write(out, config); }
+void write_cache_config(const CacheConfig& value, std::string& out) { json::write(out, value); }
+void write_rule_exception(const RuleException& value, std::string& out) { json::write(out, value); }
+void write_rule_ignore(const RuleIgnore& value, std::string& out) { json::write(out, value); }
+void write_select_star_allow(const SelectStarAllow& value, std::string& out) { json::write(out, value); }
+void write_threshold_override(const ThresholdOverride& value, std::string& out) { json::write(out, value); }
+void write_sql_test_policy_config(const SqlTestPolicyConfig& value, std::string& out) { json::write(out, value); }
+void write_layout_config(const LayoutConfig& value, std::string& out) { json::write(out, value); }
 
 std::string vesk_config_to_json(const VeskConfig& config) {
     std::string out;

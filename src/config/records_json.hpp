@@ -79,11 +79,13 @@ constexpr auto json_record(json::Tag<VeskConfig>) {
         .defaults(&make_default_vesk_config);
 }
 
-// ---- JSON reader ---------------------------------------------------------------------
-// A whole text holding one VeskConfig (nothing but white space may follow); the error
-// text ends with " at line {} column {}". A record holding a VeskConfig field reads it
-// with the record machinery through json_record above.
+// ---- JSON readers --------------------------------------------------------------------
+// Each returns the record or the error text, which ends with " at line {} column {}".
 
+// One configuration at the reader's position, consuming exactly that value.
+Result<VeskConfig> read_vesk_config_json(json::Reader& reader);
+
+// A whole text holding one VeskConfig (nothing but white space may follow).
 Result<VeskConfig> parse_vesk_config_json(std::string_view text);
 
 // ---- TOML reader ---------------------------------------------------------------------
@@ -94,12 +96,19 @@ Result<VeskConfig> parse_vesk_config_json(std::string_view text);
 
 Result<VeskConfig> read_vesk_config_toml(toml::Node value);
 
-// ---- Writer --------------------------------------------------------------------------
+// ---- Writers -------------------------------------------------------------------------
 // Compact JSON appended to `out`: keys in declared order, every field written, maps in
-// key order, free-form values in stored order. It cannot fail. The bytes of
+// key order, free-form values in stored order. They cannot fail. The bytes of
 // write_vesk_config are part of the ruleset fingerprint and so of every cache identity.
 
 void write_vesk_config(const VeskConfig& config, std::string& out);
+void write_cache_config(const CacheConfig& value, std::string& out);
+void write_rule_exception(const RuleException& value, std::string& out);
+void write_rule_ignore(const RuleIgnore& value, std::string& out);
+void write_select_star_allow(const SelectStarAllow& value, std::string& out);
+void write_threshold_override(const ThresholdOverride& value, std::string& out);
+void write_sql_test_policy_config(const SqlTestPolicyConfig& value, std::string& out);
+void write_layout_config(const LayoutConfig& value, std::string& out);
 
 // The written text of a whole configuration.
 std::string vesk_config_to_json(const VeskConfig& config);

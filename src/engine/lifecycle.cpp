@@ -26,6 +26,20 @@ policy::PolicyError expected_exact_code(std::string_view text) {
 
 }  // namespace
 
+Result<policy::Finding> fault_to_finding(facts::Fault&& fault) {
+    // The line is tested first, so a fault with both out of range reports the line.
+    if (fault.line > kU32Max) return make_error("vesk fault line exceeds u32");
+    if (fault.column > kU32Max) return make_error("vesk fault column exceeds u32");
+    policy::Finding finding;
+    finding.code = std::move(fault.code);
+    finding.path = std::move(fault.path);
+    finding.message = std::move(fault.message);
+    finding.remediation = std::move(fault.remediation);
+    finding.line = static_cast<std::uint32_t>(fault.line);
+    finding.column = static_cast<std::uint32_t>(fault.column);
+    finding.flagged = false;
+    return finding;
+}
 
 namespace {
 

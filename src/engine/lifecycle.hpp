@@ -23,6 +23,10 @@
 
 namespace vesk::engine {
 
+// A fault as a finding: no symbol, its remediation present, line and column narrowed
+// to 32 bits ("vesk fault line exceeds u32", then "vesk fault column exceeds u32").
+Result<policy::Finding> fault_to_finding(facts::Fault&& fault);
+
 struct SuppressionIndexes {
     policy::ExactSuppressionIndex exact;
     policy::RuleIgnoreIndex ignores;

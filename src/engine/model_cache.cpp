@@ -681,6 +681,10 @@ char* write_envelope_at(char* to, std::string_view cache_key, const std::vector<
 
 }  // namespace
 
+void write_cache_envelope_text(std::string& out, std::string_view cache_key, const std::vector<facts::Fault>& faults) {
+    out.resize(envelope_room(cache_key, faults));
+    out.resize(static_cast<std::size_t>(write_envelope_at(out.data(), cache_key, faults) - out.data()));
+}
 
 std::string_view CacheFolder::envelope_text(std::string_view cache_key, const std::vector<facts::Fault>& faults) const {
     const std::size_t room = envelope_room(cache_key, faults);

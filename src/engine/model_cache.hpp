@@ -93,6 +93,11 @@ private:
     mutable std::uint32_t pid_ = 0;  // the process's id, once a write has asked for it
 };
 
+// The text of a cache file: the canonical JSON of the envelope of schema 1 under the
+// key, holding the faults (what facts::cache_envelope_text gives, written straight
+// from the faults into `out`, which it replaces).
+void write_cache_envelope_text(std::string& out, std::string_view cache_key, const std::vector<facts::Fault>& faults);
+
 // The cached faults, or none on a miss (missing, foreign or corrupt files are misses).
 Result<std::optional<std::vector<facts::Fault>>> read_model_cache(const std::filesystem::path& cache_folder,
                                                                   std::string_view relative_path,

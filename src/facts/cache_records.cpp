@@ -1,10 +1,12 @@
 #include "src/facts/cache_records_json.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <optional>
 
 #include "platform/json/detail/scan.hpp"
+#include "policy/canonical_json.hpp"
 
 namespace vesk::facts {
 
@@ -18,6 +20,21 @@ namespace {
 class WrittenEnvelopeReader {
 public:
     explicit WrittenEnvelopeReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+    std::optional<CacheEnvelope> read() {
+        CacheEnvelope envelope;
+        std::uint64_t schema = 0;
+        Text identity;
+        if (!literal(R"({"identity":)") || !text(identity) || !literal(R"(,"schema":)") || !number(schema, 9) ||
+            !literal(R"(,"value":[)"))
+            return std::nullopt;
+        decode(identity, envelope.identity);
+        envelope.schema = static_cast<std::uint32_t>(schema);
+        // A written fault takes well over 96 bytes.
+        envelope.value.reserve(std::min(static_cast<std::size_t>(end_ - p_) / 96, kFaultReserveLimit));
+        if (!faults(envelope.value)) return std::nullopt;
+        return envelope;
+    }
 
     // Whether the text is an envelope of this schema stored under `identity`, its faults
     // then appended to `out`; none when it is not in the written form. `out` keeps only
@@ -168,6 +185,11 @@ json::Value BorrowedModelCodec::to_value(const Model* model) {
     return model == nullptr ? json::Value() : model_to_value(*model);
 }
 
+Result<CacheEnvelope> parse_cache_envelope(std::string_view bytes) {
+    if (std::optional<CacheEnvelope> written = WrittenEnvelopeReader(bytes).read()) return std::move(*written);
+    return json::parse<CacheEnvelope>(bytes);
+}
+
 bool append_envelope_faults(std::string_view bytes, std::string_view identity, std::vector<Fault>& faults) {
     if (const std::optional<bool> written = WrittenEnvelopeReader(bytes).read_into(identity, faults)) return *written;
     Result<CacheEnvelope> envelope = json::parse<CacheEnvelope>(bytes);
@@ -178,5 +200,15 @@ bool append_envelope_faults(std::string_view bytes, std::string_view identity, s
                       std::make_move_iterator(envelope->value.end()));
     return true;
 }
+
+json::Value cache_envelope_to_value(const CacheEnvelope& envelope) { return json::to_value(envelope); }
+
+policy::PolicyResult<std::string> cache_envelope_text(const CacheEnvelope& envelope) {
+    return policy::canonical_json(cache_envelope_to_value(envelope));
+}
+
+json::Value analysis_batch_to_value(const AnalysisBatchRequest& batch) { return json::to_value(batch); }
+json::Value runtime_identity_to_value(const RuntimeIdentity& identity) { return json::to_value(identity); }
+json::Value analysis_input_to_value(const AnalysisInput& input) { return json::to_value(input); }
 
 }  // namespace vesk::facts

@@ -10,6 +10,7 @@
 #include "platform/json/reader.hpp"
 #include "platform/json/record.hpp"
 #include "platform/json/value.hpp"
+#include "policy/errors.hpp"
 #include "src/facts/cache_records.hpp"
 #include "src/facts/fault_json.hpp"
 #include "src/facts/model_json.hpp"
@@ -63,11 +64,26 @@ constexpr auto json_record(json::Tag<AnalysisBatchRequest>) {
 
 // ---- Cache envelope ----------------------------------------------------------------
 
+// Reads exactly one envelope from a cache file's bytes (only white space may follow).
+Result<CacheEnvelope> parse_cache_envelope(std::string_view bytes);
+
 // Whether a cache file's bytes are an envelope of this schema stored under `identity`
-// (read as json::parse<CacheEnvelope> reads exactly one envelope, only white space
-// after it); if so its faults are appended to `faults`,
+// (read as parse_cache_envelope reads them); if so its faults are appended to `faults`,
 // which otherwise keeps what it held. A cache hit's faults go straight into the list
 // the evaluation gathers, without a list of their own.
 bool append_envelope_faults(std::string_view bytes, std::string_view identity, std::vector<Fault>& faults);
+
+// {schema, identity, value: [fault_to_value...]} in declared order.
+json::Value cache_envelope_to_value(const CacheEnvelope& envelope);
+
+// The cache file's text: the canonical JSON of the envelope's value (one line, no line
+// end). The Serialization error is kept for the interface; no envelope produces it.
+policy::PolicyResult<std::string> cache_envelope_text(const CacheEnvelope& envelope);
+
+// ---- Identity document ---------------------------------------------------------------
+
+json::Value analysis_batch_to_value(const AnalysisBatchRequest& batch);
+json::Value runtime_identity_to_value(const RuntimeIdentity& identity);
+json::Value analysis_input_to_value(const AnalysisInput& input);
 
 }  // namespace vesk::facts

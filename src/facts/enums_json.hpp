@@ -49,4 +49,14 @@ constexpr auto json_enum(json::Tag<ScopeInaccessibleReason>) {
                                                       "unrelated_scope", "private_owner", "unsupported_resource_kind");
 }
 
+// Readers at the JSON reader's position; the error text ends with the position.
+Result<SqlTestMode> read_sql_test_mode_json(json::Reader& reader);
+
+// The optional ScopeResourceKind fields: null gives none, anything else is a kind.
+Result<std::optional<ScopeResourceKind>> read_optional_scope_resource_kind_json(json::Reader& reader);
+
+// The written forms: the variant name as a JSON string.
+void write_sql_test_mode(std::string& out, SqlTestMode mode);
+void write_tested_resource_kind(std::string& out, TestedResourceKind kind);
+
 }  // namespace vesk::facts

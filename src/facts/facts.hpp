@@ -15,22 +15,23 @@
 //     EvaluateRequest, ResolveRulesRequest    their fields; `config` is a VeskConfig
 //   Facts inside the request
 //     Model, Reference, Column, Declaration, DeclarationMember (model.hpp)
-//       write_declaration_list                       project fingerprint input
+//       write_declaration / write_declaration_list   project fingerprint input
 //       model_to_value                               a model's facts in its cache key
 //     SqlTestFact, SqlScenarioFact and parts (sql_tests.hpp)
-//       write_sql_test_fact_list, write_sql_scenario_fact_list   project fingerprint input
+//       write_sql_test_fact(_list), write_sql_scenario_fact(_list)   project fingerprint input
 //     ScopeIndexFacts and the scope records (scope_index.hpp)
 //     CustomRule, CustomHostSpec (custom_rules.hpp)
 //     the fact enumerations (enums.hpp)
 //   Faults (fault.hpp)
 //     Fault; read_fault_list_value(payload)   the custom host's faults, no positions
+//     write_fault, fault_to_value             result text, cache envelope value
 //   Answers (results.hpp)
-//     EvaluationResult -> evaluation_result_room, write_evaluation_result
+//     EvaluationResult -> evaluation_result_json
 //     RuleCatalogue    -> rule_catalogue_json
-//     RuleMetadata     -> write_rule_metadata (ruleset fingerprint)
+//     RuleMetadata     -> write_rule_metadata / write_rule_metadata_list (ruleset fingerprint)
 //   Cache (cache_records.hpp)
-//     append_envelope_faults(bytes, identity, faults)   a cache file's content
-//     AnalysisBatchRequest, RuntimeIdentity, AnalysisInput   the cache key's document
+//     parse_cache_envelope(bytes), cache_envelope_text(envelope)   a cache file's content
+//     AnalysisBatchRequest, RuntimeIdentity, AnalysisInput -> analysis_batch_to_value
 //   Custom host (host_messages.hpp)
 //     CustomHostRequest -> custom_host_request_text (the request line, without "\n")
 //     parse_custom_host_response(stdout bytes) -> RawCustomHostResponse

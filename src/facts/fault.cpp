@@ -18,4 +18,10 @@ Result<std::vector<Fault>> read_fault_list_value(json::Value payload) {
     return faults;
 }
 
+Result<std::size_t> match_fault_field(std::string_view key) { return json::match_field<Fault>(key); }
+
+void write_fault(const Fault& fault, std::string& out) { json::write(out, fault); }
+
+json::Value fault_to_value(const Fault& fault) { return json::to_value(fault); }
+
 }  // namespace vesk::facts

@@ -14,4 +14,8 @@ Result<RawCustomHostResponse> parse_custom_host_response(std::string_view bytes)
     return json::parse<RawCustomHostResponse>(bytes);
 }
 
+Result<std::size_t> match_custom_host_response_field(std::string_view key) {
+    return json::match_field<RawCustomHostResponse>(key);
+}
+
 }  // namespace vesk::facts

@@ -46,4 +46,7 @@ policy::PolicyResult<std::string> custom_host_request_text(const CustomHostReque
 // follow, so the host's closing line feed is accepted).
 Result<RawCustomHostResponse> parse_custom_host_response(std::string_view bytes);
 
+// protocol 0, runtime_version 1, error 2, payload 3, messages 4.
+Result<std::size_t> match_custom_host_response_field(std::string_view key);
+
 }  // namespace vesk::facts

@@ -6,8 +6,8 @@
 // array form (an empty object or array is a complete record). `Column` also takes
 // "data_type" for its `type` on input and always writes "type".
 //
-// The written forms feed fingerprints and cache keys: `write_declaration_list` writes
-// the request's public declarations into the project fingerprint, and `model_to_value`
+// The written forms feed fingerprints and cache keys: `write_declaration` writes the
+// request's public declarations into the project fingerprint, and `model_to_value`
 // is the model's facts inside its cache identity. Keys come in declared order, an
 // absent optional value is null, free-form values are written as they were read.
 // The JSON field tables, readers and writers are in model_json.hpp.

@@ -72,12 +72,22 @@ constexpr auto json_record(json::Tag<Model>) {
                            field("targeting_test_count", &R::targeting_test_count, json::defaulted));
 }
 
-// A list of declarations as one compact JSON array appended to `out` ("[]" when
-// empty); it cannot fail.
+// ---- Writers (compact JSON appended to `out`; they cannot fail) ---------------------
+
+void write_declaration(const Declaration& declaration, std::string& out);
+void write_declaration_member(const DeclarationMember& member, std::string& out);
+
+// A list of declarations as one JSON array ("[]" when empty).
 void write_declaration_list(const std::vector<Declaration>& declarations, std::string& out);
 
-// The model's facts as its cache identity carries them: an object with every key in
-// declared order.
+// ---- JSON values (objects with every key in declared order) -------------------------
+
+json::Value reference_to_value(const Reference& reference);
+json::Value column_to_value(const Column& column);
+json::Value declaration_member_to_value(const DeclarationMember& member);
+json::Value declaration_to_value(const Declaration& declaration);
+
+// The model's facts as its cache identity carries them.
 json::Value model_to_value(const Model& model);
 
 }  // namespace vesk::facts

@@ -64,6 +64,10 @@ void write_evaluation_result(const EvaluationResult& result, std::string& out) {
 }
 void write_rule_catalogue(const RuleCatalogue& catalogue, std::string& out) { json::write(out, catalogue); }
 void write_rule_metadata(const RuleMetadata& entry, std::string& out) { json::write(out, entry); }
+void write_rule_guidance(const RuleGuidance& guidance, std::string& out) { json::write(out, guidance); }
+void write_rule_metadata_list(const std::vector<RuleMetadata>& entries, std::string& out) {
+    json::write(out, entries);
+}
 
 // Every text's bytes with a sixteenth more for escapes (a double quote in a message is
 // two bytes), which a result escapes far less than that; one that does grows its
@@ -80,6 +84,13 @@ std::size_t evaluation_result_room(const EvaluationResult& result) {
         fixed += kFaultFixed.size() + json::written_u64_size(fault.line) + json::written_u64_size(fault.column);
     }
     return fixed + texts + texts / 16;
+}
+
+std::string evaluation_result_json(const EvaluationResult& result) {
+    std::string out;
+    out.reserve(evaluation_result_room(result));
+    write_evaluation_result(result, out);
+    return out;
 }
 
 std::string rule_catalogue_json(const RuleCatalogue& catalogue) {

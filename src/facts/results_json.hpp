@@ -62,13 +62,18 @@ constexpr auto json_record(json::Tag<EvaluationResult>) {
 void write_evaluation_result(const EvaluationResult& result, std::string& out);
 void write_rule_catalogue(const RuleCatalogue& catalogue, std::string& out);
 void write_rule_metadata(const RuleMetadata& entry, std::string& out);
+void write_rule_guidance(const RuleGuidance& guidance, std::string& out);
+
+// A list of entries as one JSON array, as the ruleset fingerprint takes them.
+void write_rule_metadata_list(const std::vector<RuleMetadata>& entries, std::string& out);
 
 // Room for the evaluation result's text, so that it is written into one buffer that
 // does not grow (a result can be larger than the request it answers).
 std::size_t evaluation_result_room(const EvaluationResult& result);
 
-// The catalogue's whole answer text, built in one buffer started with room for 128
-// bytes.
+// The whole answer texts, each built in one buffer: the evaluation result's with room
+// for exactly its text, the catalogue's started with room for 128 bytes.
+std::string evaluation_result_json(const EvaluationResult& result);
 std::string rule_catalogue_json(const RuleCatalogue& catalogue);
 
 }  // namespace vesk::facts

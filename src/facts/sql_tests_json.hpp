@@ -78,8 +78,16 @@ constexpr auto json_record(json::Tag<SqlScenarioFact>) {
                            field("target_model_names", &R::target_model_names, json::required));
 }
 
-// Whole lists as one compact JSON array each appended to `out` ("[]" when empty), as
-// the project fingerprint takes them; they cannot fail.
+// ---- Writers (compact JSON appended to `out`; they cannot fail) ---------------------
+
+void write_sql_test_fact(const SqlTestFact& fact, std::string& out);
+void write_sql_scenario_fact(const SqlScenarioFact& fact, std::string& out);
+void write_tested_resource(const TestedResource& resource, std::string& out);
+void write_sql_test_parameter_fact(const SqlTestParameterFact& parameter, std::string& out);
+void write_sql_test_parameter_value_fact(const SqlTestParameterValueFact& parameter, std::string& out);
+
+// Whole lists as one JSON array each ("[]" when empty), as the project fingerprint
+// takes them.
 void write_sql_test_fact_list(const std::vector<SqlTestFact>& facts, std::string& out);
 void write_sql_scenario_fact_list(const std::vector<SqlScenarioFact>& facts, std::string& out);
 

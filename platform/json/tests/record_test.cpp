@@ -665,6 +665,8 @@ TEST(Record, KeyMatcherAndVariantMatcher) {
     EXPECT_EQ(match_field<rec::Column>("data_type").value(), 1u);
     EXPECT_EQ(match_field<rec::Column>("audit_count").value(), 3u);
     EXPECT_EQ(match_field<rec::Cache>("x").error(), "unknown field `x`, expected `enabled` or `require_cacheable`");
+    EXPECT_EQ(match_variant<rec::Kind>("enum").value(), rec::Kind::Enum);
+    EXPECT_EQ(variant_name(rec::Kind::Constant), "constant");
 }
 
 TEST(Record, TreeSourceReadsRecordsWithoutPositions) {

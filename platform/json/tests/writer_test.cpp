@@ -84,9 +84,9 @@ TEST(Writer, EscapeTable) {
 
 // Each byte that needs escaping, at every place of texts from 0 to 40 bytes (so that it
 // falls in a 16-byte block, in an 8-byte word and in the bytes after them), among bytes
-// that do not (including 0x7F and UTF-8): the escape is found where it is. The size of
-// a written number is known before writing it.
-TEST(Writer, EscapesFoundAtEveryPlaceAndNumbersSizedBeforehand) {
+// that do not (including 0x7F and UTF-8): the escape is found where it is, and the
+// size of what is written is known before writing it.
+TEST(Writer, EscapesFoundAtEveryPlaceAndSizedBeforehand) {
     const std::string specials = std::string("\"\\\x01\x1f\n", 5) + std::string(1, '\0');
     const std::string plain = "a/\x7f\xc3\xa9 z~!";
     for (std::size_t length = 0; length <= 40; ++length) {
@@ -95,6 +95,7 @@ TEST(Writer, EscapesFoundAtEveryPlaceAndNumbersSizedBeforehand) {
         std::string written;
         write_string(written, text);
         EXPECT_EQ(written, "\"" + text + "\"");
+        EXPECT_EQ(written_string_size(text), written.size());
         for (std::size_t at = 0; at < length; ++at)
             for (const char special : specials) {
                 std::string with = text;
@@ -109,6 +110,7 @@ TEST(Writer, EscapesFoundAtEveryPlaceAndNumbersSizedBeforehand) {
                 write_string(rest, with.substr(at + 1));
                 expected += rest.substr(1);
                 EXPECT_EQ(out, expected) << length << " " << at;
+                EXPECT_EQ(written_string_size(with), out.size());
             }
     }
     for (const std::uint64_t v : {0ull, 9ull, 10ull, 99ull, 100ull, 18446744073709551615ull}) {

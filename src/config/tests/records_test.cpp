@@ -70,13 +70,13 @@ TEST(ConfigWriter, FullConfigurationIsPinned) {
 
 TEST(ConfigWriter, PartWritersWriteDeclaredKeyOrder) {
     std::string out;
-    json::write(out, CacheConfig{.enabled = true, .require_cacheable = false});
-    json::write(out, ThresholdOverride{{"a"}, {{"min_tests_per_model", 1}}, "why"});
-    json::write(out, RuleException{"QVRTS201", "p", "r"});
-    json::write(out, RuleIgnore{{"Q"}, {"p"}, "r"});
-    json::write(out, SelectStarAllow{{"p"}, "r"});
-    json::write(out, SqlTestPolicyConfig{});
-    json::write(out, make_default_layout_config());
+    write_cache_config(CacheConfig{.enabled = true, .require_cacheable = false}, out);
+    write_threshold_override(ThresholdOverride{{"a"}, {{"min_tests_per_model", 1}}, "why"}, out);
+    write_rule_exception(RuleException{"QVRTS201", "p", "r"}, out);
+    write_rule_ignore(RuleIgnore{{"Q"}, {"p"}, "r"}, out);
+    write_select_star_allow(SelectStarAllow{{"p"}, "r"}, out);
+    write_sql_test_policy_config(SqlTestPolicyConfig{}, out);
+    write_layout_config(make_default_layout_config(), out);
     EXPECT_EQ(out,
               "{\"enabled\":true,\"require_cacheable\":false}"
               "{\"paths\":[\"a\"],\"thresholds\":{\"min_tests_per_model\":1},\"reason\":\"why\"}"
@@ -197,7 +197,7 @@ TEST(ConfigJson, ReaderConsumesOneValueInsideALargerText) {
     bool more = false;
     ASSERT_TRUE(reader.begin_array("a sequence"));
     ASSERT_TRUE(reader.next_element(more) && more);
-    auto config = json::read_json<VeskConfig>(reader);
+    auto config = read_vesk_config_json(reader);
     ASSERT_TRUE(config.ok()) << config.error();
     EXPECT_EQ(config->select, std::vector<std::string>{"Q"});
     ASSERT_TRUE(reader.next_element(more) && more);

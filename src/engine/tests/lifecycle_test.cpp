@@ -223,8 +223,7 @@ TEST(Lifecycle, SuppressionCounts) {
     std::vector<policy::Finding> findings;
     for (auto f : {fault("QVRTS201", "a.sql", 1), fault("QVRTS201", "a.sql", 2), fault("QVRTJ001", "b.sql"),
                    fault("QVRTN001", "c.sql"), fault("QVRTN002", "d/c.sql"), fault("QVRTL001", "c.sql")})
-        findings.push_back(policy::Finding{f.code, f.path, f.message, std::nullopt, f.remediation,
-                                           static_cast<std::uint32_t>(f.line), static_cast<std::uint32_t>(f.column)});
+        findings.push_back(fault_to_finding(std::move(f)).value());
     const std::vector<std::string> codes = {"QVRTS201", "QVRTJ001"};
     auto r = apply_suppressions(std::move(findings), codes, suppressions, ignores, policy::default_rule_namespaces());
     ASSERT_TRUE(r.ok());

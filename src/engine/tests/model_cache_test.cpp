@@ -148,7 +148,7 @@ TEST(ModelCacheKey, PinnedIdentityDocumentOfAFullModel) {
 // batch's JSON value with the key document's additions, for any facts.
 TEST(ModelCacheKey, SameAsTheFingerprintOfTheBatchValue) {
     auto reference_key = [](const facts::AnalysisBatchRequest& batch, const std::vector<std::string>& supported) {
-        json::Value value = json::to_value(batch);
+        json::Value value = facts::analysis_batch_to_value(batch);
         json::Object& object = value.as_object();
         json::Array& required = object.find("required_capabilities")->as_array();
         std::stable_sort(required.begin(), required.end(),
@@ -507,8 +507,9 @@ TEST(ModelCacheFiles, AbsentOnlyWhenNothingIsThere) {
     EXPECT_FALSE(CacheFolder(fs::path(missing.root().string() + std::string("/x\0y", 4))).absent());
 }
 
-// The cache file's text, written straight from the faults, is the canonical JSON of
-// the envelope's value, byte for byte, whatever the texts hold.
+// The cache file's text written straight from the faults, and the file that a write
+// leaves, are the canonical JSON of the envelope's value, byte for byte, whatever the
+// texts hold.
 TEST(ModelCacheFiles, DirectTextIsTheCanonicalEnvelope) {
     CacheProject project;
     const fs::path file = project.folder() / (digest::sha256_hex("models/a.sql") + ".json");
@@ -525,8 +526,11 @@ TEST(ModelCacheFiles, DirectTextIsTheCanonicalEnvelope) {
         envelope.schema = facts::kCacheEnvelopeSchema;
         envelope.identity = kKey;
         envelope.value = faults;
-        auto expected = policy::canonical_json(json::to_value(envelope));
+        auto expected = facts::cache_envelope_text(envelope);
         ASSERT_TRUE(expected.ok());
+        std::string direct = "left over";
+        write_cache_envelope_text(direct, kKey, faults);
+        EXPECT_EQ(direct, expected.value());
         ASSERT_TRUE(write_model_cache(project.folder(), "models/a.sql", kKey, faults).ok());
         EXPECT_EQ(read_file(file), expected.value());
     }

@@ -22,13 +22,13 @@ std::string text_of(const policy::PolicyResult<std::string>& r) {
 const std::string kKey = "f00dfeed00000000000000000000000000000000000000000000000000000000";
 
 TEST(CacheEnvelopeRead, FormsAndErrors) {
-    auto a = json::parse<CacheEnvelope>(R"([1,")" + kKey + R"(",[]])");
+    auto a = parse_cache_envelope(R"([1,")" + kKey + R"(",[]])");
     ASSERT_TRUE(a.ok()) << a.error();
     EXPECT_EQ(a->schema, 1u);
     EXPECT_EQ(a->identity, kKey);
     EXPECT_TRUE(a->value.empty());
 
-    auto o = json::parse<CacheEnvelope>(
+    auto o = parse_cache_envelope(
         R"({"value":[["c","p",1,2,"m","r"],{"code":"c","path":"p","line":1,"column":2,"message":"m","remediation":"r"}],)"
         R"("schema":2,"identity":"k"})"
         "\n");
@@ -56,7 +56,7 @@ TEST(CacheEnvelopeRead, FormsAndErrors) {
         {"", "EOF while parsing a value"},
     };
     for (auto [text, error] : cases) {
-        auto r = json::parse<CacheEnvelope>(text);
+        auto r = parse_cache_envelope(text);
         ASSERT_FALSE(r.ok()) << text;
         EXPECT_EQ(testing::without_position(r.error()), error) << text;
         EXPECT_NE(r.error().find(" at line "), std::string::npos) << text;
@@ -64,12 +64,16 @@ TEST(CacheEnvelopeRead, FormsAndErrors) {
 }
 
 // Files in the written form are read by a shortcut; every text, in that form or near
-// it, must read as the general reader reads it: appended to a list that holds faults
-// already, the same faults under the same key and schema, or nothing (and the list as
-// it was).
+// it, must read as the general reader reads it: the same envelope or the same error,
+// and, appended to a list that holds faults already, the same faults under the same
+// key and schema, or nothing (and the list as it was).
 TEST(CacheEnvelopeRead, WrittenFormReadsAsTheGeneralReaderReadsIt) {
     const auto agree = [](std::string_view text) {
+        auto fast = parse_cache_envelope(text);
         auto general = json::parse<CacheEnvelope>(text);
+        ASSERT_EQ(fast.ok(), general.ok()) << text;
+        if (fast.ok()) EXPECT_EQ(*fast, *general) << text;
+        else EXPECT_EQ(fast.error(), general.error()) << text;
         const Fault held{"QVRTS000", "models/held.sql", 1, 1, "held", "r"};
         for (const std::string& identity : {kKey, std::string("k"), std::string("k\n\\"), std::string("other")}) {
             std::vector<Fault> faults{held};
@@ -138,17 +142,16 @@ TEST(CacheEnvelopeRead, WrittenFormReadsAsTheGeneralReaderReadsIt) {
 TEST(CacheEnvelopeWrite, CanonicalText) {
     CacheEnvelope e;
     e.identity = kKey;
-    EXPECT_EQ(text_of(policy::canonical_json(json::to_value(e))),
-              R"({"identity":")" + kKey + R"(","schema":1,"value":[]})");
+    EXPECT_EQ(text_of(cache_envelope_text(e)), R"({"identity":")" + kKey + R"(","schema":1,"value":[]})");
     e.value = {Fault{"QVRTS201", "models/orders.sql", 3, 7, "say \"x\"", "caf\xc3\xa9"}};
-    const std::string text = text_of(policy::canonical_json(json::to_value(e)));
+    const std::string text = text_of(cache_envelope_text(e));
     EXPECT_EQ(text, R"({"identity":")" + kKey +
                         R"(","schema":1,"value":[{"code":"QVRTS201","column":7,"line":3,"message":"say \"x\"",)"
                         "\"path\":\"models/orders.sql\",\"remediation\":\"caf\xc3\xa9\"}]}");
     // The declared-order value before canonicalisation.
-    EXPECT_EQ(json::to_string(json::to_value(e)).substr(0, 20), R"({"schema":1,"identit)");
+    EXPECT_EQ(json::to_string(cache_envelope_to_value(e)).substr(0, 20), R"({"schema":1,"identit)");
     // What is written reads back as the same envelope.
-    auto back = json::parse<CacheEnvelope>(text);
+    auto back = parse_cache_envelope(text);
     ASSERT_TRUE(back.ok()) << back.error();
     EXPECT_EQ(*back, e);
 }
@@ -163,19 +166,19 @@ TEST(CacheIdentity, ValuesOfTheIdentityDocument) {
     batch.identity = RuntimeIdentity{"velmoric-vesk", "velmoric-vesk-model-v1", "0.75.1", "rules", "model-local"};
     batch.inputs.push_back(AnalysisInput{"models/orders.sql", "compiled-model-v1", &*model});
 
-    EXPECT_EQ(json::to_string(json::to_value(batch.identity)),
+    EXPECT_EQ(json::to_string(runtime_identity_to_value(batch.identity)),
               R"({"producer":"velmoric-vesk","fact_schema":"velmoric-vesk-model-v1","runtime":"0.75.1",)"
               R"("rule_pack":"rules","configuration":"model-local"})");
     const std::string facts = json::to_string(model_to_value(*model));
-    EXPECT_EQ(json::to_string(json::to_value(batch.inputs[0])),
+    EXPECT_EQ(json::to_string(analysis_input_to_value(batch.inputs[0])),
               R"({"path":"models/orders.sql","fingerprint":"compiled-model-v1","facts":)" + facts + "}");
-    EXPECT_EQ(json::to_string(json::to_value(batch)),
+    EXPECT_EQ(json::to_string(analysis_batch_to_value(batch)),
               R"({"schema_version":1,"required_capabilities":[],"identity":)" +
-                  json::to_string(json::to_value(batch.identity)) + R"(,"inputs":[)" +
-                  json::to_string(json::to_value(batch.inputs[0])) + "]}");
+                  json::to_string(runtime_identity_to_value(batch.identity)) + R"(,"inputs":[)" +
+                  json::to_string(analysis_input_to_value(batch.inputs[0])) + "]}");
     // The canonical text that the cache key hashes sorts keys at every depth, inside
     // the model's facts and free-form values too; list order stays.
-    EXPECT_EQ(text_of(policy::canonical_json(json::to_value(batch))),
+    EXPECT_EQ(text_of(policy::canonical_json(analysis_batch_to_value(batch))),
               R"({"identity":{"configuration":"model-local","fact_schema":"velmoric-vesk-model-v1","producer":"velmoric-vesk",)"
               R"("rule_pack":"rules","runtime":"0.75.1"},"inputs":[{"facts":{"authored_sql":"",)"
               R"("columns":[{"audit_count":0,"name":"id","nullable":null,"type":"INT"}],"config":{"a":[3,1],"b":{"a":2,"z":1}},)"
@@ -249,8 +252,8 @@ TEST(CustomHostResponseRead, FormsAndErrors) {
         ASSERT_FALSE(bad.ok()) << text;
         EXPECT_EQ(testing::without_position(bad.error()), error) << text;
     }
-    EXPECT_EQ(*json::match_field<RawCustomHostResponse>("messages"), 4u);
-    EXPECT_FALSE(json::match_field<RawCustomHostResponse>("Messages").ok());
+    EXPECT_EQ(*match_custom_host_response_field("messages"), 4u);
+    EXPECT_FALSE(match_custom_host_response_field("Messages").ok());
 }
 
 }  // namespace

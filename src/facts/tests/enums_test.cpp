@@ -86,43 +86,43 @@ TEST(FactEnums, ObjectFormCountsOneNestingLevel) {
         ASSERT_TRUE(deep.begin_array(json::expect::sequence));
         ASSERT_TRUE(deep.next_element(more));
     }
-    EXPECT_TRUE(json::read_json<SqlTestMode>(deep).ok());
+    EXPECT_TRUE(read_sql_test_mode_json(deep).ok());
     std::string too_deep = std::string(127, '[') + R"({"model":null})" + std::string(127, ']');
     json::Reader r(too_deep);
     for (int i = 0; i < 127; ++i) {
         ASSERT_TRUE(r.begin_array(json::expect::sequence));
         ASSERT_TRUE(r.next_element(more));
     }
-    auto e = json::read_json<SqlTestMode>(r);
+    auto e = read_sql_test_mode_json(r);
     ASSERT_FALSE(e.ok());
     EXPECT_EQ(e.error(), "recursion limit exceeded at line 1 column 128");
 }
 
 TEST(FactEnums, OptionalKindTakesNullAsNone) {
     json::Reader a("null");
-    auto none = json::read_json<std::optional<ScopeResourceKind>>(a);
+    auto none = read_optional_scope_resource_kind_json(a);
     ASSERT_TRUE(none.ok());
     EXPECT_FALSE(none->has_value());
     json::Reader b(R"("function")");
-    auto some = json::read_json<std::optional<ScopeResourceKind>>(b);
+    auto some = read_optional_scope_resource_kind_json(b);
     ASSERT_TRUE(some.ok());
     EXPECT_EQ(**some, ScopeResourceKind::Function);
     json::Reader c("nulx");
-    EXPECT_EQ(json::read_json<std::optional<ScopeResourceKind>>(c).error(), "expected ident at line 1 column 4");
+    EXPECT_EQ(read_optional_scope_resource_kind_json(c).error(), "expected ident at line 1 column 4");
     json::Reader d("5");
-    EXPECT_EQ(json::read_json<std::optional<ScopeResourceKind>>(d).error(), "expected value at line 1 column 1");
+    EXPECT_EQ(read_optional_scope_resource_kind_json(d).error(), "expected value at line 1 column 1");
 }
 
 TEST(FactEnums, WrittenAsTheirNames) {
     std::string out;
-    json::write(out, SqlTestMode::TableFn);
+    write_sql_test_mode(out, SqlTestMode::TableFn);
     out += ',';
-    json::write(out, TestedResourceKind::Macro);
+    write_tested_resource_kind(out, TestedResourceKind::Macro);
     EXPECT_EQ(out, R"("table_fn","macro")");
-    EXPECT_EQ(json::to_json(ScopeUsageKind::DeclarationDependency), R"("declaration_dependency")");
-    EXPECT_EQ(json::parse<ScopeDeclarationScope>(R"("private")").value(), ScopeDeclarationScope::Private);
-    EXPECT_EQ(json::parse<ScopeDeclarationScope>(R"("public")").error(),
-              "unknown variant `public`, expected one of `global`, `inherited`, `local`, `private` at line 1 column 8");
+    EXPECT_EQ(json::variant_name(ScopeUsageKind::DeclarationDependency), "declaration_dependency");
+    EXPECT_EQ(json::match_variant<ScopeDeclarationScope>("private").value(), ScopeDeclarationScope::Private);
+    EXPECT_EQ(json::match_variant<ScopeDeclarationScope>("public").error(),
+              "unknown variant `public`, expected one of `global`, `inherited`, `local`, `private`");
 }
 
 }  // namespace

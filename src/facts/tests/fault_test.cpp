@@ -115,8 +115,8 @@ TEST(FaultRead, LargePayloadReadsInFull) {
 
 TEST(FaultFieldMatcher, IndexesAndUnknown) {
     const std::string_view keys[] = {"code", "path", "line", "column", "message", "remediation"};
-    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(*json::match_field<Fault>(keys[i]), i);
-    auto bad = json::match_field<Fault>("Code");
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(*match_fault_field(keys[i]), i);
+    auto bad = match_fault_field("Code");
     ASSERT_FALSE(bad.ok());
     EXPECT_EQ(bad.error(), "unknown field `Code`, expected " + kKeys);
 }
@@ -125,15 +125,14 @@ TEST(FaultWriters, GoldenTexts) {
     for (const std::string& text :
          {kFaultText, std::string(R"({"remediation":"r","message":"m","column":7,"line":3,"path":"models/orders.sql","code":"QVRTS201"})")}) {
         std::string out;
-        json::write(out, read_ok<Fault>(text));
+        write_fault(read_ok<Fault>(text), out);
         EXPECT_EQ(out, kFaultText);
     }
     std::string out;
-    json::write(out,
-                Fault{"XQVRTA001", "a\\b", 18446744073709551615ull, 0, "say \"hi\"\n\t\x1f", "caf\xc3\xa9 / x\x7f"});
+    write_fault(Fault{"XQVRTA001", "a\\b", 18446744073709551615ull, 0, "say \"hi\"\n\t\x1f", "caf\xc3\xa9 / x\x7f"}, out);
     EXPECT_EQ(out, "{\"code\":\"XQVRTA001\",\"path\":\"a\\\\b\",\"line\":18446744073709551615,\"column\":0,"
                    "\"message\":\"say \\\"hi\\\"\\n\\t\\u001f\",\"remediation\":\"caf\xc3\xa9 / x\x7f\"}");
-    EXPECT_EQ(json::to_string(json::to_value(kFault)), kFaultText);
+    EXPECT_EQ(json::to_string(fault_to_value(kFault)), kFaultText);
 }
 
 }  // namespace

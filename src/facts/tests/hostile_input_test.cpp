@@ -63,7 +63,7 @@ void read_everything(std::string_view text) {
     if (!resolve.ok()) {
         EXPECT_TRUE(positioned_inside(resolve.error(), text));
     }
-    auto envelope = json::parse<CacheEnvelope>(text);
+    auto envelope = parse_cache_envelope(text);
     if (!envelope.ok()) {
         EXPECT_TRUE(positioned_inside(envelope.error(), text));
     }
@@ -161,7 +161,7 @@ TEST(HostileInput, DeepAndLongInputsAreRefusedWithoutExhaustingTheStack) {
     // The same depth in a custom host's reply and in a cache file.
     EXPECT_NE(parse_custom_host_response("{\"payload\":" + deep).error().find("recursion limit exceeded"),
               std::string::npos);
-    EXPECT_NE(json::parse<CacheEnvelope>("{\"value\":" + deep).error().find("invalid type: sequence, expected a string"),
+    EXPECT_NE(parse_cache_envelope("{\"value\":" + deep).error().find("invalid type: sequence, expected a string"),
               std::string::npos);
 
     // Long flat inputs read in full.

@@ -160,21 +160,23 @@ TEST(DeclarationRead, FormsAndErrors) {
 // The written forms feed the project fingerprint and every cache key.
 TEST(ModelWriters, GoldenTexts) {
     std::string out;
-    json::write(out, read_ok<Declaration>(R"({"name":"status","relative_path":"enums/status.yml",)"
-                                          R"("members":[{"name":"active","value":1}]})"));
+    write_declaration(
+        read_ok<Declaration>(R"({"name":"status","relative_path":"enums/status.yml","members":[{"name":"active","value":1}]})"),
+        out);
     EXPECT_EQ(out,
               R"({"name":"status","relative_path":"enums/status.yml","members":[{"name":"active","value":1}],)"
               R"("value":null,"value_type":null,"render_as":null})");
 
     out.clear();
-    json::write(out, read_ok<DeclarationMember>(R"({"name":"a"})"));
+    write_declaration_member(read_ok<DeclarationMember>(R"({"name":"a"})"), out);
     EXPECT_EQ(out, R"({"name":"a","value":null})");
 
     // Free-form values as read: key order kept, the float form, escapes.
     out.clear();
-    json::write(out, read_ok<Declaration>(
-                         R"({"value":{"b":1,"a":2,"f":[1.0,1e2,10,1e16,0.00001,1.5e-7,-0.0,-3],"s":"t\tx\u001f\u00e9/"},)"
-                         R"("value_type":"a\"b\\c\nd"})"));
+    write_declaration(read_ok<Declaration>(
+                          R"({"value":{"b":1,"a":2,"f":[1.0,1e2,10,1e16,0.00001,1.5e-7,-0.0,-3],"s":"t\tx\u001f\u00e9/"},)"
+                          R"("value_type":"a\"b\\c\nd"})"),
+                      out);
     EXPECT_EQ(out, "{\"name\":\"\",\"relative_path\":\"\",\"members\":[],"
                    "\"value\":{\"b\":1,\"a\":2,\"f\":[1.0,100.0,10,1e+16,0.00001,1.5e-7,-0.0,-3],"
                    "\"s\":\"t\\tx\\u001f\xc3\xa9/\"},"
@@ -190,15 +192,15 @@ TEST(ModelWriters, GoldenTexts) {
 }
 
 TEST(ModelValues, GoldenTexts) {
-    EXPECT_EQ(json::to_string(json::to_value(read_ok<Column>("{}"))),
+    EXPECT_EQ(json::to_string(column_to_value(read_ok<Column>("{}"))),
               R"({"name":"","type":"","nullable":null,"audit_count":0})");
-    EXPECT_EQ(json::to_string(json::to_value(read_ok<Column>(R"({"data_type":"INTEGER","nullable":false})"))),
+    EXPECT_EQ(json::to_string(column_to_value(read_ok<Column>(R"({"data_type":"INTEGER","nullable":false})"))),
               R"({"name":"","type":"INTEGER","nullable":false,"audit_count":0})");
-    EXPECT_EQ(json::to_string(json::to_value(read_ok<Reference>(R"(["model","orders"])"))),
+    EXPECT_EQ(json::to_string(reference_to_value(read_ok<Reference>(R"(["model","orders"])"))),
               R"({"ref_kind":"model","ref_name":"orders","ref_package":null})");
-    EXPECT_EQ(json::to_string(json::to_value(DeclarationMember{"a", json::Value::u64(7)})),
+    EXPECT_EQ(json::to_string(declaration_member_to_value(DeclarationMember{"a", json::Value::u64(7)})),
               R"({"name":"a","value":7})");
-    EXPECT_EQ(json::to_string(json::to_value(Declaration{})),
+    EXPECT_EQ(json::to_string(declaration_to_value(Declaration{})),
               R"({"name":"","relative_path":"","members":[],"value":null,"value_type":null,"render_as":null})");
 
     const Model m = read_ok<Model>(

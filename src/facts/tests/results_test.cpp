@@ -14,14 +14,6 @@ RuleMetadata entry() {
                         "List the columns explicitly.", std::nullopt, "impl-1", true, false, false};
 }
 
-// The result's text as the engine writes it: into room made for it beforehand.
-std::string evaluation_result_json(const EvaluationResult& result) {
-    std::string out;
-    out.reserve(evaluation_result_room(result));
-    write_evaluation_result(result, out);
-    return out;
-}
-
 TEST(ResultWriters, EmptyResult) {
     EvaluationResult r;
     r.ruleset_fingerprint = kDigest;
@@ -90,7 +82,7 @@ TEST(CatalogueWriters, EntryWithAndWithoutGuidance) {
                    "\"enabled_by_default\":true,\"project_wide\":true,\"custom\":true}");
 
     out.clear();
-    json::write(out, RuleGuidance{"a", "b", "c"});
+    write_rule_guidance(RuleGuidance{"a", "b", "c"}, out);
     EXPECT_EQ(out, R"({"good_example":"a","anti_tautology":"b","mutation_check":"c"})");
 }
 
@@ -108,10 +100,10 @@ TEST(CatalogueWriters, Catalogue) {
     EXPECT_EQ(rule_catalogue_json(c), R"({"version":1,"rules":[)" + one + "," + two + "]}");
     EXPECT_NE(two.find("\"caf\xc3\xa9\\u0001\""), std::string::npos);
     std::string list;
-    json::write(list, c.rules);
+    write_rule_metadata_list(c.rules, list);
     EXPECT_EQ(list, "[" + one + "," + two + "]");
     list.clear();
-    json::write(list, std::vector<RuleMetadata>{});
+    write_rule_metadata_list({}, list);
     EXPECT_EQ(list, "[]");
 }
 

@@ -148,23 +148,24 @@ TEST(SqlScenarioFactRead, FormsAndErrors) {
 // The written forms feed the project fingerprint byte for byte.
 TEST(SqlTestWriters, GoldenTexts) {
     std::string out;
-    json::write(out, read_ok<SqlScenarioFact>(
-                         R"({"target_model_names":["orders"],"source_path":"tests/scenarios/orders__late.sql",)"
-                         R"("ownership_root":"sales","name":"orders__late","expected_model_names":[],)"
-                         R"("assertion_names":[],"assertion_target_model_names":[]})"));
+    write_sql_scenario_fact(read_ok<SqlScenarioFact>(
+                                R"({"target_model_names":["orders"],"source_path":"tests/scenarios/orders__late.sql",)"
+                                R"("ownership_root":"sales","name":"orders__late","expected_model_names":[],)"
+                                R"("assertion_names":[],"assertion_target_model_names":[]})"),
+                            out);
     EXPECT_EQ(out,
               R"({"source_path":"tests/scenarios/orders__late.sql","ownership_root":"sales","name":"orders__late",)"
               R"("description":null,"expected_model_names":[],"assertion_names":[],"assertion_target_model_names":[],)"
               R"("target_model_names":["orders"]})");
 
     out.clear();
-    json::write(out, read_ok<TestedResource>(R"({"kind":{"table_fn":null},"name":"fn_sales"})"));
+    write_tested_resource(read_ok<TestedResource>(R"({"kind":{"table_fn":null},"name":"fn_sales"})"), out);
     EXPECT_EQ(out, R"({"kind":"table_fn","name":"fn_sales"})");
     out.clear();
-    json::write(out, read_ok<SqlTestParameterValueFact>(R"(["limit","INTEGER",10])"));
+    write_sql_test_parameter_value_fact(read_ok<SqlTestParameterValueFact>(R"(["limit","INTEGER",10])"), out);
     EXPECT_EQ(out, R"({"name":"limit","type":"INTEGER","value":10})");
     out.clear();
-    json::write(out, SqlTestParameterFact{"p", "TEXT", true});
+    write_sql_test_parameter_fact(SqlTestParameterFact{"p", "TEXT", true}, out);
     EXPECT_EQ(out, R"({"name":"p","type":"TEXT","nullable":true})");
 
     // Parameter values as read: key order, the float form, null.
@@ -174,17 +175,19 @@ TEST(SqlTestWriters, GoldenTexts) {
     };
     for (auto [in, written] : values) {
         out.clear();
-        json::write(out, read_ok<SqlTestParameterValueFact>(R"(["n","t",)" + std::string(in) + "]"));
+        write_sql_test_parameter_value_fact(read_ok<SqlTestParameterValueFact>(R"(["n","t",)" + std::string(in) + "]"), out);
         EXPECT_EQ(out, R"({"name":"n","type":"t","value":)" + std::string(written) + "}") << in;
     }
 
     out.clear();
-    json::write(out, read_ok<SqlTestFact>(
+    write_sql_test_fact(
+        read_ok<SqlTestFact>(
             R"({"tested_resources":[{"kind":{"macro":null},"name":"m"}],"mode":{"udf":null},"case_index":0,)"
             R"("parameters":[{"name":"p","type":"INT","value":3}],"parameter_schema":[["p","INT",false]],)"
             R"("case_name":"c\n\u00e9","source_path":"tests/unit/test_orders__late.sql","ownership_root":"sales",)"
             R"("block_index":0,"name":"orders__late","expected_model_names":[],"assertion_names":["a"],)"
-            R"("assertion_target_model_names":[],"target_model_names":["orders"]})"));
+            R"("assertion_target_model_names":[],"target_model_names":["orders"]})"),
+        out);
     EXPECT_EQ(out,
               "{\"source_path\":\"tests/unit/test_orders__late.sql\",\"ownership_root\":\"sales\",\"block_index\":0,"
               "\"name\":\"orders__late\",\"explicit_name\":null,\"parent_name\":null,\"case_name\":\"c\\n\xc3\xa9\","
