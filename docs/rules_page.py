@@ -7,6 +7,8 @@ every example does what the page says, so neither can drift from the engine.
 """
 import json
 
+from scope_index import scope_index
+
 # A model that passes every model rule but the one an example is about.
 WELL_SHAPED = """\
 with shop_orders as (
@@ -25,14 +27,6 @@ PATH = "models/sales/staging/sales__stg__orders.sql"
 QUIET_HOST = ("import json, sys; r = json.loads(sys.stdin.readline()); "
               "json.dump({'protocol': 1, 'runtime_version': r['runtime_version'], 'messages': [], 'payload': []}, "
               "sys.stdout)")
-
-
-def scope_index(resources=(), declarations=()):
-    return {"schema_version": 2, "ownership_roots": [], "resources": list(resources),
-            "declarations": list(declarations), "usages": [], "grants": [], "visibility": [],
-            "inaccessible": [], "diagnostics": [], "complete": True,
-            "completeness": {"discovery": True, "static_visibility": True, "runtime_usage": True,
-                             "relationships": True, "placement": True, "promotion_impact": True}}
 
 
 def enum_file(path, bucket_path=None):

@@ -8,6 +8,11 @@ import pytest
 
 import _vesk_native as native
 
+# docs/ holds the modules the tests share with the docs' generator (scope_index.py,
+# rules_page.py).
+DOCS = pathlib.Path(__file__).resolve().parents[2] / "docs"
+sys.path.insert(0, str(DOCS))
+
 
 def evaluate(request):
     """The parsed result of evaluating a request (a dict or a text)."""

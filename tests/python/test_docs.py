@@ -2,7 +2,6 @@
 load_config_json, the request's records against the reader's own lists of keys, the
 custom host's example end to end, and the rule catalogue against catalogue_json()."""
 import json
-import pathlib
 import re
 import sys
 import tomllib
@@ -10,11 +9,10 @@ import tomllib
 import pytest
 
 import _vesk_native as native
+import rules_page
+from conftest import DOCS
 
-ROOT = pathlib.Path(__file__).resolve().parents[2]
-DOCS = ROOT / "docs"
-sys.path.insert(0, str(DOCS))
-import rules_page  # noqa: E402
+ROOT = DOCS.parent
 
 
 def sections(page):

@@ -3,6 +3,7 @@ tests and scenarios, through evaluate_json with the real catalogue."""
 import pytest
 
 from conftest import evaluate, model
+from scope_index import scope_index
 
 LAYOUT = ["QVRTR500", "QVRTR501", "QVRTR502", "QVRTR503"]
 CONTAINERS = ["QVRTH301", "QVRTH302", "QVRTH303", "QVRTH304", "QVRTH305"]
@@ -16,14 +17,6 @@ def config(select, **settings):
 def faults_of(request):
     return [(f["code"], f["path"], f["line"], f["column"], f["message"], f["remediation"])
             for f in evaluate(request)["faults"]]
-
-
-def scope_index(resources=(), declarations=()):
-    return {"schema_version": 2, "ownership_roots": [], "resources": list(resources),
-            "declarations": list(declarations), "usages": [], "grants": [], "visibility": [],
-            "inaccessible": [], "diagnostics": [], "complete": True,
-            "completeness": {"discovery": True, "static_visibility": True, "runtime_usage": True,
-                             "relationships": True, "placement": True, "promotion_impact": True}}
 
 
 def declaration(path, role="enums", role_root="models/finance/enums", bucket_path=None, kind="enum",
