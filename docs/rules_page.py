@@ -71,9 +71,10 @@ HOST = {"program": "python3", "arguments": ["-c", QUIET_HOST], "timeout_millis":
 # of the model's facts (`model`), more configuration (`config`), more request keys
 # (`request`), or several models that only need a path (`paths`).
 RULES = {
-    "QVRTH001": ("A comparison of a column the model lists in `enum_columns` with a literal (or with a "
-                 "lower- or upper-cased operand): the value should come from the enum's declared members, "
-                 "which the authored SQL writes as a placeholder.",
+    "QVRTH001": ("A comparison of a column the model lists in `enum_columns` with a string literal that also "
+                 "stands, byte for byte, in the model's `authored_sql` (or with a lower- or upper-cased "
+                 "operand): the value should come from the enum's declared members, so that the SQL as "
+                 "authored does not write it out.",
                  {"sql": "with accounts as (select * from __source('crm', 'accounts'))\n"
                          "select account_id from accounts where status = 'active'",
                   "model": {"enum_columns": ["status"]}},
@@ -82,8 +83,9 @@ RULES = {
                   "model": {"enum_columns": ["status"],
                             "authored_sql": "with accounts as (select * from __source('crm', 'accounts'))\n"
                                             'select account_id from accounts where status = @enum("account_status").ACTIVE'}}),
-    "QVRTH002": ("A comparison with a number other than 0, 1 and -1 written out in the authored SQL: the "
-                 "number should be a declared constant.",
+    "QVRTH002": ("A comparison with a number other than `0`, `1` and `-1` that also stands in the model's "
+                 "`authored_sql` (anywhere, even inside a longer number or a name): the number should be a "
+                 "declared constant.",
                  {"sql": "with orders as (select * from __ref('sales__stg__orders'))\n"
                          "select order_id from orders where amount > 250"},
                  {"sql": "with orders as (select * from __ref('sales__stg__orders'))\n"
@@ -95,8 +97,9 @@ RULES = {
                  {"request": {"public_enums": [
                      enum("order_status", "models/sales/enums/order_status.sql", ["open", "paid"]),
                      enum("invoice_status", "models/finance/enums/invoice_status.sql", ["draft", "sent"])]}}),
-    "QVRTH201": ("A public enum or constant declared in a file that lies under no configured domain's "
-                 "folder (`domains`).",
+    "QVRTH201": ("A public enum or constant declared in a file whose second folder (`models/<domain>/...`) is "
+                 "not one of `domains`, or whose path has fewer than three parts. With `domains` empty, any "
+                 "second folder passes.",
                  {"config": {"domains": ["sales"]},
                   "request": {"public_enums": [enum("order_status", "models/enums/order_status.sql", ["open"])]}},
                  {"config": {"domains": ["sales"]},
@@ -174,7 +177,10 @@ RULES = {
                  {"path": "models/sales/mart/sales__mart__daily_revenue.sql",
                   "sql": "with orders as (select * from __ref('sales__stg__orders'))\nselect order_id from orders",
                   "model": {"references": [{"ref_kind": "ref", "ref_name": "sales__stg__orders"}]}}),
-    "QVRTL101": ("A table named directly in the SQL instead of through `__ref(...)` or `__source(...)`.",
+    "QVRTL101": ("A table named by two or more parts (`raw.orders`, `db.raw.orders`) in a FROM list or a JOIN "
+                 "of the model's query or of its CTEs, instead of through `__ref(...)` or `__source(...)`. A "
+                 "name of one part (`orders`) never fires, nor does a table inside a subquery or a "
+                 "parenthesised join in FROM.",
                  {"sql": "with orders as (select * from raw.orders)\nselect order_id from orders"},
                  {"sql": "with orders as (select * from __source('shop', 'orders'))\nselect order_id from orders"}),
     "QVRTN001": ("A declared column named like a flag (starting with `is_`, `has_` or `can_`) whose type "
@@ -188,12 +194,18 @@ RULES = {
     "QVRTN003": ("A declared column named like a day (ending in `_date`) whose type is not DATE.",
                  {"model": {"columns": [{"name": "order_date", "type": "VARCHAR"}]}},
                  {"model": {"columns": [{"name": "order_date", "type": "DATE"}]}}),
-    "QVRTR001": ("A model name outside the grammar `<domain>__<layer>__<entity>[__<source>]`, or with a "
-                 "domain that `domains` does not list.",
+    "QVRTR001": ("A model name outside the grammar `<domain>__<layer>__<entity>[__<source>]`: three or four "
+                 "parts joined by `__`, the domain, entity and source each a lower-case ASCII letter followed by "
+                 "lower-case ASCII letters, digits and `_`, and the layer one of the seven layer words `stg`, "
+                 "`stg_v`, `int_clean`, `int_enriched`, `int_v`, `mart` and `mart_v`. Or a name whose domain "
+                 "`domains` does not list; with `domains` empty, the domain part is not checked against a list.",
                  {"name": "orders", "config": {"domains": ["sales"]}},
                  {"config": {"domains": ["sales"]}}),
-    "QVRTR002": ("A model whose name's layer does not match the level folder it lives in (`stg` under "
-                 "`staging`, `int_clean` under `intermediate/clean`, `mart` under `mart`, ...).",
+    "QVRTR002": ("A model whose path lacks the folders its name's layer word asks for: `stg` and `stg_v` "
+                 "under `staging`, `int_clean` under `intermediate/clean`, `int_enriched` under "
+                 "`intermediate/enriched`, `int_v` under `intermediate`, `mart` and `mart_v` under `mart` (those "
+                 "folder names one after the other anywhere in the path; `layout.levels` does not change them). "
+                 "A name outside the grammar is left to `QVRTR001`.",
                  {"path": "models/sales/mart/sales__stg__orders.sql"},
                  {"path": "models/sales/staging/sales__stg__orders.sql"}),
     "QVRTR201": ("A model name's source suffix that `retired_source_tokens` retires or that "
@@ -222,7 +234,11 @@ RULES = {
                  "`min_shared_owner_prefix_directories` of them, default 2): the token is an owner in hiding.",
                  {"paths": ["models/finance/mart/pay_in/c.sql", "models/finance/mart/pay_out/d.sql"]},
                  {"paths": ["models/finance/mart/payments/c.sql", "models/finance/mart/refunds/d.sql"]}),
-    "QVRTS000": ("A comment standing on its own line anywhere but on the first line inside a CTE.",
+    "QVRTS000": ("A comment anywhere but on the first line inside a CTE. The model's `query_sql` is read line "
+                 "by line as text: a line that begins with `--` or `/*` fires unless it is the first such line "
+                 "under a line ending in `<name> as (` (blank lines between aside), and any other line that "
+                 "holds `--` or `/*` fires too, whether they open a trailing comment or stand inside a string "
+                 "literal. One fault a line; the inner lines of a block comment are not looked at.",
                  {"sql": "-- paid orders only\n" + WELL_SHAPED},
                  {"sql": WELL_SHAPED}),
     "QVRTS001": ("Transformation logic outside top-level CTEs: a model whose body is not a WITH list "
@@ -268,8 +284,12 @@ RULES = {
                  "`mart_v`), or one with the marker that is not a view.",
                  {"model": {"config": {"materialized": "view"}}},
                  {"name": "sales__stg_v__orders", "model": {"config": {"materialized": "view"}}}),
-    "QVRTS501": ("A top-level CTE named for nothing it holds (`tmp`, `cte2`, `final`, `misc`, ...); names in "
-                 "`cte_name_whitelist` always pass, names in `cte_name_denylist` always fire.",
+    "QVRTS501": ("A top-level CTE named for nothing it holds: a generic word (`tmp`, `cte`, `data`, `results`, "
+                 "`misc`, ...), such a word followed by digits (`cte2`, `final2`), or one or two letters "
+                 "followed only by digits (`t`, `ab`, `x9`), and the names in `cte_name_denylist`. Names are "
+                 "compared in lower case, with the lists' entries as written. `final`, `final_cte`, names "
+                 "ending in `_base` and the names in `cte_name_whitelist` never fire, even when the denylist "
+                 "holds them.",
                  {"sql": WELL_SHAPED.replace("paid_orders", "tmp")},
                  {"sql": WELL_SHAPED}),
     "QVRTT001": ("A SQL unit test outside `tests/unit` or a scenario outside `tests/scenarios`.",

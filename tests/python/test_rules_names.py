@@ -4,6 +4,8 @@ the cache file), and the cache serving the same faults."""
 import hashlib
 import json
 
+import pytest
+
 import _vesk_native as native
 from conftest import evaluate, evaluate_error
 
@@ -121,6 +123,21 @@ def test_unselected_codes_stay_silent_and_unusable_sql_still_fails():
     not_query = [named("sales__stg__orders", "models/orders.sql", "insert into t values (1)")]
     assert evaluate_error({"config": {"select": ["QVRTR401"]}, "models": not_query}) == \
         "could not parse models/orders.sql for vesk: expected a query"
+
+
+@pytest.mark.parametrize("settings, name, folder, codes", [
+    # With `domains` empty the domain part is held to the grammar alone.
+    ({}, "crm__stg__contacts", "crm/staging", []),
+    ({"domains": ["sales"]}, "crm__stg__contacts", "crm/staging", ["QVRTR001"]),
+    # The folders a layer word asks for are fixed: other `layout.levels` do not move them.
+    ({"layout": {"levels": ["bronze", "gold"]}}, "sales__stg__orders", "sales/bronze", ["QVRTR002"]),
+    ({"layout": {"levels": ["bronze", "gold"]}}, "sales__stg__orders", "sales/staging", []),
+    ({}, "sales__int_v__orders", "sales/intermediate", []),
+    ({}, "sales__int_v__orders", "sales/enriched", ["QVRTR002"]),
+])
+def test_the_domain_list_and_the_layer_folders(settings, name, folder, codes):
+    models = [named(name, f"models/{folder}/{name}.sql")]
+    assert [f["code"] for f in run(models, select=["QVRTR001", "QVRTR002"], **settings)["faults"]] == codes
 
 
 def contract_faults(config_text):
