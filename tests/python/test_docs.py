@@ -101,6 +101,29 @@ def test_the_defaults_of_the_inner_tables(tmp_path):
             for key, row in zip(keys(rows), rows)} == defaults["cache"]
 
 
+def test_a_rule_exception_suppresses_its_fault_and_fails_the_evaluation_once_stale(tmp_path):
+    page = sections("configuration.md")["`rule_exceptions`"]
+    exception = re.search(r"```toml\n(.*?)```", page, re.S).group(1)
+    stale = " ".join(re.search(r'"(stale vesk exception .*?)"', page, re.S).group(1).split())
+    entry = tomllib.loads(exception)["vesk"]["rule_exceptions"][0]
+    (tmp_path / "velmoric_project.toml").write_text('[vesk]\nselect = ["QVRTR401", "QVRTN"]\n' + exception)
+    (tmp_path / entry["path"]).parent.mkdir(parents=True)
+    (tmp_path / entry["path"]).write_text("select 1 as one\n")
+    config = json.loads(native.load_config_json(str(tmp_path)))
+    model = {"name": "legacy__mart__orders", "relative_path": entry["path"], "query_sql": "select 1 as one",
+             "config": {"materialized": "table"}}
+    request = {"project_dir": str(tmp_path), "config": config, "models": [model]}
+    assert json.loads(native.evaluate_json(json.dumps(request)))["faults"] == []
+    # The contract is written: the exception suppresses nothing, and the evaluation fails.
+    model["config"]["contract"] = "enforced"
+    with pytest.raises(ValueError) as raised:
+        native.evaluate_json(json.dumps(request))
+    assert raised.value.args == (stale.format(**entry),)
+    # An exception for a rule that is not selected is never stale.
+    config["select"] = ["QVRTN"]
+    assert json.loads(native.evaluate_json(json.dumps(request)))["faults"] == []
+
+
 # ---- request.md ------------------------------------------------------------------------
 
 RECORDS = {
