@@ -285,3 +285,17 @@ def test_cache_identity_is_the_digest_of_the_documented_bytes(project, host):
     key = sha(compact(document, sort=True))
     stored = cache_file(project, "models/sales/orders.sql").read_text(encoding="utf-8")
     assert stored == compact({"identity": key, "schema": 1, "value": []}, sort=True)
+
+
+def test_the_cache_folder_is_made_with_every_missing_folder_above_it(tmp_path):
+    project = tmp_path / "not" / "there"
+    request = request_for(project, models=[model("models/a.sql")])
+    assert counts(evaluate(request)) == (1, 0, 1)
+    assert cache_file(project, "models/a.sql").is_file()
+    assert counts(evaluate(request)) == (1, 1, 0)
+    # With the cache off, or nothing selected, no folder is made.
+    elsewhere = tmp_path / "elsewhere"
+    for settings, expected in (({"cache": {"enabled": False}}, (1, 0, 1)), ({"select": []}, (0, 0, 0))):
+        other = {**request, "project_dir": str(elsewhere), "config": {**request["config"], **settings}}
+        assert counts(evaluate(other)) == expected
+        assert not elsewhere.exists()

@@ -195,6 +195,9 @@ class TestLifecycleOfHostFaults:
     def test_fault_checks(self, host, bad, message):
         assert evaluate_error(request_with(host(faults=[fault("XQVRTB002", "ok.sql"), bad]))) == message
 
-    def test_largest_positions_pass(self, host):
-        result = evaluate(request_with(host(faults=[fault("XQVRTA001", "a.sql", 2**32 - 1, 0)])))
-        assert (result["faults"][0]["line"], result["faults"][0]["column"]) == (2**32 - 1, 0)
+    # A host's positions are passed on as given, from 0 (which vesk's own faults never
+    # carry) to the largest 32-bit number.
+    @pytest.mark.parametrize("line, column", [(2**32 - 1, 0), (0, 0), (0, 7)])
+    def test_positions_pass_as_given(self, host, line, column):
+        result = evaluate(request_with(host(faults=[fault("XQVRTA001", "a.sql", line, column)])))
+        assert (result["faults"][0]["line"], result["faults"][0]["column"]) == (line, column)

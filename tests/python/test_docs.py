@@ -1,6 +1,7 @@
 """The pages in docs/ against the engine: the configuration keys and defaults against
 load_config_json, the request's records against the reader's own lists of keys, the
 custom host's example end to end, and the rule catalogue against catalogue_json()."""
+import copy
 import json
 import re
 import sys
@@ -155,6 +156,98 @@ def test_the_result_and_the_example_request(tmp_path):
     [rows] = tables(page["The result"])
     assert keys(rows) == list(result)
     assert result["evaluated_models"] == 1 and result["faults"] == []
+
+
+def test_only_the_decision_rules_read_the_authored_sql():
+    """Each rule page example again with the authored SQL left out: only QVRTH001 and
+    QVRTH002 answer otherwise."""
+    changed = set()
+    for code, (_, fires, passes) in rules_page.RULES.items():
+        for case in (fires, passes):
+            request = rules_page.request_of(code, case, sys.executable)
+            as_written = native.evaluate_json(json.dumps(request))
+            for model in request["models"]:
+                del model["authored_sql"]
+            if native.evaluate_json(json.dumps(request)) != as_written:
+                changed.add(code)
+    assert changed == {"QVRTH001", "QVRTH002"}
+
+
+# The scope index: its example, and each record's table by the record's place in the
+# index (`usages`, `metadata.enum`, ...).
+SCOPE_PAGE = sections("request.md")["The scope index"]
+SCOPE_EXAMPLE = json.loads(re.search(r"```json\n(.*?)```", SCOPE_PAGE, re.S).group(1))
+SCOPE_RECORDS = {place: tables(table)[0]
+                 for place, table in re.findall(r"\(`([a-z_.]+)`\):\n\n((?:\|.*\n)+)", SCOPE_PAGE)}
+
+
+def scope_request(place, record):
+    """The page's example index with `record` as the first (or only) record at `place`."""
+    index = copy.deepcopy(SCOPE_EXAMPLE)
+    if place == "metadata":
+        index["declarations"][0]["metadata"] = record
+    elif place.startswith("metadata."):
+        index["declarations"][0]["metadata"] = {place.split(".")[1]: record}
+    else:
+        index[place][0] = record
+    return {"scope_index": index}
+
+
+def scope_elements(place):
+    """The example's records at `place`."""
+    if place.startswith("metadata"):
+        found = [declaration["metadata"] for declaration in SCOPE_EXAMPLE["declarations"]]
+        for part in place.split(".")[1:]:
+            found = [metadata[part] for metadata in found if metadata.get(part)]
+        return found
+    return SCOPE_EXAMPLE[place]
+
+
+def words(cell):
+    """The words a type cell lists (`"a"`, `"b"` or `"c"`; `"S001"` to `"S024"`), or none."""
+    listed = re.findall(r'`"([^"]+)"`', cell)
+    if " to " in cell:
+        first, last = (int(word[1:]) for word in listed)
+        listed = [f"S{number:03}" for number in range(first, last + 1)]
+    return listed
+
+
+def test_the_scope_index_example_is_accepted_and_uses_every_documented_key():
+    assert set(SCOPE_RECORDS) == {"ownership_roots", "resources", "declarations", "metadata", "metadata.macro",
+                                  "metadata.enum", "metadata.constant", "usages", "grants", "visibility",
+                                  "inaccessible", "diagnostics"}
+    rules = ["QVRTH301", "QVRTH302", "QVRTH303", "QVRTH304", "QVRTH305", "QVRTT003"]
+    request = {"config": {"select": rules, "cache": {"enabled": False}}, "scope_index": SCOPE_EXAMPLE}
+    assert json.loads(native.evaluate_json(json.dumps(request)))["faults"] == []
+    for place, rows in SCOPE_RECORDS.items():
+        assert keys(rows) == expected_keys(scope_request(place, {"zz": 1})), place
+        used = {key for element in scope_elements(place) for key in element}
+        assert used == set(keys(rows)), place
+        # A key marked not required may be left out; a required one may not.
+        for row in rows:
+            trimmed = {key: value for key, value in scope_elements(place)[0].items() if key != keys([row])[0]}
+            if row[2] == "no":
+                native.evaluate_json(json.dumps(scope_request(place, trimmed)))
+            else:
+                with pytest.raises(ValueError, match=f"missing field `{keys([row])[0]}`"):
+                    native.evaluate_json(json.dumps(scope_request(place, trimmed)))
+
+
+def test_the_scope_index_words_are_the_ones_the_reader_knows():
+    listed = [(place, row) for place, rows in SCOPE_RECORDS.items() for row in rows if words(row[1])]
+    assert {(place, keys([row])[0]) for place, row in listed} == {
+        ("ownership_roots", "resource_kind"), ("resources", "kind"), ("resources", "ownership_root_kind"),
+        ("declarations", "kind"), ("declarations", "scope"), ("usages", "kind"), ("grants", "kind"),
+        ("visibility", "reason"), ("inaccessible", "reason"), ("diagnostics", "code"), ("diagnostics", "severity")}
+    for place, row in listed:
+        key = keys([row])[0]
+        for word in words(row[1]):
+            native.evaluate_json(json.dumps(scope_request(place, {**SCOPE_EXAMPLE[place][0], key: word})))
+        # A word of the page's style that is not in its list ("models" beside "model").
+        with pytest.raises(ValueError) as raised:
+            native.evaluate_json(json.dumps(scope_request(place, {**SCOPE_EXAMPLE[place][0], key: "models"})))
+        expectation = re.search(r"unknown variant `models`, expected (.*) at line", str(raised.value)).group(1)
+        assert re.findall(r"`([^`]+)`", expectation) == words(row[1]), (place, key)
 
 
 # ---- custom-host.md --------------------------------------------------------------------
