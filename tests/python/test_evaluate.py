@@ -151,3 +151,10 @@ def test_selected_codes_json():
             "implementation_fingerprint": "i"}
     assert codes(["XQVRT"], custom_rules=[rule]) == []
     assert codes(["XQVRTA001"], custom_rules=[rule]) == ["QVRTX201", "XQVRTA001"]
+
+
+@pytest.mark.parametrize("left_out", ["version", "config", "custom_rules"])
+def test_selected_codes_json_requires_all_three_keys(left_out):
+    request = {key: value for key, value in {"version": 1, "config": {}, "custom_rules": []}.items() if key != left_out}
+    with pytest.raises(ValueError, match=f"^invalid vesk policy request: missing field `{left_out}` at line 1 "):
+        native.selected_codes_json(json.dumps(request))

@@ -58,7 +58,8 @@ CALLER = textwrap.dedent('''
     import _vesk_native
 
     def selected(config: dict[str, object]) -> list[str]:
-        codes = json.loads(_vesk_native.selected_codes_json(json.dumps({"version": 1, "config": config})))
+        request = {"version": 1, "config": config, "custom_rules": []}
+        codes = json.loads(_vesk_native.selected_codes_json(json.dumps(request)))
         assert isinstance(codes, list)
         return [str(code) for code in codes]
 

@@ -1,9 +1,10 @@
 """The native core of vesk: JSON texts in, JSON texts out.
 
 Every function takes and returns str. A refused input raises ValueError whose only
-argument is the engine's message; a wrong or missing argument raises TypeError; a
-failure of the engine itself raises SystemError. docs/request.md describes the
-request, docs/configuration.md the configuration and docs/rules.md the rules.
+argument is the engine's message; a wrong or missing argument raises TypeError; memory
+running out raises MemoryError, and any other failure of the engine itself
+SystemError. docs/request.md describes the request, docs/configuration.md the
+configuration and docs/rules.md the rules.
 """
 from typing import Final
 
@@ -22,8 +23,9 @@ def evaluate_json(request_json: str) -> str:
     "cache_hits", "cache_misses" and "ruleset_fingerprint". A request that is not
     valid JSON, breaks the request's shape or fails during evaluation (a model's SQL
     that cannot be parsed, a custom host that fails, a cache that cannot be written)
-    raises ValueError with the message; Ctrl-C while the custom host runs or the
-    project is walked ends both and raises KeyboardInterrupt.
+    raises ValueError with the message; Ctrl-C while the custom host runs, the
+    project is walked or the models are checked ends the evaluation (and the host)
+    and raises KeyboardInterrupt.
     """
 
 def load_config_json(project_dir: str) -> str:
@@ -38,19 +40,19 @@ def load_config_json(project_dir: str) -> str:
 def catalogue_json() -> str:
     """Returns the catalogue of the built-in rules. Takes nothing and returns compact
     JSON text: an object with "version": 1 and "rules", the built-in rules sorted by
-    code, each with "code", "family", "slug", "message", "remediation",
-    "implementation_fingerprint", "enabled_by_default", "project_wide" and "custom"
-    (and "guidance" for the one rule that carries it). docs/rules.md explains each
-    rule.
+    code, each with "code", "family", "slug", "message", "remediation", "guidance"
+    (null but for the one rule that carries an object of guidance),
+    "implementation_fingerprint", "enabled_by_default", "project_wide" and "custom".
+    docs/rules.md explains each rule.
     """
 
 def selected_codes_json(request_json: str) -> str:
     """Returns the codes of the rules a configuration selects. Takes a rule-resolution
-    request as JSON text (an object with "version": 1, an optional "config" and
-    optional "custom_rules", the same records an evaluation request carries) and
-    returns a compact JSON array of the selected rule codes, built-in and custom, in
-    code order; "[]" when nothing is selected. An invalid request or configuration
-    raises ValueError with the message.
+    request as JSON text: an object with "version": 1, "config" and "custom_rules",
+    all three required (the same records an evaluation request carries; "custom_rules"
+    may be an empty list). Returns a compact JSON array of the selected rule codes,
+    built-in and custom, in code order; "[]" when nothing is selected. A key left out,
+    an invalid request or an invalid configuration raises ValueError with the message.
     """
 
 def render_owned_skill(content: str, input_fingerprint: str) -> str:
