@@ -1,9 +1,15 @@
 """Gathers the facts of a velmoric project into a vesk evaluation request.
 
-Standard library only. Models are the .sql files under models/, named by their file
-names; their columns, materialization, output contract and audits come from
-models/schema.toml; SQL unit tests are the .sql files under tests/unit/. The
-project's custom rules are judged by its custom host, checks/host.py.
+Standard library only. It reads any project laid out like the example beside it:
+- the configuration: the vesk table of velmoric_project.toml, through load_config_json;
+- models: the .sql files under models/, named by their file names, each with the
+  __ref('...') and __source('...', '...') calls of its SQL as its references; their
+  columns, materialization (a view when not given), output contract and audits come
+  from the model's table in models/schema.toml, when there is one;
+- SQL unit tests: the .sql files under tests/unit/, one TEST block each, targeting the
+  models their __expected__<model> names name;
+- custom rules: the [[rules]] tables of checks/rules.toml, judged by the custom host
+  checks/host.py under the file's runtime_version; without checks/rules.toml, none.
 
     python examples/gather.py [PROJECT_DIR] > request.json
 
@@ -19,20 +25,6 @@ REFERENCE = re.compile(r"__(ref|source)\(\s*'([^']*)'(?:\s*,\s*'([^']*)')?\s*\)"
 TEST_NAME = re.compile(r'TEST\(\s*name\s+"([^"]*)"\s*\)')
 EXPECTED_MODEL = re.compile(r"__expected__(\w+)")
 
-# The custom rules the project's host implements.
-CUSTOM_RULES = [
-    {
-        "code": "XQVRTA001",
-        "family": "hygiene",
-        "slug": "no-todo-comments",
-        "message": "model SQL must not carry TODO comments",
-        "remediation": "Resolve the TODO, or move it to the team's backlog.",
-        "implementation_fingerprint": "shop-checks-1",
-        "enabled_by_default": True,
-        "source": "checks/host.py",
-        "test_case_count": 2,
-    },
-]
 
 
 def references(sql):
@@ -64,8 +56,13 @@ def gather_sql_tests(root):
     return tests
 
 
+def read_toml(path):
+    """A TOML file's tables, or none when there is no such file."""
+    return tomllib.loads(path.read_text(encoding="utf-8")) if path.is_file() else {}
+
+
 def gather_models(root, tests):
-    schema = tomllib.loads((root / "models" / "schema.toml").read_text(encoding="utf-8"))
+    schema = read_toml(root / "models" / "schema.toml")
     models = []
     for path in sorted((root / "models").rglob("*.sql")):
         sql = path.read_text(encoding="utf-8")
@@ -88,24 +85,38 @@ def gather_models(root, tests):
     return models
 
 
+def gather_custom_rules(root):
+    """The custom rules checks/rules.toml declares and the host that judges them, or no
+    rules and no host without that file."""
+    declared = root / "checks" / "rules.toml"
+    checks = read_toml(declared)
+    if not checks:
+        return [], None
+    if "runtime_version" not in checks:
+        raise ValueError(f"{declared} gives no runtime_version for the custom host")
+    host = {
+        "program": sys.executable,
+        "arguments": [str(root / "checks" / "host.py")],
+        "timeout_millis": 10000,
+        "runtime_version": checks["runtime_version"],
+        "payload": {"project_dir": str(root)},
+    }
+    return checks.get("rules", []), host
+
+
 def gather(project_dir, native):
     """The evaluation request of the project, as a dict ready for json.dumps."""
     root = pathlib.Path(project_dir).resolve()
     tests = gather_sql_tests(root)
+    custom_rules, custom_host = gather_custom_rules(root)
     return {
         "version": 1,
         "project_dir": str(root),
         "config": json.loads(native.load_config_json(str(root))),
         "models": gather_models(root, tests),
         "sql_tests": tests,
-        "custom_rules": CUSTOM_RULES,
-        "custom_host": {
-            "program": sys.executable,
-            "arguments": [str(root / "checks" / "host.py")],
-            "timeout_millis": 10000,
-            "runtime_version": "shop-checks-1",
-            "payload": {"project_dir": str(root)},
-        },
+        "custom_rules": custom_rules,
+        "custom_host": custom_host,
     }
 
 

@@ -116,3 +116,27 @@ def test_the_scripts_find_the_example_from_any_folder(tmp_path):
     request = json.loads(run_script("gather.py", cwd=tmp_path).stdout)
     assert request["project_dir"] == str((EXAMPLES / "shop").resolve())
     assert len(request["models"]) == 4
+
+
+def test_gather_reads_any_project_laid_out_like_the_example(tmp_path):
+    # No models/schema.toml, no tests/unit, no checks/rules.toml: models without declared
+    # facts, no SQL tests, no custom rules and no host.
+    project = tmp_path / "books"
+    (project / "models" / "sales" / "mart").mkdir(parents=True)
+    (project / "velmoric_project.toml").write_text('[vesk]\nselect = ["QVRTR401", "QVRTL"]\n')
+    (project / "models" / "sales" / "mart" / "sales__mart__books.sql").write_text(
+        "with books as (select * from __source('shop', 'books'))\nselect book_id from books\n")
+    request = gather(project, native)
+    assert (request["sql_tests"], request["custom_rules"], request["custom_host"]) == ([], [], None)
+    [book] = request["models"]
+    assert (book["name"], book["config"], book["columns"]) == ("sales__mart__books", {"materialized": "view"}, [])
+    assert book["references"] == [{"ref_kind": "source", "ref_name": "shop.books"}]
+    run = run_script("evaluate.py", str(project), "--json", cwd=tmp_path)
+    assert run.returncode == 1, run.stderr
+    assert [(f["code"], f["path"]) for f in json.loads(run.stdout)["faults"]] == [
+        ("QVRTR401", "models/sales/mart/sales__mart__books.sql")]
+    # Custom rules without the host's runtime version: one line, exit 2.
+    (project / "checks").mkdir()
+    (project / "checks" / "rules.toml").write_text('[[rules]]\ncode = "XQVRTA001"\n')
+    run = run_script("evaluate.py", str(project), cwd=tmp_path)
+    assert run.returncode == 2 and "gives no runtime_version for the custom host" in run.stderr
