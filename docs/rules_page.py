@@ -90,7 +90,8 @@ RULES = {
                          "select order_id from orders where amount > 250"},
                  {"sql": "with orders as (select * from __ref('sales__stg__orders'))\n"
                          "select order_id from orders where amount > 0"}),
-    "QVRTH101": ("Two public enums (the request's `public_enums`) with the same members.",
+    "QVRTH101": ("Two enums with the same members (names and values, in any order): public ones (the "
+                 "request's `public_enums`) and those declared with a model (`enum_declarations`) alike.",
                  {"request": {"public_enums": [
                      enum("order_status", "models/sales/enums/order_status.sql", ["open", "paid"]),
                      enum("invoice_status", "models/finance/enums/invoice_status.sql", ["open", "paid"])]}},
