@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "platform/base/echo.hpp"
 #include "platform/digest/sha256.hpp"
 
 namespace vesk::policy {
@@ -53,7 +54,7 @@ PolicyError cache_error(const std::filesystem::path& path, const std::error_code
 }
 
 PolicyError cache_error(const std::filesystem::path& path, std::string_view message) {
-    std::string text = path.string();
+    std::string text = echo(path.native());
     text += ": ";
     text += message;
     return PolicyError(error::Cache{std::move(text)});

@@ -37,7 +37,8 @@ std::string cache_temp_suffix(std::uint32_t pid, std::string_view thread_id_text
 // moment, so two writers of one model never share a temporary file. Never fails.
 std::filesystem::path cache_temp_path(const std::filesystem::path& cache_file);
 
-// `Cache` holding "{path}: {message}", shown as "cache operation failed: ...".
+// `Cache` holding "{path}: {message}", shown as "cache operation failed: ...", the path
+// quoted as platform/base/echo.hpp says.
 PolicyError cache_error(const std::filesystem::path& path, const std::error_code& error);
 PolicyError cache_error(const std::filesystem::path& path, std::string_view message);
 

@@ -1,5 +1,6 @@
 #include "policy/errors.hpp"
 
+#include "platform/base/echo.hpp"
 #include "platform/json/writer.hpp"
 
 namespace vesk::policy {
@@ -36,28 +37,28 @@ void PolicyError::write_message(std::string& s) const {
             },
             [&](const InvalidRepositoryPath& e) {
                 s += "path must be repository-relative POSIX text: ";
-                s += e.path;
+                append_echo(s, e.path);
             },
             [&](const InvalidPathPattern& e) {
                 s += "invalid repository path pattern: ";
-                s += e.pattern;
+                append_echo(s, e.pattern);
             },
             [&](const ExpectedExactRuleCode& e) {
                 s += "expected one exact rule code: ";
-                s += e.text;
+                append_echo(s, e.text);
             },
             [&](const Message& e) { s += e.text; },
             [&](const StaleSuppression& e) {
                 s += "rule suppression no longer matches a finding: ";
-                s += e.code;
+                append_echo(s, e.code);
                 s += ' ';
-                s += e.path;
+                append_echo(s, e.path);
                 if (e.symbol) {
                     s += "::";
-                    s += *e.symbol;
+                    append_echo(s, *e.symbol);
                 }
                 s += ". Remove it or update its scope. Reason: ";
-                s += e.reason;
+                append_echo(s, e.reason);
             },
             [&](const Serialization& e) {
                 s += "serialization failed: ";
@@ -95,9 +96,9 @@ void PolicyError::write_message(std::string& s) const {
             },
             [&](const RuntimeVersionMismatch& e) {
                 s += "custom-host runtime version ";
-                s += e.found;
+                append_echo(s, e.found);
                 s += " does not match ";
-                s += e.expected;
+                append_echo(s, e.expected);
             },
             [&](const InvalidResponse& e) {
                 s += "invalid custom-host response: ";

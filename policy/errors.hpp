@@ -1,6 +1,8 @@
 #pragma once
 // The policy library's one error type. Every variant carries its payload and has one
-// fixed message template; callers outside the library only ever see message().
+// fixed message template; callers outside the library only ever see message(). A
+// payload that repeats an input (a path, a pattern, a rule code, a runtime version)
+// is quoted as platform/base/echo.hpp says.
 
 #include <cstdint>
 #include <optional>

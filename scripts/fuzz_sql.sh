@@ -18,9 +18,9 @@
 #   --quiet       keep libFuzzer's output in build/fuzz/fuzz.log; print a summary, or
 #                 the log's end when the run fails
 #
-# It builds build/fuzz/sql_fuzz from fuzz/sql_fuzz.cpp and sql/*.cpp with clang and
-# -fsanitize=fuzzer,address,undefined, installing clang and libFuzzer with apt-get when
-# they are missing, and fuzzes a working copy of fuzz/corpus/sql in
+# It builds build/fuzz/sql_fuzz from fuzz/sql_fuzz.cpp, sql/*.cpp and platform/base/*.cpp
+# with clang and -fsanitize=fuzzer,address,undefined, installing clang and libFuzzer
+# with apt-get when they are missing, and fuzzes a working copy of fuzz/corpus/sql in
 # build/fuzz/corpus, so the committed seeds change only with --merge. A failing input
 # is written to build/fuzz/artifacts/ and the script exits non-zero; replay it with
 # build/fuzz/sql_fuzz <file>.
@@ -40,7 +40,7 @@ source "$root/scripts/fuzz_clang.sh"
 
 # The target: the parser's sources and the fuzz entry, rebuilt when any changed.
 binary="$out/sql_fuzz"
-sources=(fuzz/sql_fuzz.cpp sql/*.cpp)
+sources=(fuzz/sql_fuzz.cpp sql/*.cpp platform/base/*.cpp)
 if [ ! -x "$binary" ] || [ -n "$(find fuzz sql platform/base -newer "$binary" \( -name '*.cpp' -o -name '*.hpp' \) -not -path '*/tests/*' | head -1)" ]; then
   echo "fuzz_sql: building $binary with $cxx"
   "$cxx" -std=c++20 -O1 -g -fno-omit-frame-pointer \

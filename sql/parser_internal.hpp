@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/base/echo.hpp"
 #include "sql/lexer.hpp"
 #include "sql/parser.hpp"
 
@@ -446,12 +447,7 @@ private:
             case Tok::Placeholder:
             case Tok::QuotedIdent:
             case Tok::String: {
-                std::string_view s = text(t);
-                constexpr std::size_t kMax = 40;
-                if (s.size() <= kMax) return std::string(s);
-                std::size_t cut = kMax;
-                while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-                return std::string(s.substr(0, cut)) + "...";
+                return echo(text(t));
             }
             default: {
                 std::string out = "'";

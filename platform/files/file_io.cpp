@@ -102,14 +102,4 @@ SystemStatus create_folders(const std::filesystem::path& folder) {
 
 bool holds_nul(std::string_view text) noexcept { return text.find('\0') != std::string_view::npos; }
 
-std::string show_nul_bytes(std::string_view text) {
-    std::string shown;
-    shown.reserve(text.size());
-    for (const char c : text) {
-        if (c == '\0') shown += "\\0";
-        else shown.push_back(c);
-    }
-    return shown;
-}
-
 }  // namespace vesk::files

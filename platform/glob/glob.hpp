@@ -53,7 +53,8 @@ struct LazyAutomaton;
 const Fragment& fragment_of(const Glob& glob) noexcept;
 }  // namespace detail
 
-// The message of a compile failure: "error parsing glob '{pattern}': {reason}".
+// The message of a compile failure: "error parsing glob '{pattern}': {reason}", the
+// pattern quoted as platform/base/echo.hpp says.
 std::string format_glob_error(std::string_view pattern, std::string_view reason);
 
 class Glob {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/echo.hpp"
 #include "platform/glob/glob.hpp"
 #include "platform/glob/program.hpp"
 #include "platform/unicode/utf8.hpp"
@@ -257,7 +258,7 @@ private:
 
 std::string format_glob_error(std::string_view pattern, std::string_view reason) {
     std::string out = "error parsing glob '";
-    out += pattern;
+    append_echo(out, pattern);
     out += "': ";
     out += reason;
     return out;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/base/echo.hpp"
 #include "platform/json/detail/float_digits.hpp"
 #include "platform/json/writer.hpp"
 #include "platform/unicode/printable.hpp"
@@ -62,8 +63,15 @@ std::string describe_number(const Number& n) {
 }
 
 std::string describe_string(std::string_view text) {
+    // A long text is quoted in part, the count of the rest inside the quotes.
+    const EchoCut cut = cut_for_echo(text);
     std::string out = "string ";
-    unicode::append_debug_quoted(out, text);
+    unicode::append_debug_quoted(out, cut.head);
+    if (cut.rest > 0) {
+        out.pop_back();
+        append_echo_rest(out, cut.rest);
+        out.push_back('"');
+    }
     return out;
 }
 
@@ -99,7 +107,7 @@ std::string unknown_name(std::string_view kind, std::string_view name, std::span
     std::string out = "unknown ";
     out += kind;
     out += " `";
-    out += name;
+    append_echo(out, name);
     if (names.empty()) {
         out += "`, there are no ";
         out += kind;

@@ -5,7 +5,8 @@
 // A type or value error has two parts: what was found ("unexpected") and what was
 // wanted ("expected"):
 //   found:  "null", "boolean `true`", "integer `5`", "floating point `1.5`",
-//           "string \"text\"" (the text quoted with debug escapes), "sequence", "map"
+//           "string \"text\"" (the text quoted with debug escapes, a long one only in
+//           part, as platform/base/echo.hpp says), "sequence", "map"
 //   wanted: "a string", "a boolean", "u32", "u64", "a sequence", "a map", "unit",
 //           "struct Name"
 // A floating-point number is described by its shortest round-trip digits in plain
@@ -78,7 +79,8 @@ std::string invalid_type(std::string_view found, std::string_view wanted);
 std::string invalid_value(std::string_view found, std::string_view wanted);
 // "invalid length {n}, expected {wanted}"
 std::string invalid_length(std::size_t n, std::string_view wanted);
-// "unknown field `{key}`, expected {list}" ("there are no fields" for an empty list)
+// "unknown field `{key}`, expected {list}" ("there are no fields" for an empty list);
+// the key, and the name below, quoted as platform/base/echo.hpp says
 std::string unknown_field(std::string_view key, std::span<const std::string_view> names);
 // "unknown variant `{name}`, expected {list}" ("there are no variants" when empty)
 std::string unknown_variant(std::string_view name, std::span<const std::string_view> names);

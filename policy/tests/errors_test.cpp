@@ -1,5 +1,7 @@
 #include "policy/errors.hpp"
 
+#include "platform/base/echo.hpp"
+
 #include <gtest/gtest.h>
 
 namespace vesk::policy {
@@ -36,6 +38,30 @@ TEST(PolicyErrorTest, EveryTemplateRendersItsPayloadInOrder) {
         {IncompatibleProtocol{4294967295u, 1}, "incompatible custom-host protocol 4294967295; expected 1"},
         {RuntimeVersionMismatch{"2", "1"}, "custom-host runtime version 2 does not match 1"},
         {InvalidResponse{"x"}, "invalid custom-host response: x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.error.message(), c.text);
+}
+
+// A payload that repeats an input is quoted in part and with its NULs written "\0";
+// the host's own texts and the library's are not.
+TEST(PolicyErrorTest, InputsAreQuotedBoundedWithNulsShown) {
+    const std::string huge(kEchoBytes + 1000, 'p');
+    const std::string shown = std::string(kEchoBytes, 'p') + "... (1000 more bytes)";
+    const std::string nul("a\0b", 3);
+    struct Case {
+        PolicyError error;
+        std::string text;
+    };
+    const Case cases[] = {
+        {InvalidRepositoryPath{huge}, "path must be repository-relative POSIX text: " + shown},
+        {InvalidRepositoryPath{nul}, "path must be repository-relative POSIX text: a\\0b"},
+        {InvalidPathPattern{huge}, "invalid repository path pattern: " + shown},
+        {ExpectedExactRuleCode{nul}, "expected one exact rule code: a\\0b"},
+        {StaleSuppression{huge, nul, huge, huge},
+         "rule suppression no longer matches a finding: " + shown + " a\\0b::" + shown +
+             ". Remove it or update its scope. Reason: " + shown},
+        {RuntimeVersionMismatch{huge, nul}, "custom-host runtime version " + shown + " does not match a\\0b"},
+        {HostFailed{nul}, "custom host failed: " + nul},
     };
     for (const auto& c : cases) EXPECT_EQ(c.error.message(), c.text);
 }

@@ -12,7 +12,7 @@ using testing::parse_error;
 TEST(SqlErrors, Table) {
     struct Case {
         std::string sql;
-        const char* message;
+        std::string message;
     } cases[] = {
         // Unterminated strings, quoted identifiers and comments point at their start.
         {"select 'abc", "sql parser error: unterminated string literal at line 1 column 8"},
@@ -55,9 +55,12 @@ TEST(SqlErrors, Table) {
         // The first fault in text order wins: a parse error before a lexing one.
         {"select ) 'never closed", "sql parser error: expected an expression, found ')' at line 1 column 8"},
         {"select 1; select 'never closed", "sql parser error: unterminated string literal at line 1 column 18"},
-        // Long tokens are shortened in messages.
-        {"select 1 x abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz",
-         "sql parser error: expected ';' or end of input, found abcdefghijklmnopqrstuvwxyzabcdefghijklmn... at line 1 column 12"},
+        // Long tokens are quoted in part, with the count of the rest; NULs are shown.
+        {"select 1 x " + std::string(300, 'w'),
+         "sql parser error: expected ';' or end of input, found " + std::string(256, 'w') +
+             "... (44 more bytes) at line 1 column 12"},
+        {std::string("select 1 x 'a\0b'", 17),
+         "sql parser error: expected ';' or end of input, found 'a\\0b' at line 1 column 12"},
     };
     for (const Case& c : cases) EXPECT_EQ(parse_error(c.sql), c.message) << c.sql;
 }

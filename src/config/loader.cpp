@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/base/echo.hpp"
 #include "platform/files/file_io.hpp"
 #include "platform/json/record.hpp"
 #include "platform/unicode/utf8.hpp"
@@ -22,7 +23,7 @@ constexpr std::string_view kNotRegularFile = "not a regular file";
 
 Error load_failure(std::string_view path, std::string_view cause) {
     std::string message = "could not load vesk config from ";
-    message += files::show_nul_bytes(path);
+    append_echo(message, path);
     message += ": ";
     message += cause;
     return make_error(std::move(message));
@@ -106,12 +107,7 @@ Result<VeskConfig> config_from_project_document(const toml::Document& document) 
     }
     if (!unknown.empty()) {
         std::sort(unknown.begin(), unknown.end(), [](std::string_view a, std::string_view b) { return a.compare(b) < 0; });
-        std::string message = "unknown vesk config keys: ";
-        for (std::size_t i = 0; i < unknown.size(); ++i) {
-            if (i) message += ", ";
-            message += unknown[i];
-        }
-        return make_error(std::move(message));
+        return make_error("unknown vesk config keys: " + echo_joined(unknown, ", "));
     }
 
     // Required keys of the table entries of the four entry lists.

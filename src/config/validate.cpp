@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/echo.hpp"
 #include "platform/unicode/white_space.hpp"
 #include "policy/rule_codes.hpp"
 
@@ -34,7 +35,7 @@ Status check_entries(const std::vector<std::string>& entries, std::string_view l
     seen.reserve(entries.size());
     for (const std::string& entry : entries) {
         VESK_TRY_STATUS(check_normalized_relative_path(entry, list_path));
-        if (!seen.insert(entry).second) return fail(std::string(duplicate_prefix) + entry);
+        if (!seen.insert(entry).second) return fail(std::string(duplicate_prefix) + echo(entry));
     }
     return {};
 }
@@ -112,15 +113,15 @@ Status check_paths_disjoint(std::span<const std::string> entries, std::string_vi
     if (!best) return {};
     std::string message(list_path);
     message += " entries must not overlap: ";
-    message += entries[best->first];
+    append_echo(message, entries[best->first]);
     message += ", ";
-    message += entries[best->second];
+    append_echo(message, entries[best->second]);
     return fail(std::move(message));
 }
 
 std::string format_override_glob_error(std::string_view path, std::string_view glob_error) {
     std::string out = "invalid vesk threshold override path ";
-    out += path;
+    append_echo(out, path);
     out += ": ";
     out += glob_error;
     return out;
@@ -148,7 +149,7 @@ Result<ThresholdOverrideGlobs> validate_config_keeping_override_globs(const Vesk
 
     // Threshold names, in key order: the smallest unknown one is named.
     for (const auto& [name, value] : config.thresholds)
-        if (!is_threshold_name(name)) return fail("unknown vesk thresholds: " + name);
+        if (!is_threshold_name(name)) return fail("unknown vesk thresholds: " + echo(name));
 
     // Threshold overrides: complete, setting only the two names an override may set,
     // and with paths that compile.
@@ -158,7 +159,7 @@ Result<ThresholdOverrideGlobs> validate_config_keeping_override_globs(const Vesk
         if (o.paths.empty() || o.thresholds.empty() || unicode::is_blank(o.reason))
             return fail("vesk.threshold_overrides requires paths, thresholds, and reason");
         for (const auto& [name, value] : o.thresholds)
-            if (!is_threshold_override_name(name)) return fail("unknown vesk threshold override: " + name);
+            if (!is_threshold_override_name(name)) return fail("unknown vesk threshold override: " + echo(name));
         std::vector<glob::Glob>& globs = override_globs.emplace_back();
         globs.reserve(o.paths.size());
         for (const std::string& path : o.paths) {
@@ -177,17 +178,17 @@ Result<ThresholdOverrideGlobs> validate_config_keeping_override_globs(const Vesk
     // Selectors of `select`, then of `ignore`.
     for (const auto* list : {&config.select, &config.ignore})
         for (const std::string& selector : *list)
-            if (!policy::is_rule_selector(ns, selector)) return fail("malformed vesk rule selector: " + selector);
+            if (!policy::is_rule_selector(ns, selector)) return fail("malformed vesk rule selector: " + echo(selector));
 
     // Rule codes of `rule_options`, in key order.
     for (const auto& [code, options] : config.rule_options)
-        if (!policy::is_exact_rule_code(ns, code)) return fail("invalid vesk rule code: " + code);
+        if (!policy::is_exact_rule_code(ns, code)) return fail("invalid vesk rule code: " + echo(code));
 
     // Rule exceptions: complete, each for one exact rule code.
     for (const RuleException& e : config.rule_exceptions) {
         if (unicode::is_blank(e.rule) || unicode::is_blank(e.path) || unicode::is_blank(e.reason))
             return fail("vesk.rule_exceptions fields must be non-empty strings");
-        if (!policy::is_exact_rule_code(ns, e.rule)) return fail("invalid vesk rule code: " + e.rule);
+        if (!policy::is_exact_rule_code(ns, e.rule)) return fail("invalid vesk rule code: " + echo(e.rule));
     }
 
     // Rule ignores: complete, with well-formed selectors.
@@ -195,7 +196,7 @@ Result<ThresholdOverrideGlobs> validate_config_keeping_override_globs(const Vesk
         if (ignore.rules.empty() || ignore.paths.empty() || unicode::is_blank(ignore.reason))
             return fail("vesk.rule_ignores requires rules, paths, and reason");
         for (const std::string& selector : ignore.rules)
-            if (!policy::is_rule_selector(ns, selector)) return fail("malformed vesk rule selector: " + selector);
+            if (!policy::is_rule_selector(ns, selector)) return fail("malformed vesk rule selector: " + echo(selector));
     }
 
     // Select-star allowances: complete.

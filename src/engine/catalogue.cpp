@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/base/echo.hpp"
 #include "policy/rule_codes.hpp"
 #include "src/engine/registry_check.hpp"
 #include "src/facts/results_json.hpp"
@@ -114,7 +115,7 @@ Result<Catalogue> build_rule_catalogue(const std::vector<facts::CustomRule>& cus
     for (const facts::CustomRule& rule : custom_rules) {
         if (!policy::is_exact_rule_code(namespaces, rule.code) ||
             std::string_view(rule.code).substr(0, policy::kCustomNamespace.size()) != policy::kCustomNamespace)
-            return make_error("invalid vesk rule code: " + rule.code);
+            return make_error("invalid vesk rule code: " + echo(rule.code));
     }
     Catalogue catalogue;
     catalogue.reserve(kBuiltinRules.size() + custom_rules.size());
@@ -127,7 +128,7 @@ Result<Catalogue> build_rule_catalogue(const std::vector<facts::CustomRule>& cus
                                            [](const facts::RuleMetadata& a, const facts::RuleMetadata& b) {
                                                return a.code == b.code;
                                            });
-    if (repeat != catalogue.end()) return make_error("duplicate vesk rule codes: " + repeat->code);
+    if (repeat != catalogue.end()) return make_error("duplicate vesk rule codes: " + echo(repeat->code));
     return catalogue;
 }
 

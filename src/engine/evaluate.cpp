@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "platform/base/echo.hpp"
 #include "platform/files/file_io.hpp"
 #include "src/config/validate.hpp"
 #include "src/engine/catalogue.hpp"
@@ -187,12 +188,7 @@ Status check_exception_targets(const Catalogue& catalogue, const config::VeskCon
     if (unknown.empty()) return {};
     std::sort(unknown.begin(), unknown.end());
     unknown.erase(std::unique(unknown.begin(), unknown.end()), unknown.end());
-    std::string message = "vesk exceptions target unknown rules: ";
-    for (std::size_t i = 0; i < unknown.size(); ++i) {
-        if (i > 0) message += ", ";
-        message += unknown[i];
-    }
-    return make_error(std::move(message));
+    return make_error("vesk exceptions target unknown rules: " + echo_joined(unknown, ", "));
 }
 
 Status check_rule_ignore_selectors(const Catalogue& catalogue, const config::VeskConfig& config) {
@@ -207,7 +203,7 @@ Status check_rule_ignore_selectors(const Catalogue& catalogue, const config::Ves
                                              });
             const bool matches =
                 at != catalogue.end() && std::string_view(at->code).substr(0, selector.size()) == selector;
-            if (!matches) return make_error("vesk rule-ignore selector matches no rules: " + selector);
+            if (!matches) return make_error("vesk rule-ignore selector matches no rules: " + echo(selector));
         }
     return {};
 }
@@ -230,7 +226,7 @@ Status check_exception_paths(std::string_view project_dir, const config::VeskCon
         // would see only the text before the NUL.
         if (files::holds_nul(project_dir) || files::holds_nul(exception.path) ||
             !names_regular_file(std::filesystem::path(project_dir) / exception.path))
-            return make_error("vesk exception path does not exist: " + exception.path);
+            return make_error("vesk exception path does not exist: " + echo(exception.path));
     }
     return {};
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/base/echo.hpp"
 #include "platform/unicode/white_space.hpp"
 #include "src/engine/fingerprints.hpp"
 #include "src/engine/lifecycle.hpp"
@@ -125,7 +126,7 @@ Result<std::vector<facts::Fault>> run_custom_rules(const facts::EvaluateRequest&
     for (const facts::Fault& fault : faults) {
         const auto found = selected.find(fault.code);
         if (found == selected.end() || !found->second->custom)
-            return make_error("custom vesk host returned a fault for unselected rule " + fault.code);
+            return make_error("custom vesk host returned a fault for unselected rule " + echo(fault.code));
     }
     return std::move(faults);
 }

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "platform/base/echo.hpp"
 #include "platform/glob/glob.hpp"
 #include "platform/unicode/white_space.hpp"
 #include "policy/finding_order.hpp"
@@ -393,7 +394,7 @@ policy::PolicyStatus apply_to_faults(std::vector<facts::Fault>& faults, FaultSca
 
 std::string lifecycle_error_message(const policy::PolicyError& error) {
     if (const auto* stale = error.get_if<policy::error::StaleSuppression>())
-        return "stale vesk exception suppresses no fault: " + stale->code + " at " + stale->path;
+        return "stale vesk exception suppresses no fault: " + echo(stale->code) + " at " + echo(stale->path);
     return "invalid vesk lifecycle: " + error.message();
 }
 

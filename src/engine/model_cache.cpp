@@ -51,7 +51,7 @@ PolicyError os_cache_error(const std::filesystem::path& path, int code) {
 bool holds_nul(const std::filesystem::path& path) { return files::holds_nul(path.native()); }
 
 PolicyError nul_path_error(const std::filesystem::path& path) {
-    return policy::cache_error(std::filesystem::path(files::show_nul_bytes(path.native())), files::kNulPathCause);
+    return policy::cache_error(path, files::kNulPathCause);
 }
 
 bool is_valid_identity_text(std::string_view text) { return !unicode::is_blank(text); }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "platform/base/echo.hpp"
 #include "platform/json/writer.hpp"
 #include "src/config/validate.hpp"
 #include "src/engine/catalogue.hpp"
@@ -178,10 +179,10 @@ TierResolution resolve_rule_tiers(std::span<const facts::RuleMetadata* const> ru
 
 std::string selection_error_message(const policy::SelectorDiagnostic& diagnostic) {
     if (const auto* d = std::get_if<diag::InvalidSelector>(&diagnostic))
-        return "malformed vesk rule selector: " + d->selector;
+        return "malformed vesk rule selector: " + echo(d->selector);
     if (const auto* d = std::get_if<diag::SelectorMatchesNoConfiguredRule>(&diagnostic))
-        return "vesk rule selector matches no rules: " + d->selector;
-    return "invalid vesk policy: " + policy::debug_selector_diagnostic(diagnostic);
+        return "vesk rule selector matches no rules: " + echo(d->selector);
+    return "invalid vesk policy: " + echo(policy::debug_selector_diagnostic(diagnostic));
 }
 
 Result<Selection> select_rules(const Catalogue& catalogue, std::span<const std::string> select,

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/base/echo.hpp"
 #include "sql/parser.hpp"
 #include "src/config/validate.hpp"
 #include "src/rules/_helpers/check/model_check.hpp"
@@ -109,7 +110,7 @@ void run_first_model_rules(const ModelRuleContext& context, std::vector<facts::F
 
 std::string parse_failure(std::string_view relative_path, std::string_view cause) {
     std::string message = "could not parse ";
-    message += relative_path;
+    append_echo(message, relative_path);
     message += " for vesk: ";
     message += cause;
     return message;

@@ -152,8 +152,6 @@ TEST(FileIo, CreateFoldersWhileAnotherRemovesThem) {
 TEST(FileIo, NulBytes) {
     EXPECT_FALSE(holds_nul("a/b.sql"));
     EXPECT_TRUE(holds_nul(std::string("a\0b", 3)));
-    EXPECT_EQ(show_nul_bytes(std::string("\0a\0\0b\0", 6)), "\\0a\\0\\0b\\0");
-    EXPECT_EQ(show_nul_bytes("a\\0"), "a\\0");
 }
 
 }  // namespace
