@@ -49,7 +49,7 @@ TEST(Evaluate, FirstFailingStepWins) {
              "rule_exceptions":[{"rule":"QVRTS201","path":"missing.sql","reason":"r"}]}})",
          "vesk exception path does not exist: missing.sql"},
         {R"({"project_dir":"/nonexistent-vesk-dir","config":{"select":["QVRTX001"]},"models":[{"query_sql":"select 1"}]})",
-         "could not read vesk project directory: No such file or directory (os error 2)"},
+         "could not read vesk project directory: /nonexistent-vesk-dir: No such file or directory (os error 2)"},
         {R"({"config":{"select":["QVRTS"],"cache":{}},"models":[{"relative_path":"a.sql","query_sql":"select 1"},
              {"relative_path":"b.sql","query_sql":"select"}]})",
          "could not parse b.sql for vesk: sql parser error: expected an expression, found end of input at line 1 column 7"},

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/echo.hpp"
 #include "platform/digest/sha256.hpp"
 #include "src/config/config.hpp"
 #include "src/engine/fingerprints.hpp"
@@ -412,11 +413,19 @@ TEST(FingerprintsWalk, Failures) {
 
     auto missing = fingerprint_project_files(project.at("absent"), request);
     ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error(), "could not read vesk project directory: No such file or directory (os error 2)");
+    EXPECT_EQ(missing.error(),
+              "could not read vesk project directory: " + project.at("absent") + ": No such file or directory (os error 2)");
 
     auto nul = fingerprint_project_files(project.root() + std::string("\0x", 2), request);
     ASSERT_FALSE(nul.ok());
-    EXPECT_EQ(nul.error(), "could not read vesk project directory: path holds a NUL byte");
+    EXPECT_EQ(nul.error(), "could not read vesk project directory: " + project.root() + "\\0x: path holds a NUL byte");
+
+    // A project directory too long for the system is quoted in part.
+    const std::string long_folder = "/" + std::string(100'000, 'd');
+    auto too_long = fingerprint_project_files(long_folder, request);
+    ASSERT_FALSE(too_long.ok());
+    EXPECT_EQ(too_long.error(), "could not read vesk project directory: /" + std::string(kEchoBytes - 1, 'd') +
+                                    "... (99745 more bytes): File name too long (os error 36)");
 
     // A link to nothing (an editor's lock link beside an open file, say) is no project
     // file; a link that loops fails, naming it.
@@ -445,7 +454,19 @@ TEST(FingerprintsWalk, PermissionFailures) {
             project.chmod("locked", 0);
             auto locked = fingerprint_project_files(project.root(), request);
             ASSERT_FALSE(locked.ok());
-            EXPECT_EQ(locked.error(), "could not read vesk project directory: Permission denied (os error 13)");
+            EXPECT_EQ(locked.error(),
+                      "could not read vesk project directory: " + project.at("locked") + ": Permission denied (os error 13)");
+        }
+        {
+            // The project directory itself.
+            FingerprintProject project;
+            project.file("a.sql");
+            ASSERT_EQ(::chmod(project.root().c_str(), 0), 0);
+            auto locked = fingerprint_project_files(project.root(), request);
+            ::chmod(project.root().c_str(), 0755);
+            ASSERT_FALSE(locked.ok());
+            EXPECT_EQ(locked.error(),
+                      "could not read vesk project directory: " + project.root() + ": Permission denied (os error 13)");
         }
         {
             // A folder that can be listed but not entered: its files are kept, and
