@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/echo.hpp"
 #include "test_support/process_probe.hpp"
 #include "policy/src/lifecycle/_helpers/hosting/workers.hpp"
 
@@ -142,7 +143,7 @@ std::vector<HostCase> host_table(const std::string& not_executable) {
         {"exits 3 without reading a large payload", shell("echo early; exit 3", kLargePayload),
          exited(3, "early\n", "")},
         {"exits 0 without reading a large payload", shell("exit 0", kLargePayload),
-         failed("could not launch custom host: Broken pipe (os error 32)")},
+         failed("could not launch custom host: /bin/sh: Broken pipe (os error 32)")},
         {"stdout exactly at its limit", with_limits(shell("cat >/dev/null; head -c " + out + " /dev/zero")),
          exited(0, zeros_out, "")},
         {"stdout one byte past its limit", with_limits(shell("cat >/dev/null; head -c " + out + "1 /dev/zero")),
@@ -185,7 +186,7 @@ std::vector<HostCase> host_table(const std::string& not_executable) {
         {"a background child keeps stdout open", shell("cat >/dev/null; sleep 10 & echo answer"),
          exited(0, "answer\n", "")},
         {"a background child keeps stdin open", shell("exec 3<&0; sleep 10 <&3 3<&- & exit 0", kLargePayload),
-         failed("could not launch custom host: Broken pipe (os error 32)")},
+         failed("could not launch custom host: /bin/sh: Broken pipe (os error 32)")},
         // The host itself leaves its group for this process's own group once it has
         // started, then passes its standard-error limit: it must still be ended and reaped.
         {"the host leaves its group", with_limits(leaves_its_group("")),
@@ -194,18 +195,32 @@ std::vector<HostCase> host_table(const std::string& not_executable) {
          failed("custom host stderr exceeded its " + err + "-byte capture limit")},
         {"killed by a signal", shell("echo partial; kill -KILL $$; sleep 10"), exited(128 + SIGKILL, "partial\n", "")},
         {"terminated by a signal", shell("kill -TERM $$; sleep 10"), exited(128 + SIGTERM, "", "")},
+        // A program that cannot be launched is named.
         {"program does not exist", missing,
-         failed("could not launch custom host: No such file or directory (os error 2)")},
+         failed("could not launch custom host: /nonexistent/vesk-custom-host: No such file or directory (os error 2)")},
         {"program is not executable", not_runnable,
-         failed("could not launch custom host: Permission denied (os error 13)")},
+         failed("could not launch custom host: " + not_executable + ": Permission denied (os error 13)")},
+        {"program not found on PATH", [] {
+             CustomHostInvocation invocation = shell("exit 0");
+             invocation.program = "vesk-no-such-host";
+             return invocation;
+         }(),
+         failed("could not launch custom host: vesk-no-such-host: No such file or directory (os error 2)")},
+        {"program name is huge", [] {
+             CustomHostInvocation invocation = shell("exit 0");
+             invocation.program = "/" + std::string(5000, 'h');
+             return invocation;
+         }(),
+         failed("could not launch custom host: /" + std::string(kEchoBytes - 1, 'h') +
+                "... (4745 more bytes): File name too long (os error 36)")},
         {"program name holds NUL", [] {
              CustomHostInvocation invocation = shell("exit 0");
              invocation.program = std::string("/bin/sh\0-x", 10);
              return invocation;
          }(),
-         failed("could not launch custom host: program name holds a NUL byte")},
+         failed("could not launch custom host: /bin/sh\\0-x: program name holds a NUL byte")},
         {"argument holds NUL", shell(std::string("exit\0 0", 7)),
-         failed("could not launch custom host: argument 2 holds a NUL byte")},
+         failed("could not launch custom host: /bin/sh: argument 2 holds a NUL byte")},
     };
 }
 

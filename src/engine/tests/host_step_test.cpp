@@ -148,17 +148,18 @@ TEST(HostStep, WhatRunsComesOnlyFromProgramAndArguments) {
     facts::CustomHostSpec nul_program = host.spec();
     nul_program.program = std::string("/bin/sh\0-c", 10);
     EXPECT_EQ(error_of(run_custom_rules(request_with(nul_program), rules.selected())),
-              std::string(kPrefix) + "could not launch custom host: program name holds a NUL byte");
+              std::string(kPrefix) + "could not launch custom host: /bin/sh\\0-c: program name holds a NUL byte");
     facts::CustomHostSpec nul_argument = host.spec();
     nul_argument.arguments[1] += std::string("\0; rm -rf /", 11);
     EXPECT_EQ(error_of(run_custom_rules(request_with(nul_argument), rules.selected())),
-              std::string(kPrefix) + "could not launch custom host: argument 2 holds a NUL byte");
+              std::string(kPrefix) + "could not launch custom host: " + nul_argument.program +
+                  ": argument 2 holds a NUL byte");
     EXPECT_FALSE(host.request_seen().has_value());
 
     facts::CustomHostSpec missing = host.spec();
     missing.program = "/nonexistent/vesk-host";
-    const std::string launch = error_of(run_custom_rules(request_with(missing), rules.selected()));
-    EXPECT_EQ(launch.rfind(std::string(kPrefix) + "could not launch custom host: ", 0), 0u) << launch;
+    EXPECT_EQ(error_of(run_custom_rules(request_with(missing), rules.selected())),
+              std::string(kPrefix) + "could not launch custom host: /nonexistent/vesk-host: No such file or directory (os error 2)");
 
     // A payload naming programs or shell text is data on standard input, nothing more.
     host.reply(R"({"protocol":1,"runtime_version":"1.2","messages":[],"payload":[]})");

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/echo.hpp"
 #include "platform/process/process_group.hpp"
 #include "policy/src/lifecycle/_helpers/hosting/channel.hpp"
 #include "policy/src/lifecycle/_helpers/hosting/workers.hpp"
@@ -217,7 +218,7 @@ PolicyResult<CustomHostOutput> run(const CustomHostInvocation& invocation) {
     // The command: every stream piped, environment and working directory inherited.
     process::ProcessCommand command{invocation.program, invocation.arguments};
     if (process::SystemStatus valid = process::validate_command(command); !valid.ok())
-        return launch_error(valid.error());
+        return launch_error(invocation.program, valid.error());
     auto stop_created = StopSignal::create();
     if (!stop_created.ok()) return launch_error(stop_created.error());
     StopOnReturn stop_on_return{std::move(stop_created).value()};
@@ -225,7 +226,7 @@ PolicyResult<CustomHostOutput> run(const CustomHostInvocation& invocation) {
 
     // The host, in a group of its own.
     auto spawned = process::spawn_in_process_group(command, true);
-    if (!spawned.ok()) return launch_error(spawned.error());
+    if (!spawned.ok()) return launch_error(invocation.program, spawned.error());
     ProcessGroup group = std::move(spawned).value();
 
     // Our pipe ends. Returning closes those already taken and the group, which ends
@@ -281,13 +282,14 @@ PolicyResult<CustomHostOutput> run(const CustomHostInvocation& invocation) {
             return abandon_run(receivers, std::move(group), flags, std::move(*notice));
 
         auto exit = process::check_host_exit(group);
-        if (!exit.ok()) return abandon_run(receivers, std::move(group), flags, launch_error(exit.error()));
+        if (!exit.ok())
+            return abandon_run(receivers, std::move(group), flags, launch_error(invocation.program, exit.error()));
 
         if (std::optional<std::uint32_t> code = exit.value()) {
             VESK_TRY_STATUS(cleanup_process_group(std::move(group), flags));
             VESK_TRY_ASSIGN(WorkerResults results, collect_worker_results(receivers, deadline, invocation.timeout));
             // The code is the one the exit check saw, not the one of the termination.
-            if (*code == 0 && !results.writer.ok()) return launch_error(results.writer.error());
+            if (*code == 0 && !results.writer.ok()) return launch_error(invocation.program, results.writer.error());
             return CustomHostOutput{std::move(results.stdout_bytes), std::move(results.stderr_bytes),
                                     static_cast<std::int32_t>(*code)};
         }
@@ -317,6 +319,13 @@ std::uint64_t HostDuration::millis() const noexcept {
 }
 
 PolicyError launch_error(const files::SystemError& error) { return PolicyError(error::Launch{error.text}); }
+
+PolicyError launch_error(std::string_view program, const files::SystemError& error) {
+    std::string text = echo(program);
+    text += ": ";
+    text += error.text;
+    return PolicyError(error::Launch{std::move(text)});
+}
 
 PolicyResult<CustomHostOutput> run_custom_host(const CustomHostInvocation& invocation) {
     // Exceptions never leave the library. Everything the run started is owned by objects
