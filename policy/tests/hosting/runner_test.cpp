@@ -314,6 +314,44 @@ TEST_F(RunnerTest, EscapedProcessHoldingThePipesFailsCleanupWithoutLeaking) {
     ::kill(escaped, SIGKILL);
 }
 
+// A host that fails while a process that left its group holds its output: the message
+// about the held streams carries the host's exit code and, when its standard error was
+// closed, what it wrote there.
+TEST_F(RunnerTest, AFailedHostsExitIsNamedBesideTheHeldOutput) {
+    struct Case {
+        const char* name;
+        const char* escaped_streams;  // redirections of the escaped process
+        const char* host_end;
+        std::string message;
+    };
+    const std::string held = "custom host failed: custom host process group ended, but its ";
+    const Case cases[] = {
+        {"standard output held, the error written", "2>/dev/null", "echo ' boom ' >&2; exit 3",
+         held + "standard output stayed open, held by a process outside the group; the host had exited with "
+                "exit code: 3 and written to standard error: boom"},
+        {"standard output held, nothing written", "2>/dev/null", "exit 3",
+         held + "standard output stayed open, held by a process outside the group; the host had exited with "
+                "exit code: 3"},
+        {"both held: the error cannot be read whole", "", "echo boom >&2; exit 4",
+         held + "standard output and standard error stayed open, held by a process outside the group; the host "
+                "had exited with exit code: 4"},
+        {"a host that exited with 0 answered", "2>/dev/null", "echo note >&2; exit 0",
+         held + "standard output stayed open, held by a process outside the group"},
+    };
+    for (const Case& c : cases) {
+        char pid_file[] = "/tmp/vesk-escaped-XXXXXX";
+        ::close(::mkstemp(pid_file));
+        const CustomHostInvocation invocation =
+            shell(std::string("setsid sh -c 'echo $$ > ") + pid_file + "; exec sleep 30' </dev/null " +
+                  c.escaped_streams + " & while [ ! -s " + pid_file + " ]; do sleep 0.01; done; " + c.host_end);
+        EXPECT_EQ(show(run_custom_host(invocation)), failed(c.message)) << c.name;
+        pid_t escaped = 0;
+        std::ifstream(pid_file) >> escaped;
+        ::unlink(pid_file);
+        if (escaped > 0) ::kill(escaped, SIGKILL);
+    }
+}
+
 // Makes every worker of one kind throw for as long as the guard lives.
 class FaultyWorkers {
 public:
@@ -411,6 +449,15 @@ TEST_F(RunnerTest, SignalsCaughtWithoutRestartChangeNothing) {
     EXPECT_EQ(large, exited(0, "1048577\n", ""));
     EXPECT_EQ(early, exited(3, "early\n", ""));
     EXPECT_EQ(late, failed("custom host exceeded its 100ms execution timeout"));
+}
+
+TEST(ExitStatusTextTest, DecimalOrHexWhenTheTopBitIsSet) {
+    EXPECT_EQ(exit_status_text(3), "exit code: 3");
+    EXPECT_EQ(exit_status_text(255), "exit code: 255");
+    EXPECT_EQ(exit_status_text(std::numeric_limits<std::int32_t>::max()), "exit code: 2147483647");
+    EXPECT_EQ(exit_status_text(-1), "exit code: 0xffffffff");
+    EXPECT_EQ(exit_status_text(std::numeric_limits<std::int32_t>::min()), "exit code: 0x80000000");
+    EXPECT_EQ(exit_status_text(-1073741819), "exit code: 0xc0000005");
 }
 
 TEST(HostDurationTest, MillisAndSaturation) {

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -285,15 +284,6 @@ TEST(HostStep, InvokeGivesTheValidatedReply) {
     policy::CustomHostInvocation no_room = invocation;
     no_room.stderr_limit = 0;
     EXPECT_EQ(message(request, no_room), "custom host output limits must be greater than zero");
-}
-
-TEST(HostStep, ExitStatusText) {
-    EXPECT_EQ(exit_status_text(3), "exit code: 3");
-    EXPECT_EQ(exit_status_text(255), "exit code: 255");
-    EXPECT_EQ(exit_status_text(INT_MAX), "exit code: 2147483647");
-    EXPECT_EQ(exit_status_text(-1), "exit code: 0xffffffff");
-    EXPECT_EQ(exit_status_text(INT_MIN), "exit code: 0x80000000");
-    EXPECT_EQ(exit_status_text(-1073741819), "exit code: 0xc0000005");
 }
 
 TEST(HostStep, SelectedCustomCodes) {
