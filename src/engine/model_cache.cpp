@@ -29,6 +29,7 @@
 #include "platform/unicode/white_space.hpp"
 #include "policy/cache_names.hpp"
 #include "policy/repository_paths.hpp"
+#include "src/engine/lifecycle.hpp"
 #include "src/facts/cache_records_json.hpp"
 #include "src/facts/fault_json.hpp"
 #include "src/facts/model_json.hpp"
@@ -409,9 +410,7 @@ Result<std::string> model_cache_key(const facts::Model& model, std::string_view 
     const std::string_view configuration = project_fingerprint.value_or(kModelLocalConfiguration);
     if (!is_valid_identity_text(ruleset_fingerprint) || !is_valid_identity_text(configuration))
         return make_error("invalid vesk lifecycle: analysis batch version identities must be non-empty");
-    if (!policy::is_repository_path(model.relative_path))
-        return make_error("invalid vesk lifecycle: " +
-                     PolicyError(policy::error::InvalidRepositoryPath{model.relative_path}).message());
+    if (!policy::is_repository_path(model.relative_path)) return make_error(invalid_model_path_message(model));
     const KeyInput input{model.relative_path, kCompiledModelFingerprint, &model};
     return key_of(KeyDocument{1, {}, configuration, kCacheFactSchema, kCacheProducer, ruleset_fingerprint,
                               kCacheRuntime, std::span<const KeyInput>(&input, 1), {}});

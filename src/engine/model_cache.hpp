@@ -21,7 +21,8 @@
 
 namespace vesk::engine {
 
-// The model's cache key: the fingerprint of its identity document.
+// The model's cache key: the fingerprint of its identity document. A model whose
+// relative_path is not a repository path fails with invalid_model_path_message.
 Result<std::string> model_cache_key(const facts::Model& model, std::string_view ruleset_fingerprint,
                                     std::optional<std::string_view> project_fingerprint);
 

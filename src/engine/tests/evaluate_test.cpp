@@ -95,6 +95,30 @@ TEST(Evaluate, EchoedInputsAreBounded) {
     }
 }
 
+// A model without relative_path (or with one that is no repository path) is named,
+// with the field, whether the cache key or a fault of it finds the path.
+TEST(Evaluate, AModelPathThatIsNoRepositoryPathNamesTheModel) {
+    const std::string prefix = "invalid vesk lifecycle: path must be repository-relative POSIX text: ";
+    struct Case {
+        const char* cache;
+        const char* model;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"true", R"({"name":"orders","query_sql":"select * from t"})", prefix + "\"\" (relative_path of model `orders`)"},
+        {"false", R"({"name":"orders","query_sql":"select * from t"})", prefix + "\"\" (relative_path of model `orders`)"},
+        {"false", R"({"name":"orders","relative_path":"/m/orders.sql","query_sql":"select * from t"})",
+         prefix + "/m/orders.sql (relative_path of model `orders`)"},
+        {"false", R"({"relative_path":"m/a\u0000.sql","query_sql":"select * from t"})",
+         prefix + "m/a\\0.sql (relative_path of a model without a name)"},
+    };
+    for (const Case& c : cases) {
+        const std::string request = std::string(R"({"config":{"select":["QVRTS201"],"cache":{"enabled":)") + c.cache +
+                                    R"(}},"models":[{"relative_path":"m/b.sql","query_sql":"select 1"},)" + c.model + "]}";
+        EXPECT_EQ(error_of(request), c.error) << c.model;
+    }
+}
+
 TEST(Evaluate, EmptySelectionAnswer) {
     auto r = evaluate_request(R"({"models":[{"relative_path":"a.sql","query_sql":"not sql"}]})");
     ASSERT_TRUE(r.ok()) << r.error();
