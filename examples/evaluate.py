@@ -6,7 +6,8 @@ PROJECT_DIR defaults to the example project beside this file. The report goes to
 standard output: the counters, the selected rules, the ruleset fingerprint and the
 faults, or with --json only the evaluation result as JSON (for json.load or jq).
 The exit status is 0 when there are no faults, 1 when there are, and 2 for a wrong
-command line or a project that cannot be evaluated (its message on standard error).
+command line, a project that cannot be evaluated, or an engine (_vesk_native) that
+cannot be imported (one line on standard error).
 """
 import argparse
 import json
@@ -14,12 +15,19 @@ import pathlib
 import sys
 import time
 
-import _vesk_native
+CLEAN, FAULTS, ERROR = 0, 1, 2
+
+try:
+    import _vesk_native
+except ImportError as error:
+    # No engine is no evaluation: the usage-or-evaluation status, not the faults one, and
+    # one line rather than a traceback.
+    print(f"evaluate.py: cannot import the vesk engine _vesk_native ({' '.join(str(error).split())}); "
+          "build and install it with: bash scripts/install_module.sh", file=sys.stderr)
+    sys.exit(ERROR)
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from gather import gather  # noqa: E402
-
-CLEAN, FAULTS, ERROR = 0, 1, 2
 
 
 def parse_arguments(argv):

@@ -1,5 +1,6 @@
 """The README's main job: the example project evaluates, and a second run hits the cache."""
 import json
+import os
 import pathlib
 import shutil
 import subprocess
@@ -110,6 +111,18 @@ def test_evaluate_exits_2_on_usage_or_evaluation_errors(shop, tmp_path, argument
     assert run.returncode == 2
     assert run.stdout == ""
     assert said in run.stderr
+
+
+def test_evaluate_exits_2_with_one_line_when_the_engine_cannot_be_imported(tmp_path):
+    # A module of that name that fails to import, found before the installed one.
+    (tmp_path / "_vesk_native.py").write_text(
+        'raise ImportError("libstdc++.so.6: version `GLIBCXX_3.4.32\' not found\\n(required by _vesk_native)")\n')
+    run = subprocess.run([sys.executable, str(EXAMPLES / "evaluate.py")], cwd=tmp_path, capture_output=True,
+                         text=True, env={**os.environ, "PYTHONPATH": str(tmp_path)})
+    assert (run.returncode, run.stdout) == (2, "")
+    assert run.stderr == (
+        "evaluate.py: cannot import the vesk engine _vesk_native (libstdc++.so.6: version `GLIBCXX_3.4.32' not found "
+        "(required by _vesk_native)); build and install it with: bash scripts/install_module.sh\n")
 
 
 def test_the_scripts_find_the_example_from_any_folder(tmp_path):
