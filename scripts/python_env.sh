@@ -5,9 +5,11 @@
 #   vesk_python_ok PY         succeeds when PY runs and is 3.12 or newer
 #   vesk_find_python          prints the first suitable interpreter, or fails
 #   vesk_no_python_line       the one line that says what to install
-#   vesk_drop_old_venv VENV   removes VENV when an interpreter too old (or one that no
-#                             longer runs) made it, saying so; fails when VENV is in
-#                             the way but no venv
+#   vesk_venv_state VENV      prints "absent", "ok" (made by a Python 3.12 or newer),
+#                             "stale" (made by an older interpreter, or by one that no
+#                             longer runs: to be made again) or "alien" (in the way, no venv)
+#   vesk_venv_maker VENV      what made a venv, for a message: "Python 3.11", or "an
+#                             interpreter that no longer runs"
 #
 # Where it looks, in order: $VESK_PYTHON when set; python3.13, python3.12 and python3
 # (and any newer python3.N) on PATH; pyenv's installed versions ($PYENV_ROOT, else
@@ -72,17 +74,21 @@ vesk_no_python_line() {
   echo "vesk needs Python $vesk_min_python or newer and found none$found: install one (Debian 13 or Ubuntu 24.04: apt-get install python3 python3-venv; elsewhere pyenv install 3.12 or python.org), or set VESK_PYTHON to its path, then run again"
 }
 
-vesk_drop_old_venv() {
+vesk_venv_state() {
   local venv="$1"
-  if [ ! -e "$venv" ] || vesk_python_ok "$venv/bin/python"; then
-    return 0
+  if [ ! -e "$venv" ]; then
+    echo absent
+  elif vesk_python_ok "$venv/bin/python"; then
+    echo ok
+  elif [ -f "$venv/pyvenv.cfg" ]; then
+    echo stale
+  else
+    echo alien
   fi
-  if [ ! -f "$venv/pyvenv.cfg" ]; then
-    echo "$venv is in the way and is no venv; move it away or set VESK_VENV to another folder" >&2
-    return 1
-  fi
+}
+
+vesk_venv_maker() {
   local old
-  old="$(vesk_python_version "$venv/bin/python" || true)"
-  echo "$venv was made by ${old:+Python }${old:-an interpreter that no longer runs}; making it again with Python $vesk_min_python or newer"
-  rm -rf "$venv"
+  old="$(vesk_python_version "$1/bin/python" || true)"
+  echo "${old:+Python }${old:-an interpreter that no longer runs}"
 }

@@ -4,9 +4,9 @@
 # that has everything pays only for a few checks.
 #
 # The venv is .venv (or $VESK_VENV). A venv made by an interpreter older than 3.12, or
-# by one that no longer runs, is made again. Without any Python 3.12 or newer (see
-# scripts/python_env.sh for where it looks; $VESK_PYTHON names one), and none that apt
-# can install, it stops with one line saying what to install.
+# by one that no longer runs, is made again, and kept until then. Without any Python
+# 3.12 or newer (see scripts/python_env.sh for where it looks; $VESK_PYTHON names one),
+# and none that apt can install, it stops with one line saying what to install.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 venv="${VESK_VENV:-$root/.venv}"
@@ -24,16 +24,19 @@ installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
 }
 
-# A venv made by an interpreter that is too old cannot install the package: make it again.
-if ! message="$(vesk_drop_old_venv "$venv" 2>&1)"; then
-  echo "setup: $message" >&2
-  exit 1
-fi
-[ -z "$message" ] || echo "setup: $message"
+# A venv made by an interpreter that is too old cannot install the package: it is made
+# again, but kept as it is until a newer interpreter is found and has made the new one.
+remake=0
+case "$(vesk_venv_state "$venv")" in
+  alien)
+    echo "setup: $venv is in the way and is no venv; move it away or set VESK_VENV to another folder" >&2
+    exit 1 ;;
+  stale) remake=1 ;;
+esac
 
 need_pkgs=()
 py=""
-if [ ! -x "$venv/bin/python" ]; then
+if [ ! -x "$venv/bin/python" ] || [ "$remake" -eq 1 ]; then
   py="$(vesk_find_python || true)"
   if [ -z "$py" ] && command -v apt-get >/dev/null 2>&1; then
     # Debian 13 and Ubuntu 24.04 ship a new enough python3; Debian 12's is 3.11.
@@ -49,6 +52,8 @@ if [ ! -x "$venv/bin/python" ]; then
     done
   fi
   if [ -z "$py" ]; then
+    [ "$remake" -eq 0 ] ||
+      echo "setup: $venv was made by $(vesk_venv_maker "$venv"); it is kept until Python $vesk_min_python or newer makes it again"
     echo "setup: $(vesk_no_python_line)" >&2
     exit 1
   fi
@@ -81,7 +86,19 @@ if [ "${#need_pkgs[@]}" -gt 0 ]; then
   $sudo_cmd apt-get install -y -qq --no-install-recommends "${need_pkgs[@]}" >/dev/null
 fi
 
-if [ ! -x "$venv/bin/python" ]; then
+if [ "$remake" -eq 1 ]; then
+  # The old venv moves aside while the new one is made, and comes back if that fails.
+  echo "setup: $venv was made by $(vesk_venv_maker "$venv"); making it again with $py (Python $(vesk_python_version "$py"))"
+  aside="$venv.replaced-$$"
+  mv "$venv" "$aside"
+  if ! "$py" -m venv "$venv"; then
+    rm -rf "$venv"
+    mv "$aside" "$venv"
+    echo "setup: $py could not make $venv; the old one is kept" >&2
+    exit 1
+  fi
+  rm -rf "$aside"
+elif [ ! -x "$venv/bin/python" ]; then
   echo "setup: creating $venv with $py (Python $(vesk_python_version "$py"))"
   "$py" -m venv "$venv"
 fi

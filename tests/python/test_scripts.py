@@ -107,40 +107,36 @@ def test_without_a_suitable_interpreter_each_command_says_what_to_install(sandbo
     assert not (tmp / "venv").exists()
 
 
-def test_a_venv_made_by_an_old_interpreter_is_made_again(sandbox):
+def test_a_venv_made_by_an_old_interpreter_is_kept_until_a_newer_one_can_make_it_again(sandbox):
     tmp, env = sandbox
     fake_python(tmp / "bin" / "python3", "3.11")
     venv = tmp / "venv"
     fake_python(venv / "bin" / "python", "3.11")
     (venv / "pyvenv.cfg").write_text("version = 3.11.2\n")
+    (venv / "keep").write_text("")
     run = subprocess.run(["bash", str(ROOT / "scripts" / "setup.sh")], env=env, capture_output=True, text=True)
-    # The old venv goes; with no newer interpreter at hand the setup then says what to install.
+    # With no newer interpreter at hand the old venv stays, and the setup says what to install.
     assert run.stdout.splitlines() == [
-        f"setup: {venv} was made by Python 3.11; making it again with Python 3.12 or newer"]
+        f"setup: {venv} was made by Python 3.11; it is kept until Python 3.12 or newer makes it again"]
     assert run.returncode == 1 and len(run.stderr.splitlines()) == 1
     assert "vesk needs Python 3.12 or newer" in run.stderr
-    assert not venv.exists()
+    assert (venv / "keep").exists()
 
 
-@pytest.mark.parametrize("state, kept, said", [
-    ("3.12", True, ""),
-    ("broken", False, "was made by an interpreter that no longer runs"),
-    ("no venv", True, "is in the way and is no venv"),
-])
-def test_only_a_venv_too_old_or_broken_is_removed(sandbox, state, kept, said):
+@pytest.mark.parametrize("state", ["absent", "ok", "stale", "broken", "alien"])
+def test_the_venv_state_says_whether_it_is_made_again(sandbox, state):
     tmp, env = sandbox
     venv = tmp / "venv"
-    venv.mkdir()
-    (venv / "keep").write_text("")
-    if state != "no venv":
+    if state != "absent":
+        venv.mkdir()
+    if state in ("ok", "stale", "broken"):
         (venv / "pyvenv.cfg").write_text("")
-    if state == "3.12":
-        fake_python(venv / "bin" / "python", "3.12")
-    run = subprocess.run(["bash", "-c", f'source "{ROOT}/scripts/python_env.sh"; vesk_drop_old_venv "{venv}"'],
-                         env=env, capture_output=True, text=True)
-    assert said in run.stdout + run.stderr
-    assert (venv / "keep").exists() == kept
-    assert run.returncode == (1 if state == "no venv" else 0)
+    if state in ("ok", "stale"):
+        fake_python(venv / "bin" / "python", "3.12" if state == "ok" else "3.11")
+    run = subprocess.run(["bash", "-c", f'source "{ROOT}/scripts/python_env.sh"; vesk_venv_state "{venv}"; '
+                          f'vesk_venv_maker "{venv}"'], env=env, capture_output=True, text=True, check=True)
+    maker = {"ok": "Python 3.12", "stale": "Python 3.11"}.get(state, "an interpreter that no longer runs")
+    assert run.stdout.splitlines() == [{"broken": "stale"}.get(state, state), maker]
 
 
 def test_install_module_refuses_an_old_python_in_one_line(sandbox):
