@@ -15,7 +15,14 @@ case "$jobs" in ''|*[!0-9]*|0) echo "test: VESK_JOBS takes a positive number of 
 # Every build below (the wheel's through pip, the engine's fuzz targets) follows it.
 export CMAKE_BUILD_PARALLEL_LEVEL="$jobs"
 
+# Each stage begins with a heading, and the run ends with one line saying how it went
+# (scripts/stages.sh). The runners' own closing lines (ctest's "... tests passed",
+# pytest's "N passed") stay where they were, for CI to read.
+source "$root/scripts/stages.sh"
+trap stages_summary EXIT
+
 # C++ libraries and their GoogleTest suites.
+begin_stage "GCC tests" "the libraries and their GoogleTest suites, built in build/dev"
 cmake -S . -B build/dev -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_BUILD_TESTS=ON \
   -DVESK_BUILD_BENCH=ON -DPython_EXECUTABLE="$venv/bin/python" >/dev/null
 cmake --build build/dev -j "$jobs"
@@ -26,6 +33,7 @@ ctest --test-dir build/dev --output-on-failure -j "$jobs" --timeout 300
 # the README holds that everything builds with both. The clang is the one the fuzzing
 # scripts install (with libFuzzer) when it is missing. Building is most of the cost;
 # the tests themselves take seconds, so they run too.
+begin_stage "clang tests" "the same suites built with clang in build/clang"
 out="$root/build/clang"
 name=test
 install=1
@@ -40,6 +48,7 @@ ctest --test-dir build/clang --output-on-failure -j "$jobs" --timeout 300
 # when they are missing). Its random seed is fixed, so a change elsewhere does not
 # send it down new paths; the full run, `bash scripts/fuzz_sql.sh` (600 seconds),
 # takes a new seed each time.
+begin_stage "fuzz smoke runs" "the SQL parser for 20 s, the request, configuration and skill targets for 10 s each"
 bash scripts/fuzz_sql.sh 20 --quiet --random-seed 1
 # The same for the engine's three targets (request reader and evaluation, configuration
 # loader, skill marker), ten seconds each; `bash scripts/fuzz_engine.sh TARGET` is the
@@ -50,5 +59,6 @@ bash scripts/fuzz_engine.sh all 10 --quiet --random-seed 1
 # wheel is built in the test build's own folder (install_module.sh's default) with the
 # same options, so it reuses the libraries compiled above instead of compiling them a
 # second time.
+begin_stage "Python tests" "the module installed into the venv, then tests/python"
 bash scripts/install_module.sh -C cmake.define.VESK_BUILD_TESTS=ON -C cmake.define.VESK_BUILD_BENCH=ON
 python -m pytest -q tests/python

@@ -4,6 +4,7 @@ install. The interpreters here are fakes that answer the scripts' version probes
 PATH that holds nothing else but the few tools the scripts use."""
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 
@@ -148,3 +149,20 @@ def test_install_module_refuses_an_old_python_in_one_line(sandbox):
     assert run.stderr.splitlines() == [
         f"install: no Python 3.12 or newer to install into (python on PATH is {tmp / 'bin' / 'python'}); "
         "run bash scripts/setup.sh first"]
+
+
+@pytest.mark.parametrize("body, status, lines", [
+    ('begin_stage A "the first"; echo a; begin_stage B "the second"; echo b', 0,
+     ["", "==== test: A: the first ====", "a", "", "==== test: B: the second ====", "b", "",
+      "==== test: all 2 stages passed in # s (A # s, B # s) ===="]),
+    ('begin_stage A "the first"; begin_stage B "the second"; exit 7', 7,
+     ["", "==== test: A: the first ====", "", "==== test: B: the second ====", "",
+      "==== test: FAILED in B (exit status 7) after # s; passed before it: A # s ===="]),
+    ('begin_stage A "the first"; false', 1,
+     ["", "==== test: A: the first ====", "", "==== test: FAILED in A (exit status 1) after # s ===="]),
+])
+def test_a_long_run_announces_each_stage_and_ends_with_one_line(body, status, lines):
+    run = subprocess.run(["bash", "-c", f'set -euo pipefail; source "{ROOT}/scripts/stages.sh"; '
+                          f'trap stages_summary EXIT; {body}'], capture_output=True, text=True)
+    assert run.returncode == status
+    assert [re.sub(r"\d+ s\b", "# s", line) for line in run.stdout.splitlines()] == lines
