@@ -54,6 +54,18 @@ def default_config(tmp_path):
     return json.loads(native.load_config_json(str(tmp_path)))
 
 
+def test_the_opening_example_loads_and_evaluates(tmp_path):
+    # Every selector of the example must match a built-in rule: a project that declares
+    # no custom rule copies it as it stands.
+    page = (DOCS / "configuration.md").read_text(encoding="utf-8")
+    example = re.search(r"```toml\n(.*?)```", page, flags=re.S).group(1)
+    (tmp_path / "velmoric_project.toml").write_text(example)
+    config = json.loads(native.load_config_json(str(tmp_path)))
+    request = {"version": 1, "project_dir": str(tmp_path), "project_fingerprint": "p", "config": config,
+               "models": [], "custom_rules": []}
+    assert json.loads(native.evaluate_json(json.dumps(request)))["faults"] == []
+
+
 def test_the_vesk_table_lists_every_key_with_its_default(tmp_path):
     [rows] = tables(sections("configuration.md")["The `vesk` table"])
     defaults = default_config(tmp_path)
