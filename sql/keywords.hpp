@@ -315,6 +315,53 @@ enum class Kw : std::uint16_t {
 // The keyword spelled by `word` (any ASCII case), or Kw::None.
 Kw lookup_keyword(std::string_view word) noexcept;
 
+// Keywords that never start an identifier expression: they end or continue a clause.
+inline bool reserved_in_expression(Kw k) {
+    switch (k) {
+        case Kw::ALL:
+        case Kw::AND:
+        case Kw::AS:
+        case Kw::BETWEEN:
+        case Kw::DISTINCT:
+        case Kw::ELSE:
+        case Kw::END:
+        case Kw::EXCEPT:
+        case Kw::FROM:
+        case Kw::GLOB:
+        case Kw::GROUP:
+        case Kw::HAVING:
+        case Kw::ILIKE:
+        case Kw::IN:
+        case Kw::INNER:
+        case Kw::INTERSECT:
+        case Kw::INTO:
+        case Kw::IS:
+        case Kw::JOIN:
+        case Kw::LIKE:
+        case Kw::LIMIT:
+        case Kw::NATURAL:
+        case Kw::ON:
+        case Kw::OR:
+        case Kw::ORDER:
+        case Kw::QUALIFY:
+        case Kw::REGEXP:
+        case Kw::RLIKE:
+        case Kw::SELECT:
+        case Kw::SIMILAR:
+        case Kw::THEN:
+        case Kw::UNION:
+        case Kw::USING:
+        case Kw::WHEN:
+        case Kw::WHERE:
+        case Kw::WINDOW:
+        case Kw::WITH:
+        case Kw::XOR:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // The keyword's text in upper case.
 std::string_view keyword_text(Kw kw) noexcept;
 

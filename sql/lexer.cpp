@@ -66,8 +66,8 @@ public:
     // single-quoted string (E'' strings always escape, whatever this says).
     // `quoted_name_escapes`: whether a backslash escapes the next character in a
     // double-quoted name (BigQuery's double-quoted strings: "it\"s").
-    Lexer(std::string_view text, bool backslash_escapes, bool quoted_name_escapes = false)
-        : s_(text.data()), n_(text.size()), backslash_escapes_(backslash_escapes),
+    Lexer(std::string_view text, Reading reading, bool backslash_escapes, bool quoted_name_escapes = false)
+        : s_(text.data()), n_(text.size()), reading_(reading), backslash_escapes_(backslash_escapes),
           quoted_name_escapes_(quoted_name_escapes) {
         out_.tokens.reserve(n_ / 4 + 16);
     }
@@ -100,29 +100,6 @@ public:
             case 0xE3: return (b(k + 1) == 0x80 && b(k + 2) == 0x80) ? 3 : 0;
             default: return 0;
         }
-    }
-    // The length of the white space character at `k` (LF included), or 0.
-    std::size_t space_at(std::size_t k) const {
-        std::uint8_t cls = kClasses[static_cast<unsigned char>(s_[k])];
-        if (cls & kSpace) return 1;
-        return (cls & kMaybeSpace) ? unicode_space(k) : 0;
-    }
-    // Past the white space from `k` on, within the line (or across lines).
-    std::size_t skip_blanks(std::size_t k) const {
-        while (k < n_ && s_[k] != '\n') {
-            std::size_t len = space_at(k);
-            if (len == 0) break;
-            k += len;
-        }
-        return k;
-    }
-    std::size_t skip_spaces(std::size_t k) const {
-        while (k < n_) {
-            std::size_t len = space_at(k);
-            if (len == 0) break;
-            k += len;
-        }
-        return k;
     }
     bool ident_part_at(std::size_t k) const {
         if (k >= n_) return false;
@@ -207,8 +184,7 @@ private:
         col_chars_ = m.col_chars;
     }
 
-    // `hint` (how to write the text unambiguously) follows the position.
-    void fail_at(Pos p, std::size_t offset, std::string message, std::string_view hint = {}) {
+    void fail_at(Pos p, std::size_t offset, std::string message) {
         Token t;
         t.offset = static_cast<std::uint32_t>(offset);
         t.length = 0;
@@ -217,10 +193,6 @@ private:
         t.kind = Tok::Error;
         out_.tokens.push_back(t);
         out_.error = std::move(message) + " at line " + std::to_string(p.line) + " column " + std::to_string(p.column);
-        if (!hint.empty()) {
-            out_.error += ": ";
-            out_.error += hint;
-        }
         failed_ = true;
         i_ = n_;
     }
@@ -302,479 +274,53 @@ private:
         i_ = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - s_) : n_;
     }
 
-    // "#" begins a line comment (BigQuery, MySQL), except in the operators "#>",
-    // "#>>" and "#-" (a "#--" is a comment), and in DuckDB's positional column
-    // references (#1; see column_index_end). Sets the failure where "#" and digits
-    // could be either.
+    // "#" begins a line comment (BigQuery, MySQL). It has a second meaning, code, in
+    // DuckDB's positional column reference "#1" (the digits ending the word: "#1st" is
+    // a comment) where no operand ends before it, and in Postgres's JSON operators
+    // "#>", "#>>" and "#-" ("#--" is a comment) where one may: there the reading
+    // decides. Whether the "#" begins a comment.
     bool hash_comment() {
         char c1 = at(i_ + 1);
-        if (c1 == '>') return false;
-        if (c1 == '-' && at(i_ + 2) != '-') return false;
-        if (is_digit(static_cast<unsigned char>(c1))) {
-            switch (hash_digits_reading()) {
-                case HashReading::Comment: return true;
-                case HashReading::ColumnIndex: return false;
-                case HashReading::Ambiguous:
-                    fail_at(position_of(i_), i_,
-                            "ambiguous '#' (a comment, or a positional column reference)",
-                            "write the reference in parentheses, (#1), or begin the comment with '--'");
-                    return true;
-            }
-        }
-        return true;
-    }
-
-    enum class HashReading : std::uint8_t { Comment, ColumnIndex, Ambiguous };
-
-    // "#" and digits at i_ is DuckDB's positional column reference (SELECT #1, #3 AS
-    // c FROM t) only where an operand is expected (after SELECT, BY, WHERE, a comma,
-    // "(" or an operator: a comment after code, "a #1 note", stays a comment), when
-    // the digits end the word (#1st is a comment), and when what follows on the line
-    // is code: ",", ")", "]", ";", "[", ":" or a keyword that ends the operand (AS,
-    // FROM, DESC, ORDER, ...); any other word after it reads as prose ("#1 note") and
-    // makes a comment. After an operator ("#1 = x"), at the end of the line, or
-    // before a line comment, the next line decides (see next_line_reading); where it
-    // cannot, the text is ambiguous and an error.
-    HashReading hash_digits_reading() const {
+        if (c1 == '>' || (c1 == '-' && at(i_ + 2) != '-')) return operand_may_end() ? met(TwoMeanings::HashOperator) : true;
+        if (!is_digit(static_cast<unsigned char>(c1))) return true;
         std::size_t k = i_ + 1;
         while (k < n_ && is_digit(static_cast<unsigned char>(s_[k]))) ++k;
-        if (ident_part_at(k)) return HashReading::Comment;
-        if (!operand_expected()) return HashReading::Comment;
-        for (;;) {
-            k = skip_blanks(k);
-            if (!(at(k) == '/' && at(k + 1) == '*')) break;
-            // A block comment on the line is skipped when it closes there (and holds
-            // no nested one); otherwise what follows it is out of sight.
-            std::size_t end = line_end(k);
-            std::string_view rest(s_ + k + 2, end - k - 2);
-            std::size_t close = rest.find("*/");
-            if (close == std::string_view::npos || rest.substr(0, close).find("/*") != std::string_view::npos)
-                return HashReading::Ambiguous;
-            k += 2 + close + 2;
-        }
-        if (k >= n_) return HashReading::ColumnIndex;
-        char c = s_[k];
-        // "--" and "//" (a comment, or an integer division whose right side the
-        // reading cannot see past) leave the decision to the next line.
-        bool comment_follows = (c == '-' && at(k + 1) == '-') || (c == '/' && at(k + 1) == '/');
-        if (c == '\n' || comment_follows) return next_line_reading(line_end(k), true);
-        switch (c) {
-            case ',': case ')': case ']': case ';': case '[': case ':':
-                return HashReading::ColumnIndex;
-            case '=': case '<': case '>': case '!': case '+': case '-': case '*': case '/': case '%':
-            case '|': case '^': case '&': case '~':
-                // An operator after the digits is code in the reference's reading, but a
-                // comment reads the same way: "status, #1 = active, 0 = inactive" is a
-                // legend of codes. Only the next line can rule the comment out.
-                return next_line_reading(line_end(k), false);
-            default:
-                return ends_column_index_word(k) ? HashReading::ColumnIndex : HashReading::Comment;
-        }
+        if (ident_part_at(k) || out_.tokens.empty() || operand_ends()) return true;
+        return met(TwoMeanings::Reference);
     }
 
-    // The reading of "#" and digits at i_ decided by the line after it (`k` is the
-    // end of the "#"'s line): read as a comment, the "#" line's code would end in the
-    // token before the "#" (a comma, "(", an operator, SELECT, WHERE, ...), straight
-    // before that next line. A reference only where that cannot parse: the next line
-    // begins with ",", or with ")", ";", the end of the text or a keyword that ends an
-    // operand (FROM, ORDER, THEN, AND, ...) after any token other than a comma (a
-    // comma may end a SELECT list before FROM, a GROUP BY list before ORDER BY or the
-    // end, a call's arguments before ")") and other than "(" before ")" (an empty
-    // call). CASE before WHEN parses both ways too ("case #2" then "when ...": a
-    // simple CASE over #2, or a searched CASE and a comment). `lone`: nothing but the
-    // digits was on the line; then a comma before them does not count, since a
-    // comment of nothing but "#" and digits is rare where the reference is common
-    // ("select #1, #2" then "from t").
-    HashReading next_line_reading(std::size_t k, bool lone) const {
-        // Comment lines in between are skipped.
-        for (;;) {
-            k = skip_spaces(k);
-            if (k + 1 < n_ && ((s_[k] == '-' && s_[k + 1] == '-') || s_[k] == '#')) {
-                k = line_end(k);
-                continue;
-            }
-            break;
-        }
-        const Token& before = out_.tokens.back();
-        // A star that is a wildcard ("select *", "t.*") ends the list's item, so the
-        // comment reading parses whatever follows.
-        // So does "%" after a number (a sample's percentage: "using sample 10%") and an
-        // operator after USING (Postgres's "order by x using <").
-        if (before.kind == Tok::Star && !star_multiplies()) return HashReading::Ambiguous;
-        if (before.kind == Tok::Percent) return HashReading::Ambiguous;
-        if (out_.tokens.size() >= 2 && out_.tokens[out_.tokens.size() - 2].kw == Kw::USING &&
-            out_.tokens[out_.tokens.size() - 2].kind == Tok::Word)
-            return HashReading::Ambiguous;
-        // "(" may be followed by nearly any clause: FILTER (WHERE ...), OVER (ORDER BY
-        // ...), (FROM t), (SELECT ...), an empty call.
-        if (before.kind == Tok::LParen && k < n_ && s_[k] != ',' && s_[k] != ';') return HashReading::Ambiguous;
-        bool after_comma = !lone && before.kind == Tok::Comma;
-        if (k >= n_ || s_[k] == ';') return after_comma ? HashReading::Ambiguous : HashReading::ColumnIndex;
-        char d = s_[k];
-        if (d == ',') return HashReading::ColumnIndex;
-        if (d == ')') return after_comma ? HashReading::Ambiguous : HashReading::ColumnIndex;
-        std::size_t end = k;
-        Kw word = keyword_at(k, &end);
-        if (ends_operand_keyword(word)) {
-            bool before_word = before.kind == Tok::Word;
-            if (after_comma || (word == Kw::WHEN && before_word && before.kw == Kw::CASE) ||
-                // SELECT then FROM selects no column (rare enough that a lone "#1"
-                // there stays a reference).
-                (word == Kw::FROM && !lone && before_word && (before.kw == Kw::SELECT || before.kw == Kw::DISTINCT)))
-                return HashReading::Ambiguous;
-            return HashReading::ColumnIndex;
-        }
-        return HashReading::Ambiguous;
+    // "//" begins a line comment (Snowflake), and after a token that may end an
+    // operand it may be DuckDB's integer division too: there the reading decides.
+    // Whether the two slashes begin a comment.
+    bool slash_comment() { return operand_may_end() ? met(TwoMeanings::Slash) : true; }
+
+    // A token of two meanings of `kind` at the cursor: notes it, and whether the
+    // reading makes it a comment.
+    bool met(TwoMeanings kind) {
+        out_.two_meanings[static_cast<int>(kind)].push_back(static_cast<std::uint32_t>(i_));
+        return !reading_.is_code(kind);
     }
 
-    std::size_t line_end(std::size_t k) const {
-        const void* nl = std::memchr(s_ + k, '\n', n_ - k);
-        return nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - s_) : n_;
-    }
-
-    // The keyword the word at `k` spells (Kw::None for any other word or for no word);
-    // `end` is set past the word.
-    Kw keyword_at(std::size_t k, std::size_t* end) const {
-        std::size_t e = k;
-        e = word_end(e);
-        *end = e;
-        if (e == k || !ident_start_at(k)) return Kw::None;
-        return lookup_keyword(std::string_view(s_ + k, e - k));
-    }
-
-    // Whether the word at `k` is a keyword that ends an operand written before it
-    // (AS, FROM, DESC, ORDER, ...): after a positional column reference, code.
-    bool ends_column_index_word(std::size_t k) const {
-        std::size_t end = k;
-        return ends_operand_keyword(keyword_at(k, &end));
-    }
-
-    static bool ends_operand_keyword(Kw k) {
-        switch (k) {
-            case Kw::AS:
-            case Kw::ASC:
-            case Kw::DESC:
-            case Kw::NULLS:
-            case Kw::FROM:
-            case Kw::WHERE:
-            case Kw::GROUP:
-            case Kw::ORDER:
-            case Kw::HAVING:
-            case Kw::QUALIFY:
-            case Kw::WINDOW:
-            case Kw::LIMIT:
-            case Kw::OFFSET:
-            case Kw::UNION:
-            case Kw::EXCEPT:
-            case Kw::INTERSECT:
-            case Kw::WHEN:
-            case Kw::THEN:
-            case Kw::ELSE:
-            case Kw::END:
-            case Kw::AND:
-            case Kw::OR:
-                return true;
-            default:
-                return false;
-        }
-    }
-
-    // Whether the last token, a star, follows an operand (a multiplication) rather than
-    // standing for every column.
-    bool star_multiplies() const {
-        std::size_t n = out_.tokens.size();
-        if (n < 2) return false;
-        switch (out_.tokens[n - 2].kind) {
-            case Tok::Word: return out_.tokens[n - 2].kw == Kw::None || keyword_ends_operand(out_.tokens[n - 2].kw);
+    // Whether the last token ends an operand: a name, a literal, a reference, ")",
+    // "]" or "}".
+    bool operand_ends() const {
+        switch (out_.tokens.back().kind) {
+            case Tok::Word: return out_.tokens.back().kw == Kw::None;
             case Tok::QuotedIdent: case Tok::Number: case Tok::String: case Tok::Placeholder:
-            case Tok::ColumnIndex: case Tok::RParen: case Tok::RBracket:
+            case Tok::ColumnIndex: case Tok::RParen: case Tok::RBracket: case Tok::RBrace:
                 return true;
             default:
                 return false;
         }
     }
 
-    // Whether the last token leaves an operand to come: SELECT, BY, WHERE, a comma,
-    // "(", "[" or an operator.
-    bool operand_expected() const {
+    // Whether the last token may end an operand: one that does, or a keyword that may
+    // be a name or a value (date, year, value, null, CASE's END, ...).
+    bool operand_may_end() const {
         if (out_.tokens.empty()) return false;
         const Token& t = out_.tokens.back();
-        switch (t.kind) {
-            case Tok::Comma:
-            case Tok::LParen:
-            case Tok::LBracket:
-            case Tok::Eq:
-            case Tok::NotEq:
-            case Tok::Lt:
-            case Tok::Gt:
-            case Tok::LtEq:
-            case Tok::GtEq:
-            case Tok::Plus:
-            case Tok::Minus:
-            case Tok::Star:
-            case Tok::Slash:
-            case Tok::Percent:
-            case Tok::Concat:
-            case Tok::DoubleStar:
-            case Tok::Caret:
-                return true;
-            case Tok::Word:
-                switch (t.kw) {
-                    case Kw::SELECT:
-                    case Kw::BY:
-                    case Kw::DISTINCT:
-                    case Kw::WHERE:
-                    case Kw::AND:
-                    case Kw::OR:
-                    case Kw::NOT:
-                    case Kw::ON:
-                    case Kw::HAVING:
-                    case Kw::QUALIFY:
-                    case Kw::CASE:
-                    case Kw::WHEN:
-                    case Kw::THEN:
-                    case Kw::ELSE:
-                    case Kw::BETWEEN:
-                        return true;
-                    default:
-                        return false;
-                }
-            default:
-                return false;
-        }
-    }
-
-    // Keywords that end an operand where they stand before "//": values (NULL, TRUE,
-    // FALSE, CURRENT_DATE, ...), CASE's END, and the date parts and type names that
-    // models use as column names (year // 10). After any other keyword "//" is a
-    // comment (select // note).
-    static bool keyword_ends_operand(Kw k) {
-        switch (k) {
-            case Kw::NULL_:
-            case Kw::TRUE:
-            case Kw::FALSE:
-            case Kw::END:
-            case Kw::CURRENT_DATE:
-            case Kw::CURRENT_TIME:
-            case Kw::CURRENT_TIMESTAMP:
-            case Kw::DATE:
-            case Kw::TIME:
-            case Kw::TIMESTAMP:
-            case Kw::YEAR:
-            case Kw::QUARTER:
-            case Kw::MONTH:
-            case Kw::WEEK:
-            case Kw::DAY:
-            case Kw::HOUR:
-            case Kw::MINUTE:
-            case Kw::SECOND:
-            case Kw::EPOCH:
-                return true;
-            default:
-                return false;
-        }
-    }
-
-    // "//" at "i_" begins a line comment (Snowflake), unless it follows an operand on
-    // the same line and code follows it there: DuckDB's integer division ("a // 2",
-    // "n // (k + 1)", "a // b as q", "a // b, c"). After an operand, a name followed by
-    // more words or by the end of the line could be either ("amount // in cents",
-    // "a // note", "a // b;"): that is an error rather than a guess. Sets the failure for that
-    // case; returns whether the two slashes begin a comment.
-    bool slash_comment() {
-        if (out_.tokens.empty()) return true;
-        const Token& prev = out_.tokens.back();
-        switch (prev.kind) {
-            case Tok::Word:
-                if (prev.kw != Kw::None && !keyword_ends_operand(prev.kw)) return true;
-                break;
-            case Tok::QuotedIdent:
-            case Tok::Number:
-            case Tok::String:
-            case Tok::Placeholder:
-            case Tok::ColumnIndex:
-            case Tok::RParen:
-            case Tok::RBracket:
-            case Tok::RBrace:
-                break;
-            default:
-                return true;
-        }
-        for (std::size_t k = prev.offset + prev.length; k < i_; ++k)
-            if (s_[k] == '\n') return true;
-        std::size_t k = i_ + 2;
-        k = skip_blanks(k);
-        if (k >= n_ || s_[k] == '\n') return true;
-        unsigned char d = static_cast<unsigned char>(s_[k]);
-        if (is_digit(d) || (d == '.' && is_digit(static_cast<unsigned char>(at(k + 1))))) return number_after_slashes(k);
-        if (d == '(') return group_after_slashes(k);
-        if (d == '.' || d == '+' || (d == '-' && at(k + 1) != '-')) return false;
-        if (ident_start_at(k) || d == '"' || d == '`') {
-            // A name that code continues after: "a // b as q", "a // b, c", "(a // b)".
-            // A name followed by the end of the line reads as prose as often as code.
-            if (d == '"' || d == '`') {
-                const void* close = std::memchr(s_ + k + 1, d, n_ - k - 1);
-                k = close ? static_cast<std::size_t>(static_cast<const char*>(close) - s_) + 1 : n_;
-            } else {
-                std::size_t end = k;
-                // A word no operand begins with: only the comment reads ("amount // in
-                // cents", "x // from the old feed").
-                if (never_begins_operand(keyword_at(k, &end))) return true;
-                while (k < n_ && (ident_part_at(k) || s_[k] == '.')) ++k;
-            }
-            std::size_t word_end = k;
-            k = skip_blanks(k);
-            char e = at(k);
-            // A comment after the name counts as the end of the line. Not ';' either: a
-            // statement's rendering ends before its ';', where the name would end the
-            // text and read as prose ("a // b;" must not parse into a tree whose
-            // rendering "a // b" fails).
-            // A comment opening where code would continue ("a // b // c", "a // b --")
-            // hides what follows: the renderer drops it, so it cannot decide the reading.
-            bool comment_opens = (e == '-' && at(k + 1) == '-') || (e == '/' && (at(k + 1) == '/' || at(k + 1) == '*'));
-            if (!comment_opens && (e == ',' || e == ')' || e == '*' || e == '/' || e == '%' || e == '+' ||
-                                   e == '-' || e == '|' || e == '=' || e == '<' || e == '>' || e == ']'))
-                return false;
-            if (k > word_end && ident_start_at(k)) {
-                std::size_t end = k;
-                Kw next = keyword_at(k, &end);
-                if (next == Kw::AS) return false;
-                // Two words in a row that end the line are prose ("// net amount", "//
-                // see above"): an integer division followed by an alias without AS is
-                // rare. A keyword that continues the query ("a // b from t"), or more
-                // after the second word ("a // b c from t"), could be either.
-                if (!continues_code(next) && line_ends_at(end)) return true;
-            }
-        }
-        fail_at(position_of(i_), i_,
-                "ambiguous '//' (a comment, or an integer division)",
-                "write the division in parentheses, (a // b), or begin the comment with '--'");
-        return true;
-    }
-
-    // "//" after an operand, then a number at `k`: a division ("n // 7", "n // 7 * 7",
-    // "n // 7 as weeks", "n // 7 from t"), unless a word that does not continue the
-    // query follows the number: then it is prose ("sum(x) // 7 days", "// 1 year"),
-    // since an integer division by a literal aliased without AS is rare. A comparison
-    // after the number reads both ways ("status // 1 = active, 0 = inactive", a legend
-    // of codes, or "x // 2 = 0"): an error.
-    bool number_after_slashes(std::size_t k) {
-        while (k < n_ && (ident_part_at(k) || s_[k] == '.')) ++k;
-        k = skip_blanks(k);
-        // The comparison may follow on a later line or after a comment ("n // 2 /* c */
-        // = 0"): the rendering drops both, and its "n // 2 = 0" must read the same.
-        std::size_t code = past_comments(k);
-        if (code != k && at(code) != '=' && at(code) != '<' && at(code) != '>' && at(code) != '!') code = k;
-        k = code;
-        char f = at(k);
-        char g = at(k + 1);
-        if ((f == '=' && g != '>') || (f == '<' && g != '<' && g != '@') || (f == '>' && g != '>') ||
-            (f == '!' && g == '=')) {
-            fail_at(position_of(i_), i_,
-                    "ambiguous '//' (a comment, or an integer division before a comparison)",
-                    "write the division in parentheses, (a // 2) = 0, or begin the comment with '--'");
-            return true;
-        }
-        if (ident_start_at(k)) {
-            std::size_t end = k;
-            if (!continues_code(keyword_at(k, &end))) return true;
-        }
-        return false;
-    }
-
-    // Whether nothing but white space or a line comment follows `k` on its line.
-    bool line_ends_at(std::size_t k) const {
-        k = skip_blanks(k);
-        char c = at(k);
-        return k >= n_ || c == '\n' || (c == '-' && at(k + 1) == '-') || (c == '/' && at(k + 1) == '/');
-    }
-
-    // Past white space, line breaks, "--" and "#" comments and block comments from `k`
-    // on (after an operand, where "#" and digits is a comment too).
-    std::size_t past_comments(std::size_t k) const {
-        for (;;) {
-            k = skip_spaces(k);
-            bool hash = at(k) == '#' && at(k + 1) != '>' && !(at(k + 1) == '-' && at(k + 2) != '-');
-            if ((at(k) == '-' && at(k + 1) == '-') || hash) {
-                k = line_end(k);
-            } else if (at(k) == '/' && at(k + 1) == '*') {
-                std::size_t close = std::string_view(s_ + k + 2, n_ - k - 2).find("*/");
-                if (close == std::string_view::npos) return n_;
-                k += 2 + close + 2;
-            } else {
-                return k;
-            }
-        }
-    }
-
-    // "//" after an operand, then "(" at `k`: a division ("n // (k + 1)", "n//(k)"),
-    // unless the parentheses close on the line around nothing but words and commas ("flag //
-    // (legacy)", "region // (EU, US)"): nobody divides by a parenthesised column or
-    // by a tuple, while a remark in parentheses is common. A group that begins like
-    // an expression (CASE, SELECT, NOT, NULL, ...) stays code.
-    bool group_after_slashes(std::size_t k) {
-        // "a//(b)", written without a space on either side of the operator, is code.
-        if (k == i_ + 2 && i_ > 0 && !space_at(i_ - 1)) return false;
-        std::size_t e = k + 1;
-        bool words = false;
-        for (; e < n_ && s_[e] != ')'; ++e) {
-            unsigned char c = static_cast<unsigned char>(s_[e]);
-            if (c == '\n') return false;
-            if (ident_part_at(e) && !is_digit(c)) {
-                words = true;
-            } else if (c != ',' && !space_at(e)) {
-                return false;
-            }
-        }
-        if (e >= n_ || !words) return false;
-        std::size_t first = skip_blanks(k + 1);
-        std::size_t end = first;
-        switch (keyword_at(first, &end)) {
-            case Kw::CASE: case Kw::SELECT: case Kw::WITH: case Kw::VALUES: case Kw::NOT: case Kw::EXISTS:
-            case Kw::INTERVAL: case Kw::ARRAY: case Kw::CAST:
-                return false;
-            default:
-                return true;
-        }
-    }
-
-    // Keywords that never begin an operand: after "//" only a comment reads.
-    static bool never_begins_operand(Kw k) {
-        switch (k) {
-            case Kw::AND: case Kw::AS: case Kw::BETWEEN: case Kw::ELSE: case Kw::EXCEPT: case Kw::FROM:
-            case Kw::GLOB: case Kw::GROUP: case Kw::HAVING: case Kw::ILIKE: case Kw::IN: case Kw::INNER:
-            case Kw::INTERSECT: case Kw::INTO: case Kw::IS: case Kw::JOIN: case Kw::LIKE: case Kw::LIMIT:
-            case Kw::NATURAL: case Kw::ON: case Kw::OR: case Kw::ORDER: case Kw::QUALIFY: case Kw::REGEXP:
-            case Kw::RLIKE: case Kw::SELECT: case Kw::SIMILAR: case Kw::THEN: case Kw::UNION: case Kw::USING:
-            case Kw::WHEN: case Kw::WHERE: case Kw::WITH: case Kw::XOR:
-                return true;
-            default:
-                return false;
-        }
-    }
-
-    // Keywords that continue the query after an operand (FROM, AND, DESC, OVER, ...):
-    // after "a // b" or "a // 2" they make the code reading likely. Any other word
-    // (a plain word, a unit such as DAYS, or TO, OF, PER, ...) reads as prose.
-    static bool continues_code(Kw k) {
-        if (ends_operand_keyword(k)) return true;
-        switch (k) {
-            case Kw::XOR: case Kw::IS: case Kw::IN: case Kw::NOT: case Kw::BETWEEN: case Kw::LIKE:
-            case Kw::ILIKE: case Kw::RLIKE: case Kw::REGEXP: case Kw::GLOB: case Kw::SIMILAR: case Kw::ON:
-            case Kw::USING: case Kw::JOIN: case Kw::INNER: case Kw::LEFT: case Kw::RIGHT: case Kw::FULL:
-            case Kw::CROSS: case Kw::NATURAL: case Kw::OUTER: case Kw::SEMI: case Kw::ANTI: case Kw::ASOF:
-            case Kw::POSITIONAL: case Kw::LATERAL: case Kw::STRAIGHT_JOIN: case Kw::COLLATE: case Kw::OVER:
-            case Kw::FILTER: case Kw::ESCAPE: case Kw::MINUS: case Kw::INTO: case Kw::FETCH: case Kw::ISNULL:
-            case Kw::NOTNULL: case Kw::IGNORE: case Kw::RESPECT: case Kw::WITHIN: case Kw::AT: case Kw::DIV:
-            case Kw::PREWHERE: case Kw::SETTINGS: case Kw::CLUSTER: case Kw::DISTRIBUTE: case Kw::SORT:
-            case Kw::PIVOT: case Kw::UNPIVOT: case Kw::TABLESAMPLE: case Kw::SAMPLE: case Kw::CONNECT:
-            case Kw::START: case Kw::PRECEDING: case Kw::FOLLOWING: case Kw::ROWS: case Kw::RANGE:
-            case Kw::GROUPS: case Kw::FORMAT: case Kw::RETURNING: case Kw::EXCLUDE: case Kw::REPLACE:
-            case Kw::RENAME: case Kw::WITH: case Kw::WITHOUT:
-                return true;
-            default:
-                return false;
-        }
+        if (t.kind == Tok::Word && t.kw != Kw::None) return t.kw == Kw::END || !reserved_in_expression(t.kw);
+        return operand_ends();
     }
 
     void emit(Pos p, Tok kind, std::size_t start, std::size_t end, std::uint8_t sub = 0, std::uint8_t flags = 0) {
@@ -1311,6 +857,7 @@ private:
 
     const char* s_;
     std::size_t n_;
+    Reading reading_;
     bool backslash_escapes_;
     bool quoted_name_escapes_;
     bool backslash_in_quoted_name_ = false;
@@ -1336,22 +883,18 @@ private:
 // again with backslashes in plain strings as plain characters (Postgres, DuckDB,
 // Trino: replace(p, '\', '/'), ESCAPE '\'); that reading wins when it tokenizes
 // cleanly.
-Tokens tokenize(std::string_view text) {
-    Lexer escaping(text, true);
+Tokens tokenize(std::string_view text, Reading reading) {
+    Lexer escaping(text, reading, true);
     Tokens tokens = escaping.run();
-    // A reading that stops only at an ambiguity (a comment or code, see
-    // Lexer::hash_comment and Lexer::slash_comment) counts as clean: its error is the
-    // one to report.
-    auto clean = [](const Tokens& t) { return t.error.empty() || t.error.rfind("ambiguous ", 0) == 0; };
     if (escaping.escaped_quote() && (!tokens.error.empty() || escaping.doubtful_escape())) {
-        Tokens plain = Lexer(text, false).run();
-        if (clean(plain)) return plain;
+        Tokens plain = Lexer(text, reading, false).run();
+        if (plain.error.empty()) return plain;
     }
     // BigQuery's "it\"s": a backslash before a double quote escapes it when the text
     // does not tokenize otherwise.
     if (!tokens.error.empty() && escaping.backslash_in_quoted_name()) {
-        Tokens named = Lexer(text, true, true).run();
-        if (clean(named)) return named;
+        Tokens named = Lexer(text, reading, true, true).run();
+        if (named.error.empty()) return named;
     }
     return tokens;
 }

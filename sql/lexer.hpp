@@ -14,6 +14,7 @@
 
 #include "sql/ast.hpp"
 #include "sql/keywords.hpp"
+#include "sql/parser.hpp"
 
 namespace vesk::sql {
 
@@ -85,7 +86,7 @@ enum class Tok : std::uint8_t {
     Dollar,        // a lone $ (the end anchor of a row pattern)
     Exclamation,   // a lone ! (DuckDB's postfix factorial: 5!)
     AtSign,        // @ written against "(" (DuckDB's absolute value: @(x))
-    ColumnIndex,   // #1, #3: DuckDB's positional column reference (see Lexer::hash_reading)
+    ColumnIndex,   // #1, #3: DuckDB's positional column reference (see Lexer::hash_comment)
     CustomOp,      // a Postgres extension operator: <->, <#>, &&&, <%, -|-, ... (see Lexer::custom_operator)
 };
 
@@ -111,11 +112,21 @@ struct Token {
 struct Tokens {
     std::vector<Token> tokens;  // ends with at least kLookahead End tokens
     std::string error;          // the message of the Error token, when there is one
+    // The offsets of the tokens of two meanings met, of each kind (see TwoMeanings),
+    // in text order, whichever meaning this reading gave them. A reading that met
+    // none is the only reading of its text.
+    std::vector<std::uint32_t> two_meanings[kTwoMeaningKinds];
+    bool any_two_meanings() const noexcept {
+        for (const auto& met : two_meanings)
+            if (!met.empty()) return true;
+        return false;
+    }
     static constexpr std::size_t kLookahead = 8;
 };
 
-// Tokenizes `text` (at most 4 GiB - 1 bytes; the caller checks the size).
-Tokens tokenize(std::string_view text);
+// Tokenizes `text` (at most 4 GiB - 1 bytes; the caller checks the size) in one
+// reading of its tokens of two meanings (by default, all comments).
+Tokens tokenize(std::string_view text, Reading reading = {});
 
 // The source text of a punctuation token kind ("(", "::", ...); empty for others.
 std::string_view punctuation_text(Tok kind) noexcept;

@@ -178,22 +178,4 @@ const Query* Parser::parse_nested_query_and_close() {
     return query;
 }
 
-Result<SyntaxTree> parse(std::string_view sql) {
-    constexpr const char* kPrefix = "sql parser error: ";
-    if (sql.size() >= std::numeric_limits<std::uint32_t>::max())
-        return make_error(std::string(kPrefix) + "input too large");
-    try {
-        Tokens tokens = tokenize(sql);
-        SyntaxTree tree;
-        Parser parser(sql, tokens, tree.arena_);
-        tree.statements_ = parser.parse_statements();
-        tree.source_ = sql;
-        return tree;
-    } catch (const ParseFailure& failure) {
-        return make_error(std::string(kPrefix) + failure.message);
-    } catch (const std::bad_alloc&) {
-        return make_error(std::string(kPrefix) + "out of memory");
-    }
-}
-
 }  // namespace vesk::sql

@@ -13,6 +13,7 @@
 // tree.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,28 @@ namespace vesk::sql {
 // opens one level; the statement itself is level 0.
 inline constexpr int kMaxNesting = 50;
 
+// The kinds of tokens of two meanings. "//" is a comment (Snowflake) or DuckDB's
+// integer division; "#" followed by digits a comment (BigQuery, MySQL) or DuckDB's
+// positional column reference "#1"; "#>", "#>>" and "#-" a comment or Postgres's JSON
+// operators. A "//" or "#" is of two meanings only where its code can stand: an
+// operator after a token that may end an operand, a reference after one that cannot.
+// Anywhere else, and any other "#" ("# note", "#1st", "#--"), it is a comment in
+// every reading.
+enum class TwoMeanings : std::uint8_t { Slash, Reference, HashOperator };
+inline constexpr int kTwoMeaningKinds = 3;
+
+// A reading of a text: the meaning every token of two meanings of one kind takes in
+// it, a comment or code.
+struct Reading {
+    std::uint8_t code = 0;  // bit k: the tokens of kind k are code
+
+    static constexpr Reading all_code() noexcept { return Reading{(1 << kTwoMeaningKinds) - 1}; }
+    static constexpr Reading only(TwoMeanings kind) noexcept {
+        return Reading{static_cast<std::uint8_t>(1 << static_cast<int>(kind))};
+    }
+    constexpr bool is_code(TwoMeanings kind) const noexcept { return (code >> static_cast<int>(kind)) & 1; }
+};
+
 // The statements of one parsed text, and the arena that owns their nodes.
 class SyntaxTree {
 public:
@@ -38,12 +61,15 @@ public:
     // and semicolons.
     NodeList<const Statement*> statements() const noexcept { return statements_; }
     std::string_view source() const noexcept { return source_; }
+    // The reading of the text's "//" and "#" the tree was built in.
+    Reading reading() const noexcept { return reading_; }
 
 private:
     friend Result<SyntaxTree> parse(std::string_view sql);
     Arena arena_;
     NodeList<const Statement*> statements_;
     std::string_view source_;
+    Reading reading_;
 };
 
 // Parses every statement of `sql` (statements are separated by ";").

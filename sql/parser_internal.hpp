@@ -21,6 +21,7 @@ namespace vesk::sql {
 // The parser unwinds with this on the first fault; parse() turns it into a value.
 struct ParseFailure {
     std::string message;
+    std::uint32_t offset = 0;  // where the parser stood: how far the reading got
 };
 
 // Binding powers of the infix operators, lowest first.
@@ -38,53 +39,6 @@ inline constexpr int kPrecCaret = 50;
 inline constexpr int kPrecAt = 55;
 inline constexpr int kPrecUnary = 60;
 inline constexpr int kPrecPostfix = 70;
-
-// Keywords that never start an identifier expression: they end or continue a clause.
-inline bool reserved_in_expression(Kw k) {
-    switch (k) {
-        case Kw::ALL:
-        case Kw::AND:
-        case Kw::AS:
-        case Kw::BETWEEN:
-        case Kw::DISTINCT:
-        case Kw::ELSE:
-        case Kw::END:
-        case Kw::EXCEPT:
-        case Kw::FROM:
-        case Kw::GLOB:
-        case Kw::GROUP:
-        case Kw::HAVING:
-        case Kw::ILIKE:
-        case Kw::IN:
-        case Kw::INNER:
-        case Kw::INTERSECT:
-        case Kw::INTO:
-        case Kw::IS:
-        case Kw::JOIN:
-        case Kw::LIKE:
-        case Kw::LIMIT:
-        case Kw::NATURAL:
-        case Kw::ON:
-        case Kw::OR:
-        case Kw::ORDER:
-        case Kw::QUALIFY:
-        case Kw::REGEXP:
-        case Kw::RLIKE:
-        case Kw::SELECT:
-        case Kw::SIMILAR:
-        case Kw::THEN:
-        case Kw::UNION:
-        case Kw::USING:
-        case Kw::WHEN:
-        case Kw::WHERE:
-        case Kw::WINDOW:
-        case Kw::WITH:
-        case Kw::XOR:
-            return true;
-        default:
-            return false;
-    }
-}
 
 // Keywords that cannot be a column alias written without AS.
 inline bool reserved_for_column_alias(Kw k) {
@@ -436,7 +390,7 @@ private:
     // ---------------------------------------------------------------------------
     // Failures
 
-    [[noreturn]] void fail(std::string message) { throw ParseFailure{std::move(message)}; }
+    [[noreturn]] void fail(std::string message) { throw ParseFailure{std::move(message), peek().offset}; }
 
     std::string describe(const Token& t) const {
         switch (t.kind) {
@@ -493,7 +447,7 @@ private:
     // One level of nesting for the lifetime of the guard.
     struct Nest {
         explicit Nest(Parser& p) : parser(p) {
-            if (++parser.depth_ > kMaxNesting) throw ParseFailure{"recursion limit exceeded"};
+            if (++parser.depth_ > kMaxNesting) throw ParseFailure{"recursion limit exceeded", parser.peek().offset};
         }
         ~Nest() { --parser.depth_; }
         Nest(const Nest&) = delete;

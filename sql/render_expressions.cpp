@@ -91,8 +91,15 @@ void Renderer::expand(const Literal& node) {
     t(node.text);
 }
 
+// A token of two meanings ("#1", "//", "#>", "#>>", "#-") is read as a comment too,
+// to the end of its line, and the parser compares the readings: the rendering breaks
+// the line in a block comment after it ("#1 /*" newline "*/"), so that the comment
+// reading meets a stray "*/" and only the code reading parses.
+constexpr std::string_view kCodeMark = " /*\n*/";
+
 void Renderer::expand(const PositionalColumn& node) {
     t(node.text);
+    t(kCodeMark);
 }
 
 void Renderer::expand(const Unary& u) {
@@ -132,6 +139,9 @@ void Renderer::expand(const Binary& b) {
     n(b.left);
     t(" ");
     t(binary_op_text(b.op));
+    bool two_meanings = b.op == BinaryOp::DoubleSlash || b.op == BinaryOp::HashArrow ||
+                        b.op == BinaryOp::HashLongArrow || b.op == BinaryOp::HashMinus;
+    if (two_meanings) t(kCodeMark);
     t(" ");
     n(b.right);
 }

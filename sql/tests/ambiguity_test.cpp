@@ -1,17 +1,21 @@
 // No reading that silently builds the wrong tree: where two common readings of the
 // same text give different trees, the parser finds evidence that rules one out or
 // fails with "ambiguous ...". The readings that once built a tree their author did not
-// mean, and two properties over the test corpus: a comment appended to any code line,
-// and string literals written with backslash escapes, leave the tree unchanged or
-// give the ambiguity error, never a different tree.
+// mean, the comments people write after code, and two properties over the test
+// corpus: a comment appended to any code line, and string literals written with
+// backslash escapes, leave the tree unchanged or give the ambiguity error, never a
+// different tree.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <numeric>
+#include <cstdio>
 #include <thread>
 
 #include "sql/lexer.hpp"
@@ -151,32 +155,169 @@ std::vector<std::size_t> code_line_ends(const std::string& text) {
     return ends;
 }
 
-// Every comment shape at the end of every code line of every corpus statement, one
-// at a time: the same tree, or the ambiguity error.
-TEST(SqlAmbiguity, CommentsAppendedToAnyLineLeaveTheTreeOrFailAsAmbiguous) {
-    // The issue's shapes and a few siblings. A lone "#2" is left out on purpose: after
-    // a comma it stays DuckDB's reference (see the README's Comments).
-    static const char* const kShapes[] = {"// note", "// 30 days", "// 1 = a, 0 = b", "// (legacy)", "# note",
-                                          "#1 = x",  "-- ...",     "// n",            "#temp",       "// 7 days ago",
-                                          "//(x)",   "#3 > 0",     "// in cents"};
-    for_each_statement([](const std::string& text) -> std::string {
-        const std::string expected = dump_or_error(text);
-        if (expected.rfind("sql parser error", 0) == 0) return "does not parse: " + expected;
-        for (std::size_t end : code_line_ends(text)) {
-            for (const char* shape : kShapes) {
-                std::string changed = text.substr(0, end) + " " + shape + text.substr(end);
-                std::string got = dump_or_error(changed);
-                // Text kept as written (a Trino function's characteristics, a BEGIN ...
-                // END body) holds the comment as written: that is no other tree.
-                std::string written = std::string(" ") + shape;
-                for (std::size_t p; (p = got.find(written)) != std::string::npos;) got.erase(p, written.size());
-                if (got != expected && !is_ambiguity(got))
-                    return "appending '" + std::string(shape) + "' at offset " + std::to_string(end) + " gives " +
-                           got.substr(0, 300) + "\n--- text:\n" + changed;
+// The text with each "//" and "#" comment of `marks` written with "--": the tree the
+// author meant.
+std::string with_dashes(std::string text, std::initializer_list<std::string_view> marks) {
+    for (std::string_view mark : marks)
+        for (std::size_t p; (p = text.find(mark)) != std::string::npos;) text.replace(p, mark.size(), "-- ");
+    return text;
+}
+
+// Comments as people write them after code, in the places they write them: each gives
+// the tree of the same comment written with "--", or the ambiguity error; where only
+// the comment reading parses, the tree.
+TEST(SqlAmbiguity, CommentsPeopleWriteGiveTheirTreeOrTheError) {
+    // "@" stands for the place of the comment.
+    static const char* const kPlaces[] = {
+        "select is_active @\nfrom t",
+        "select id, contact @\n  , email\nfrom t",
+        "select\n  id, @\n  name\nfrom t",
+        "select id,\n  amount @\n  name\nfrom t",
+        "select a from t where x > 0 @\n  and y = 2",
+        "select a from renamed @\nwhere a > 1",
+        "select a from t\njoin u @\n  on t.id = u.id",
+        "select a from t group by a @\norder by a",
+        "select case when a then 1 @\n  else 2 end as f from t",
+        "select sum(amount) @\n  as total from t",
+        "select @\n  a from t",
+        "with x as (\n  select a from t @\n)\nselect * from x",
+    };
+    static const char* const kComments[] = {
+        // The shapes that once read as code.
+        "// 1 or 0", "// name, email", "// non-null", "// yes/no", "// 1-5 scale", "// 100 rows", "// same as above",
+        "#3 and #4 unused", "#- removed", "#> note", "#1: primary", "#1 as #2 alias", "// 2 as x", "// n and 1",
+        "// 7 like 8", "// 3 range", "#>> a", "#-1",
+        // Names, units, tickets, dates, shares, arrows and notes.
+        "// note", "// see ticket 123", "// JIRA-1234", "// TODO: remove", "// TODO remove after migration",
+        "// FIXME", "// in cents", "// net amount", "// 30 days", "// 7 days ago", "// 2024-01-01", "// since 2023",
+        "// 50%", "// 0.5 = half", "// -> dim_customers", "// => renamed", "// a -> b", "// (legacy)",
+        "// (EU, US)", "// USD", "// e.g. 'x'", "// see above", "// per customer", "// customer_id", "// id",
+        "// x / y", "// 1/3", "// 1 = active, 0 = inactive", "// max 10", "// 10 * 2", "//n", "//TODO",
+        "#1", "#2 = x", "#1 note", "#12 (old)", "#> 0", "#- 1", "#temp", "# note", "#1st", "#1, 2",
+    };
+    std::size_t errors = 0;
+    for (const char* place : kPlaces) {
+        std::string_view p(place);
+        std::size_t at = p.find('@');
+        std::string expected = dump_or_error(std::string(p.substr(0, at)) + "-- c" + std::string(p.substr(at + 1)));
+        ASSERT_EQ(expected.rfind("sql parser error", 0), std::string::npos) << place << "\n  " << expected;
+        for (const char* comment : kComments) {
+            std::string text = std::string(p.substr(0, at)) + comment + std::string(p.substr(at + 1));
+            std::string got = dump_or_error(text);
+            if (is_ambiguity(got)) {
+                ++errors;
+                continue;
             }
+            EXPECT_EQ(got, expected) << text;
+        }
+    }
+    // Not all of them are errors: where one reading parses there is none.
+    EXPECT_LT(errors, std::size(kPlaces) * std::size(kComments) / 2);
+    // Only the comment reading parses: after a table name, a join's table, a keyword,
+    // a comma; or the code reading leaves a stray word.
+    for (const char* text : {"select a from renamed // note\nwhere a > 1", "select a from t\njoin u // see ticket 123\n on true",
+                             "select // the columns\n a from t", "select a, // the key\n b from t",
+                             "select id, #3 and #4 unused\n  name\nfrom t", "select a\nfrom t // 1 or 0\nwhere b",
+                             "select a from t order by // newest first\n a desc", "select a #1 note\nfrom t"}) {
+        EXPECT_EQ(dump_or_error(text), dump_or_error(with_dashes(text, {"//", "#"}))) << text;
+    }
+}
+
+// The comment texts of the injection property: words, numbers, every binary operator,
+// parentheses and punctuation, alone, in pairs and in threes ("1 or 0", "a -> b", "(x)",
+// "7 days ago", ...).
+std::vector<std::string> comment_texts() {
+    static const char* const kWords[] = {"note", "a", "x", "name", "days", "rows", "as", "and", "or", "not", "in",
+                                         "like", "is", "null", "from", "to", "see", "TODO", "same", "yes", "key",
+                                         "total", "by", "when", "end", "select", "true", "legacy"};
+    static const char* const kNumbers[] = {"0", "1", "2", "7", "100", "1.5", "2024"};
+    static const char* const kOperators[] = {"=",  "<>", "!=", "<",  ">",   "<=",  ">=", "<=>", "+",  "-",  "*",
+                                             "/",  "%",  "||", "&",  "|",   "^",   "<<", ">>",  "->", "->>", "#>",
+                                             "#>>", "@>", "<@", "?",  "?|",  "?&",  "#-", "@@",  "&&", "~",  "~*",
+                                             "!~", "!~*", "~~", "//", "**", "::",  "=>", "div", "xor"};
+    static const char* const kPunctuation[] = {",", ".", ";", ":", "(", ")", "[", "]", "!", "'s'", "\"q\"", "..."};
+    std::vector<std::string> terms;
+    for (const char* w : kWords) terms.emplace_back(w);
+    for (const char* n : kNumbers) terms.emplace_back(n);
+    std::vector<std::string> texts = terms;
+    for (const char* p : kPunctuation) texts.emplace_back(p);
+    for (const char* o : kOperators) texts.emplace_back(o);
+    // A term and a second term, punctuation or operator; two terms around an operator;
+    // a term in parentheses; a term, a comma and a term.
+    for (const std::string& a : terms) {
+        for (const std::string& b : terms) texts.push_back(a + " " + b);
+        for (const char* p : kPunctuation) texts.push_back(a + p);
+        for (const char* o : kOperators) texts.push_back(a + " " + o);
+    }
+    for (std::size_t i = 0; i < terms.size(); ++i)
+        for (const char* o : kOperators) texts.push_back(terms[i] + " " + o + " " + terms[(i * 7 + 3) % terms.size()]);
+    for (const std::string& a : terms) {
+        texts.push_back("(" + a + ")");
+        texts.push_back(a + ", " + terms[(a.size() * 5) % terms.size()]);
+        texts.push_back(a + " " + terms[(a.size() * 3) % terms.size()] + " " + terms[(a.size() * 11 + 1) % terms.size()]);
+    }
+    return texts;
+}
+
+// The kind of a token of two meanings at the start of `shape`, where it may be one.
+TwoMeanings kind_of(std::string_view shape) {
+    if (shape[0] == '/') return TwoMeanings::Slash;
+    return std::isdigit(static_cast<unsigned char>(shape[1])) ? TwoMeanings::Reference : TwoMeanings::HashOperator;
+}
+
+// Every comment text after "//" (with a space and without) and against "#" (so that
+// "#1 ...", "#> ...", "#- ..." stand in both their meanings) at the end of code lines of
+// the corpus statements: the tree of the same comment written with "--", which is the
+// statement's own, or the ambiguity error. The full product (about 3,000 texts x 3 marks
+// x 5,000 line ends) would take minutes; each line end takes kPerEnd texts instead, the
+// texts at a stride through the list that moves on with each line end, so that every
+// text meets a few dozen line ends of different statements and every line end a
+// spread of texts, the same ones on every run. Where the statement's own tokens of
+// the appended one's kind are code, every such token is code, the appended one too:
+// that pair is left out.
+TEST(SqlAmbiguity, CommentsAppendedToAnyLineLeaveTheTreeOrFailAsAmbiguous) {
+    static const std::vector<std::string> texts = comment_texts();
+    ASSERT_GE(texts.size(), 2000u);
+    static const char* const kMarks[] = {"// ", "//", "#"};
+    constexpr std::size_t kPerEnd = 12;
+    // A stride prime to the list's length visits the whole list.
+    std::size_t stride = 1 + texts.size() / 3;
+    while (std::gcd(stride, texts.size()) != 1) ++stride;
+    std::atomic<std::size_t> tried{0};
+    auto started = std::chrono::steady_clock::now();
+    for_each_statement([&](const std::string& text) -> std::string {
+        auto tree = parse(text);
+        if (!tree.ok()) return "does not parse: " + tree.error();
+        const std::string expected = dump_or_error(text);
+        std::size_t line = 0;
+        const std::size_t seed = std::hash<std::string>{}(text);
+        for (std::size_t end : code_line_ends(text)) {
+            for (std::size_t m = 0; m < std::size(kMarks); ++m) {
+                for (std::size_t k = 0; k < kPerEnd; ++k) {
+                    const std::string& comment = texts[(seed + (line * kPerEnd + k) * stride + m) % texts.size()];
+                    std::string shape = std::string(kMarks[m]) + comment;
+                    // Every token of two meanings of a kind takes one meaning in a text:
+                    // where the statement's own are code (DuckDB's divisions, Postgres's
+                    // JSON operators), so is an appended one where code can stand.
+                    if (tree->reading().is_code(kind_of(shape))) continue;
+                    std::string changed = text.substr(0, end) + " " + shape + text.substr(end);
+                    std::string got = dump_or_error(changed);
+                    tried.fetch_add(1, std::memory_order_relaxed);
+                    // Text kept as written (a Trino function's characteristics, a BEGIN
+                    // ... END body) holds the comment as written: that is no other tree.
+                    std::string written = " " + shape;
+                    for (std::size_t p; (p = got.find(written)) != std::string::npos;) got.erase(p, written.size());
+                    if (got != expected && !is_ambiguity(got))
+                        return "appending '" + shape + "' at offset " + std::to_string(end) + " gives " +
+                               got.substr(0, 300) + "\n--- text:\n" + changed;
+                }
+            }
+            ++line;
         }
         return "";
     });
+    auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("comment injection: %zu texts, %zu appended comments in %.1f s\n", texts.size(), tried.load(), seconds);
 }
 
 // Every plain single-quoted string written with a backslash-escaped quote where a

@@ -22,8 +22,8 @@ std::ostream& operator<<(std::ostream& os, const Seen& s) {
     return os << static_cast<int>(s.kind) << " '" << s.text << "' " << s.line << ":" << s.column;
 }
 
-std::vector<Seen> lex(std::string_view text) {
-    Tokens tokens = tokenize(text);
+std::vector<Seen> lex(std::string_view text, Reading reading = {}) {
+    Tokens tokens = tokenize(text, reading);
     std::vector<Seen> out;
     for (const Token& t : tokens.tokens) {
         if (t.kind == Tok::End) break;
@@ -115,8 +115,8 @@ TEST(SqlLexer, UnicodeWhiteSpaceSeparatesTokens) {
         std::vector<Seen> expected = {{Tok::Word, "select", 1, 1}, {Tok::Word, "a", 1, 8},
                                       {Tok::Word, "from", 1, 10}, {Tok::Word, "t", 1, 16}};
         EXPECT_EQ(lex(text), expected) << text;
-        // Also where the lexer looks ahead along a line: after '//' and '#', and in a stage.
-        EXPECT_EQ(lex(std::string("a") + sp + "//" + sp + "2").size(), 3u) << text;
+        // Also where the lexer looks along a line: before '//', and in a stage.
+        EXPECT_EQ(lex(std::string("a") + sp + "//" + sp + "2", Reading::only(TwoMeanings::Slash)).size(), 3u) << text;
         EXPECT_EQ(lex(std::string("from @stage/dir") + sp + "x")[1].text, "@stage/dir") << text;
     }
     // Other non-ASCII characters, also those sharing a first byte with a space, stay
@@ -198,78 +198,51 @@ TEST(SqlLexer, NumberSuffixesAndNamesStartingWithDigits) {
     }
 }
 
-TEST(SqlLexer, HashAndDoubleSlashComments) {
+// "//" and "#": a comment in every reading where their code cannot stand, the
+// reading's meaning where it can (the parser tries each; see sql/readings.cpp).
+TEST(SqlLexer, HashAndDoubleSlashFollowTheReading) {
     struct Case {
         const char* text;
-        std::vector<Tok> kinds;  // the tokens' kinds, names and numbers left out
+        std::vector<Tok> as_comments;  // the tokens' kinds, names and numbers left out
+        std::vector<Tok> as_code;      // in the reading of every such token as code
     } cases[] = {
-        // "#" begins a comment, except in the JSON operators #>, #>> and #-.
-        {"1 # note", {}},
-        {"#standardSQL\nx", {}},
-        {"a #> b", {Tok::HashArrow}},
-        {"a #>> b", {Tok::HashLongArrow}},
-        {"a #- b", {Tok::HashMinus}},
-        {"a #-- note", {}},
-        // "//" begins a comment at the start of a line and after anything that does
-        // not end an operand...
-        {"// note\na", {}},
-        {"a, // note\nb", {Tok::Comma}},
-        {"(// note\na)", {Tok::LParen, Tok::RParen}},
-        {"select // note\na", {}},
-        {"a //\nb", {}},
-        {"a\n  // b", {}},
-        // ... and after an operand on the same line when nothing follows it there.
-        {"f(a) //", {Tok::LParen, Tok::RParen}},
-        // Integer division: an operand follows, or a name that code continues after.
-        {"a // 2", {Tok::DoubleSlash}},
-        {"a//(b)", {Tok::DoubleSlash, Tok::LParen, Tok::RParen}},
-        {"f(a) // -2", {Tok::LParen, Tok::RParen, Tok::DoubleSlash, Tok::Minus}},
-        {"a // b as c", {Tok::DoubleSlash}},
-        {"year // 10 * 10", {Tok::DoubleSlash, Tok::Star}},
-        {"case when a then b end // 2", {Tok::DoubleSlash}},
-        {"a // b, c", {Tok::DoubleSlash, Tok::Comma}},
-        {"(a // t.b)", {Tok::LParen, Tok::DoubleSlash, Tok::Dot, Tok::RParen}},
-        {"a // \"b\" + 1", {Tok::DoubleSlash, Tok::QuotedIdent, Tok::Plus}},
+        // Comments in every reading: "#" before anything but digits, ">" or "-" (and
+        // "#--"), digits running into a word, a reference after an operand, an
+        // operator after no operand.
+        {"1 # note", {}, {}},
+        {"#standardSQL\nx", {}, {}},
+        {"a #-- note", {}, {}},
+        {"a, #1st\nb", {Tok::Comma}, {Tok::Comma}},
+        {"a #1 note", {}, {}},
+        {"#1\na", {}, {}},
+        {"select #> b", {}, {}},
+        {"// note\na", {}, {}},
+        {"a, // note\nb", {Tok::Comma}, {Tok::Comma}},
+        {"(// note\na)", {Tok::LParen, Tok::RParen}, {Tok::LParen, Tok::RParen}},
+        {"select // note\na", {}, {}},
+        // Two meanings: an operator after a token that may end an operand (a keyword
+        // that may be a name too), a reference where none ends.
+        {"a #> b", {}, {Tok::HashArrow}},
+        {"a #>> b", {}, {Tok::HashLongArrow}},
+        {"a #- b", {}, {Tok::HashMinus}},
+        {"select #1, #2", {}, {Tok::ColumnIndex, Tok::Comma, Tok::ColumnIndex}},
+        {"(#1)", {Tok::LParen}, {Tok::LParen, Tok::ColumnIndex, Tok::RParen}},
+        {"a // 2", {}, {Tok::DoubleSlash}},
+        {"a //\nb", {}, {Tok::DoubleSlash}},
+        {"a\n  // b", {}, {Tok::DoubleSlash}},
+        {"a//(b)", {}, {Tok::DoubleSlash, Tok::LParen, Tok::RParen}},
+        {"year // 10 * 10", {}, {Tok::DoubleSlash, Tok::Star}},
+        {"case when a then b end // 2", {}, {Tok::DoubleSlash}},
     };
     for (const Case& c : cases) {
-        std::vector<Tok> kinds;
-        for (const Seen& s : lex(c.text))
-            if (s.kind != Tok::Word && s.kind != Tok::Number) kinds.push_back(s.kind);
-        EXPECT_EQ(kinds, c.kinds) << c.text;
-    }
-    // After an operand, a name followed by the end of the line, by a keyword that
-    // continues the query or by two words and more reads as a comment in Snowflake and
-    // as a division in DuckDB: an error, not a guess. So does a number before a
-    // comparison (a legend of codes, or a test of the quotient).
-    for (const char* text : {"select a // note\nfrom t", "select a // b c from t", "select a // b from t",
-                             "select 'x' // note", "select a //note", "select status // 1 = active, 0 = inactive",
-                             "select x // 2 <> 0", "select x // 2\n= 0", "select x // 2 /* c */ >= 0",
-                             // Before ";" too: the statement renders without it, where the
-                             // name would end the text.
-                             "select a // b;", "merge into t using u on a // b;"}) {
-        EXPECT_EQ(testing::parse_error(text).rfind("sql parser error: ambiguous '//' (a comment, or an integer division", 0), 0u)
-            << text;
-    }
-    // Prose after an operand is a comment: a number followed by a word that does not
-    // continue the query, two words that end the line, a word no operand begins with,
-    // words in parentheses; and the division stays where code follows.
-    const struct {
-        const char* text;
-        const char* same_as;
-    } comments[] = {
-        {"select sum(x) // 7 days\nfrom t", "select sum(x)\nfrom t"},
-        {"select sum(x) // 30 days rolling window\nfrom t", "select sum(x)\nfrom t"},
-        {"select amount // in cents\nfrom t", "select amount\nfrom t"},
-        {"select amount // net amount\nfrom t", "select amount\nfrom t"},
-        {"select flag // (legacy)\nfrom t", "select flag\nfrom t"},
-        {"select region // (EU, US)\nfrom t", "select region\nfrom t"},
-    };
-    for (const auto& c : comments)
-        EXPECT_EQ(dump(*testing::must_parse(c.text).statements()[0]), dump(*testing::must_parse(c.same_as).statements()[0])) << c.text;
-    for (const char* text : {"select x // 7 as weeks from t", "select x // 7 from t", "select x // (k + 1) from t",
-                             "select x // (case when a then 2 end) from t", "select x//(y) from t",
-                             "select (x // 2) = 0 from t", "select x // 2\nfrom t"}) {
-        EXPECT_NE(dump(*testing::must_parse(text).statements()[0]).find("(Binary // "), std::string::npos) << text;
+        for (bool code : {false, true}) {
+            std::vector<Tok> kinds;
+            for (const Seen& s : lex(c.text, code ? Reading::all_code() : Reading{}))
+                if (s.kind != Tok::Word && s.kind != Tok::Number) kinds.push_back(s.kind);
+            EXPECT_EQ(kinds, code ? c.as_code : c.as_comments) << c.text << (code ? " (as code)" : "");
+        }
+        Tokens tokens = tokenize(c.text);
+        EXPECT_EQ(tokens.any_two_meanings(), c.as_code != c.as_comments) << c.text;
     }
 }
 
@@ -317,7 +290,7 @@ TEST(SqlLexer, TemplateParameters) {
 }
 
 TEST(SqlLexer, OperatorsLongestMatch) {
-    std::vector<Seen> seen = lex("a<=>b<>c!=d->>e#>>f::g||h=>i:=j");
+    std::vector<Seen> seen = lex("a<=>b<>c!=d->>e#>>f::g||h=>i:=j", Reading::all_code());
     std::vector<Tok> kinds;
     for (const Seen& s : seen)
         if (s.kind != Tok::Word) kinds.push_back(s.kind);

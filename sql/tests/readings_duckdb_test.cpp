@@ -119,9 +119,9 @@ TEST(SqlDuckdbReadings, OtherSides) {
     for (const Case& c : cases) EXPECT_EQ(parse_error(c.sql), c.message) << c.sql;
 }
 
-// "#" and digits: DuckDB's positional column reference where an operand is expected
-// and code follows; BigQuery's and MySQL's comment elsewhere; an error where both
-// readings are open.
+// "#" and digits: DuckDB's positional column reference where only that reading
+// parses; BigQuery's and MySQL's comment where only that one does; an error where
+// both give trees and nothing rules one out.
 TEST(SqlDuckdbReadings, PositionalColumnsAndHashComments) {
     struct Case {
         const char* sql;
@@ -137,7 +137,10 @@ TEST(SqlDuckdbReadings, PositionalColumnsAndHashComments) {
         {"select\n  #1,\n  #2\nfrom t", "SELECT #1, #2 FROM t"},
         {"select #1 -- the key\nfrom t", "SELECT #1 FROM t"},
         {"select #1", "SELECT #1"},
-        {"select #1 /* key */, #2 // 2 from t", "SELECT #1, #2 // 2 FROM t"},
+        {"select #1 /* key */, (#2 // 2) from t", "SELECT #1, (#2 // 2) FROM t"},
+        // A line of a reference and a comma is an item of the list (the comment reading
+        // would be "select from t" anyway: a select of no column).
+        {"select\n  #1,\n  #2\nfrom t\nwhere a", "SELECT #1, #2 FROM t WHERE a"},
         // Comments: after code, not against digits, digits running into a word, or
         // prose after the number.
         {"select a #1 note\nfrom t", "SELECT a FROM t"},
@@ -145,7 +148,11 @@ TEST(SqlDuckdbReadings, PositionalColumnsAndHashComments) {
         {"select a, #1st column\n b from t", "SELECT a, b FROM t"},
         {"select a, #1 is the key\n b from t", "SELECT a, b FROM t"},
         {"#1 model header\nselect a from t", "SELECT a FROM t"},
-        {"select x #> '{a}', y #- '{b}' from t", "SELECT x #> '{a}', y #- '{b}' FROM t"},
+        {"select f(x #> '{a}'), y #- '{b}' from t", "SELECT f(x #> '{a}'), y #- '{b}' FROM t"},
+        // Read as a comment, "#>" here leaves "select x", which parses too.
+        {"select x #> '{a}', y #- '{b}' from t",
+         "ambiguous '#>' (a comment, or a JSON operator) at line 1 column 10: write the operator and its operands "
+         "in parentheses, (j #> p), or begin the comment with '--'"},
         // Both readings open: "#1" alone on a line before more of the list.
         {"select\n  #1\n  a from t",
          "ambiguous '#' (a comment, or a positional column reference) at line 2 column 3"
@@ -153,34 +160,25 @@ TEST(SqlDuckdbReadings, PositionalColumnsAndHashComments) {
         {"select a,\n  #2\n  b from t",
          "ambiguous '#' (a comment, or a positional column reference) at line 2 column 3"
          ": write the reference in parentheses, (#1), or begin the comment with '--'"},
-        // A block comment that closes on the line is looked past (here IS reads as
-        // prose); after "--" the next line decides; a block comment running on past
-        // the line hides what follows.
-        {"select #1 /* c */ is null", "expected an expression, found end of input at line 1 column 26"},
-        {"select #1 -- c\nis null", "ambiguous '#' (a comment, or a positional column reference) at line 1 column 8"
-         ": write the reference in parentheses, (#1), or begin the comment with '--'"},
-        {"select #1 /* c\n */ from t",
-         "ambiguous '#' (a comment, or a positional column reference) at line 1 column 8"
-         ": write the reference in parentheses, (#1), or begin the comment with '--'"},
+        // Comments after the reference: read as a comment, the "#" leaves SELECT
+        // alone, or a stray "*/".
+        {"select #1 /* c */ is null", "SELECT #1 IS NULL"},
+        {"select #1 -- c\nis null", "SELECT #1 IS NULL"},
+        {"select #1 /* c\n */ from t", "SELECT #1 FROM t"},
         // An operator after the digits reads as code and as a comment (a legend of
-        // codes): only a next line that the comment reading cannot continue decides.
+        // codes): an error where both readings parse.
         {"select status, #1 = active, 0 = inactive\n  b\nfrom t",
          "ambiguous '#' (a comment, or a positional column reference) at line 1 column 16"
          ": write the reference in parentheses, (#1), or begin the comment with '--'"},
-        {"select a, #1 + 1 from t",
-         "ambiguous '#' (a comment, or a positional column reference) at line 1 column 11"
-         ": write the reference in parentheses, (#1), or begin the comment with '--'"},
+        {"select a, #1 + 1 from t", "SELECT a, #1 + 1 FROM t"},
         {"select #1 + 1 as total\n  , a from t", "SELECT #1 + 1 AS total, a FROM t"},
-        // SELECT then FROM parses too (a select of no column).
-        {"select #1 + 1 as total\nfrom t",
-         "ambiguous '#' (a comment, or a positional column reference) at line 1 column 8"
-         ": write the reference in parentheses, (#1), or begin the comment with '--'"},
+        // SELECT then FROM parses too, but a select of no column is set aside.
+        {"select #1 + 1 as total\nfrom t", "SELECT #1 + 1 AS total FROM t"},
         {"select a from t where #1 > 5\ngroup by 1", "SELECT a FROM t WHERE #1 > 5 GROUP BY 1"},
         {"select a from t where #1 > 5\nand #2 < 3", "SELECT a FROM t WHERE #1 > 5 AND #2 < 3"},
         {"select (#1) = x, a from t", "SELECT (#1) = x, a FROM t"},
-        {"select a from t where\n#1 = x\n  b = 1",
-         "ambiguous '#' (a comment, or a positional column reference) at line 2 column 1"
-         ": write the reference in parentheses, (#1), or begin the comment with '--'"},
+        // Only the comment reading parses.
+        {"select a from t where\n#1 = x\n  b = 1", "SELECT a FROM t WHERE b = 1"},
         // CASE before WHEN reads both ways: a simple CASE over #2, or a searched CASE.
         {"select case #2\nwhen a then 1 end from t",
          "ambiguous '#' (a comment, or a positional column reference) at line 1 column 13"
@@ -198,7 +196,7 @@ TEST(SqlDuckdbReadings, PositionalColumnsAndHashComments) {
         }
         EXPECT_EQ(fuzz::check_sql(c.sql), "") << c.sql;
         ASSERT_EQ(tree->statements().size(), 1u) << c.sql;
-        EXPECT_EQ(render(*tree->statements()[0]), c.rendered) << c.sql;
+        EXPECT_EQ(testing::unmarked(render(*tree->statements()[0])), c.rendered) << c.sql;
     }
     // The reference is its own node: neither a column name nor a literal.
     testing::Parsed tree = must_parse("select #12 from t");

@@ -29,9 +29,9 @@ const testing::BodyGolden kGoldens[] = {
      "(SelectItem expr (Literal Number 1.5BD)) (SelectItem expr (CompoundIdentifier t.3rd)) (FromItem (Table name=t)))"},
     // Comments: "#" and "//".
     {"select 1 # note\n, 2", "(Select items=2 (SelectItem expr (Literal Number 1)) (SelectItem expr (Literal Number 2)))"},
-    {"select a, // note\n b // 2 from t",
-     "(Select items=2 from=1 (SelectItem expr (Identifier a)) (SelectItem expr (Binary // (Identifier b) (Literal "
-     "Number 2))) (FromItem (Table name=t)))"},
+    {"select a, // note\n f(b // 2) from t",
+     "(Select items=2 from=1 (SelectItem expr (Identifier a)) (SelectItem expr (Function f args=1 (Binary // "
+     "(Identifier b) (Literal Number 2)))) (FromItem (Table name=t)))"},
     // Keywords that can only be names where they stand.
     {"select end::date, like(a, b), ilike(a, 'x'), rlike(a, 'y'), regexp(a, 'z') from t where end > 1",
      "(Select items=5 from=1 where (SelectItem expr (Cast :: type=<date> (Identifier end))) (SelectItem expr (Function "

@@ -40,7 +40,7 @@ struct CorpusStatement {
 };
 
 // Every statement of every corpus file, files in name order; statements are split at
-// the ";" tokens of the file.
+// the ";" tokens of the file, in the reading of its "//" and "#" that its parse took.
 inline const std::vector<CorpusStatement>& corpus_statements() {
     static const std::vector<CorpusStatement> statements = [] {
         std::filesystem::path root = std::filesystem::path(VESK_TEST_DATA_DIR) / "corpus";
@@ -52,7 +52,8 @@ inline const std::vector<CorpusStatement>& corpus_statements() {
         for (const auto& path : files) {
             std::string text = read_file(path);
             std::string name = std::filesystem::relative(path, root).generic_string();
-            Tokens tokens = tokenize(text);
+            auto whole = parse(text);
+            Tokens tokens = tokenize(text, whole.ok() ? whole->reading() : Reading{});
             std::size_t begin = 0;
             bool any = false;
             for (const Token& t : tokens.tokens) {
@@ -69,6 +70,13 @@ inline const std::vector<CorpusStatement>& corpus_statements() {
         return out;
     }();
     return statements;
+}
+
+// A rendering with its marks after tokens of two meanings (" /*" newline "*/" after
+// "#1", "//", "#>", ...; see render_expressions.cpp) taken out: the text as written.
+inline std::string unmarked(std::string rendered) {
+    for (std::size_t p; (p = rendered.find(" /*\n*/")) != std::string::npos;) rendered.erase(p, 6);
+    return rendered;
 }
 
 // A parsed text together with the text itself: the tree views its source text,

@@ -22,7 +22,7 @@ select epoch_ms(1700000000000) as ts, make_timestamp(2024, 1, 1, 0, 0, 0.0) as t
 
 select {'a': 1, 'b': [1, 2], 'c': {'d': true}} as nested, [1, 2, 3] as xs, ['x', 'y'][2] as y;
 
-select a, b, a // b as int_div, a % b as remainder from (values (7, 2), (9, 4)) as v(a, b);
+select a, b, (a // b) as int_div, a % b as remainder from (values (7, 2), (9, 4)) as v(a, b);
 
 select zone_id, borough from 'data/zones.parquet' where borough <> 'Unknown' order by zone_id;
 

@@ -1,0 +1,311 @@
+// parse(): the readings of a text's tokens of two meanings ("//" and "#", see
+// Reading in lexer.hpp), tried on the whole text and compared by their trees.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sql/dump.hpp"
+#include "sql/parser.hpp"
+#include "sql/parser_internal.hpp"
+#include "sql/walk.hpp"
+
+namespace vesk::sql {
+namespace {
+
+constexpr const char* kPrefix = "sql parser error: ";
+
+// What the text around one token of two meanings says of it, where the readings give
+// different trees.
+enum class Evidence : std::uint8_t { None, Comment, Code };
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+bool word_char(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '$' ||
+           u >= 0x80;
+}
+
+// The evidence on one "//" or "#" at `offset`. Each rule says why the other meaning
+// is not what a person writes.
+Evidence evidence_at(std::string_view text, std::uint32_t offset) {
+    const std::size_t n = text.size();
+    auto at = [&](std::size_t k) { return k < n ? text[k] : '\0'; };
+    auto skip_blanks = [&](std::size_t k) {
+        while (k < n && blank(text[k])) ++k;
+        return k;
+    };
+    const bool reference = at(offset) == '#' && at(offset + 1) >= '0' && at(offset + 1) <= '9';
+    std::size_t k = offset;
+    while (k > 0 && blank(text[k - 1])) --k;
+    const bool first_on_line = k == 0 || text[k - 1] == '\n';
+    // The end of the token itself: "#" and its digits, or the operator.
+    std::size_t end = offset + 2;
+    if (reference) {
+        end = offset + 1;
+        while (end < n && text[end] >= '0' && text[end] <= '9') ++end;
+    } else if (text.compare(offset, 3, "#>>") == 0) {
+        end = offset + 3;
+    }
+    if (reference) {
+        // A reference first on its line with a comma after it ("  #1,") is an item of
+        // a list: a comment line of nothing but "#", digits and a comma says nothing.
+        if (first_on_line && at(skip_blanks(end)) == ',') return Evidence::Code;
+    } else {
+        // An operator ("//", "#>", "#>>", "#-") first on its line is a comment: a line
+        // that begins with one is a comment line, while a binary operator is written
+        // on its left operand's line (nobody breaks a line before an integer division
+        // or a JSON path).
+        if (first_on_line) return Evidence::Comment;
+        // Words in parentheses after the operator, closing on its line ("flag //
+        // (legacy)", "region // (EU, US)"): nobody divides by a parenthesised column
+        // or by a tuple, while a remark in parentheses is common. Not where the group
+        // begins like an expression (CASE, SELECT, NOT, ...), nor "a//(b)" written
+        // against both operands.
+        std::size_t open = skip_blanks(end);
+        if (at(open) == '(' && (open > end || blank(at(offset - 1)))) {
+            std::size_t e = open + 1;
+            bool words = false;
+            bool code = false;
+            for (; e < n && text[e] != ')' && !code; ++e) {
+                if (text[e] == '\n' || !(word_char(text[e]) || text[e] == ',' || blank(text[e]))) code = true;
+                if (word_char(text[e]) && !(text[e] >= '0' && text[e] <= '9')) words = true;
+            }
+            std::size_t first = skip_blanks(open + 1);
+            std::size_t first_end = first;
+            while (first_end < n && word_char(text[first_end])) ++first_end;
+            switch (lookup_keyword(text.substr(first, first_end - first))) {
+                case Kw::CASE: case Kw::SELECT: case Kw::WITH: case Kw::VALUES: case Kw::NOT: case Kw::EXISTS:
+                case Kw::INTERVAL: case Kw::ARRAY: case Kw::CAST:
+                    code = true;
+                    break;
+                default:
+                    break;
+            }
+            if (!code && words && e < n) return Evidence::Comment;
+        }
+    }
+    // Words after the token that make its code reading name the operand without AS:
+    // "sum(x) // 7 days", "amount // net amount", "#1 note", "j #- removed keys". A
+    // quotient, a JSON path or a reference is named with AS (DuckDB's own manual writes
+    // "#1 AS x"); two words in a row after "//" or "#" are prose.
+    std::size_t w = skip_blanks(end);
+    if (!reference) {
+        std::size_t operand = w;
+        while (w < n && word_char(text[w])) ++w;
+        if (w == operand) return Evidence::None;
+        w = skip_blanks(w);
+    }
+    if (w == end && !reference) return Evidence::None;
+    std::size_t word = w;
+    while (w < n && word_char(text[w])) ++w;
+    if (w > word && !(text[word] >= '0' && text[word] <= '9') &&
+        !reserved_for_column_alias(lookup_keyword(text.substr(word, w - word))))
+        return Evidence::Comment;
+    return Evidence::None;
+}
+
+// The line and column (in characters) of a byte offset.
+Pos position_of(std::string_view text, std::uint32_t offset) {
+    Pos p{1, 1};
+    for (std::uint32_t k = 0; k < offset; ++k) {
+        if (text[k] == '\n') {
+            ++p.line;
+            p.column = 1;
+        } else if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) {
+            ++p.column;
+        }
+    }
+    return p;
+}
+
+std::string ambiguity(std::string_view text, std::uint32_t offset, TwoMeanings kind) {
+    Pos p = position_of(text, offset);
+    std::string what;
+    std::string_view hint;
+    switch (kind) {
+        case TwoMeanings::Slash:
+            what = "'//' (a comment, or an integer division)";
+            hint = "write the division in parentheses, (a // b), or begin the comment with '--'";
+            break;
+        case TwoMeanings::Reference:
+            what = "'#' (a comment, or a positional column reference)";
+            hint = "write the reference in parentheses, (#1), or begin the comment with '--'";
+            break;
+        case TwoMeanings::HashOperator:
+            what = "'" + std::string(text.substr(offset, text.compare(offset, 3, "#>>") == 0 ? 3 : 2)) +
+                   "' (a comment, or a JSON operator)";
+            hint = "write the operator and its operands in parentheses, (j #> p), or begin the comment with '--'";
+            break;
+    }
+    return std::string(kPrefix) + "ambiguous " + what + " at line " + std::to_string(p.line) + " column " +
+           std::to_string(p.column) + ": " + std::string(hint);
+}
+
+// Whether a SELECT of the tree has no column (and its SELECT keyword: a FROM-first
+// query may leave out the whole SELECT).
+bool selects_no_column(const SyntaxTree& tree) {
+    std::vector<const Node*> stack(tree.statements().begin(), tree.statements().end());
+    while (!stack.empty()) {
+        const Node* node = stack.back();
+        stack.pop_back();
+        if (const Select* select = node->as<Select>(); select && !select->from_first && select->projection.empty())
+            return true;
+        append_children(*node, stack);
+    }
+    return false;
+}
+
+}  // namespace
+
+// A text without tokens of two meanings is read once. Otherwise each reading in which
+// every token of one kind takes the same meaning is parsed ("//" all comments or all
+// divisions, "#1" all comments or all references, "#>", "#>>" and "#-" all comments or
+// all operators; at most eight readings), and:
+// - one reading parses, or all that parse give the same tree: that tree;
+// - they give different trees: readings that the evidence rules out are set aside
+//   (a SELECT left without columns; a kind whose every token the evidence reads one
+//   way, see evidence_at); one tree left is taken, otherwise the text is ambiguous at
+//   the first token of a kind whose meaning changes the tree, one that the evidence
+//   leaves open where there is one;
+// - none parses: the error of the reading that read furthest (the comment reading
+//   first on a tie), since the other readings fail before it.
+// A reading that stops at an ambiguity of its own gives no tree.
+// The unit is the whole text rather than each statement: where a ";" stands in a
+// "//" line, the statements themselves differ between the readings.
+Result<SyntaxTree> parse(std::string_view sql) {
+    if (sql.size() >= std::numeric_limits<std::uint32_t>::max())
+        return make_error(std::string(kPrefix) + "input too large");
+    struct Attempt {
+        Reading reading;
+        Tokens tokens;
+        SyntaxTree tree;
+        bool parsed = false;
+        std::string error;         // without the prefix
+        std::uint32_t offset = 0;  // where a failed reading stopped
+        std::string shape;         // the tree's dump
+    };
+    auto attempt = [&](Attempt& a) {
+        Parser parser(sql, a.tokens, a.tree.arena_);
+        try {
+            a.tree.statements_ = parser.parse_statements();
+            a.tree.source_ = sql;
+            a.tree.reading_ = a.reading;
+            a.parsed = true;
+        } catch (const ParseFailure& failure) {
+            a.error = failure.message;
+            a.offset = failure.offset;
+        }
+    };
+    auto result = [](Attempt& a) -> Result<SyntaxTree> {
+        if (!a.parsed) return make_error(std::string(kPrefix) + a.error);
+        return std::move(a.tree);
+    };
+    try {
+        constexpr int kReadings = 1 << kTwoMeaningKinds;
+        std::array<Attempt, kReadings> attempts;
+        attempts[0].tokens = tokenize(sql);
+        attempt(attempts[0]);
+        if (!attempts[0].tokens.any_two_meanings()) return result(attempts[0]);
+        // The readings by how many kinds they read as code, fewest first.
+        static constexpr std::uint8_t kOrder[kReadings - 1] = {1, 2, 4, 3, 5, 6, 7};
+        std::size_t count = 1;
+        for (std::uint8_t code : kOrder) {
+            Attempt& a = attempts[count];
+            a.reading = Reading{code};
+            a.tokens = tokenize(sql, a.reading);
+            // A reading that met no token of a kind it reads as code is one already tried.
+            bool repeated = false;
+            for (int kind = 0; kind < kTwoMeaningKinds; ++kind)
+                repeated |= ((code >> kind) & 1) && a.tokens.two_meanings[kind].empty();
+            if (repeated) continue;
+            attempt(a);
+            ++count;
+        }
+        // The readings that give a tree.
+        std::vector<Attempt*> candidates;
+        for (std::size_t i = 0; i < count; ++i) {
+            Attempt& a = attempts[i];
+            if (!a.parsed) continue;
+            for (const Statement* s : a.tree.statements()) a.shape += dump(*s);
+            candidates.push_back(&a);
+        }
+        if (candidates.empty()) {
+            Attempt* furthest = &attempts[0];
+            for (std::size_t i = 1; i < count; ++i)
+                if (attempts[i].offset > furthest->offset) furthest = &attempts[i];
+            return result(*furthest);
+        }
+        auto one_shape = [&] {
+            for (const Attempt* a : candidates)
+                if (a->shape != candidates[0]->shape) return false;
+            return true;
+        };
+        auto set_aside = [&](auto&& rule) {
+            std::vector<Attempt*> kept;
+            for (Attempt* a : candidates)
+                if (!rule(*a)) kept.push_back(a);
+            if (!kept.empty()) candidates = std::move(kept);
+        };
+        if (one_shape()) return result(*candidates[0]);
+        // A SELECT left without columns (SELECT then FROM) is a reading in which
+        // comments took every column: nobody writes a select of no column and a
+        // remark in place of its list (DuckDB reads "select from t", but no model
+        // does). Such a reading is set aside while another gives a tree.
+        set_aside([](const Attempt& a) { return selects_no_column(a.tree); });
+        if (one_shape()) return result(*candidates[0]);
+        // The evidence, kind by kind, over every token of the kind any reading met: a
+        // kind whose every token it reads one way takes that meaning.
+        Evidence decided[kTwoMeaningKinds] = {};
+        std::uint32_t open_token[kTwoMeaningKinds] = {};
+        for (int kind = 0; kind < kTwoMeaningKinds; ++kind) {
+            std::vector<std::uint32_t> offsets;
+            for (std::size_t i = 0; i < count; ++i) {
+                const auto& met = attempts[i].tokens.two_meanings[kind];
+                offsets.insert(offsets.end(), met.begin(), met.end());
+            }
+            if (offsets.empty()) continue;
+            std::sort(offsets.begin(), offsets.end());
+            open_token[kind] = offsets[0];
+            Evidence all = evidence_at(sql, offsets[0]);
+            bool open_found = all == Evidence::None;
+            for (std::uint32_t offset : offsets) {
+                Evidence e = evidence_at(sql, offset);
+                if (e != all) all = Evidence::None;
+                if (e == Evidence::None && !open_found) {
+                    open_token[kind] = offset;
+                    open_found = true;
+                }
+            }
+            decided[kind] = all;
+        }
+        set_aside([&](const Attempt& a) {
+            for (int kind = 0; kind < kTwoMeaningKinds; ++kind) {
+                if (decided[kind] == Evidence::None) continue;
+                if (a.reading.is_code(static_cast<TwoMeanings>(kind)) != (decided[kind] == Evidence::Code)) return true;
+            }
+            return false;
+        });
+        if (one_shape()) return result(*candidates[0]);
+        // The kind whose meaning changes the tree, one the evidence leaves open first.
+        int kind = -1;
+        for (int k = 0; k < kTwoMeaningKinds; ++k) {
+            bool differs = false;
+            for (const Attempt* a : candidates)
+                differs |= a->reading.is_code(static_cast<TwoMeanings>(k)) !=
+                           candidates[0]->reading.is_code(static_cast<TwoMeanings>(k));
+            if (differs && (kind < 0 || (decided[kind] != Evidence::None && decided[k] == Evidence::None))) kind = k;
+        }
+        return make_error(ambiguity(sql, open_token[kind], static_cast<TwoMeanings>(kind)));
+    } catch (const std::bad_alloc&) {
+        return make_error(std::string(kPrefix) + "out of memory");
+    }
+}
+
+}  // namespace vesk::sql
