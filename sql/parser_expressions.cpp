@@ -1,3 +1,5 @@
+#include <cctype>
+
 #include "sql/parser_internal.hpp"
 
 namespace vesk::sql {
@@ -837,7 +839,7 @@ const Expr* Parser::parse_word_prefix() {
             break;
         case Kw::INTERVAL:
             // INTERVAL '1' DAY; a column named interval otherwise (interval, interval > 1).
-            if (starts_operand(peek(1))) return parse_interval();
+            if (starts_operand(peek(1)) && !double_quoted_interval_name(peek(1))) return parse_interval();
             break;
         case Kw::APPROXIMATE:
             // Redshift: APPROXIMATE COUNT(DISTINCT x)
@@ -1004,27 +1006,123 @@ bool Parser::keyword_as_name(Kw kw, Tok next) const noexcept {
     }
 }
 
+namespace {
+
+// Readers of the text of a value, each from `i` on, moving `i` past what it reads.
+bool read_digits(std::string_view s, std::size_t& i) {
+    std::size_t start = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    return i > start;
+}
+bool read_char(std::string_view s, std::size_t& i, std::string_view any_of) {
+    if (i >= s.size() || any_of.find(s[i]) == std::string_view::npos) return false;
+    ++i;
+    return true;
+}
+// 2024-01-31, 2024/01/31, 31.01.2024
+bool read_date(std::string_view s, std::size_t& i) {
+    return read_digits(s, i) && read_char(s, i, "-/.") && read_digits(s, i) && read_char(s, i, "-/.") &&
+           read_digits(s, i);
+}
+// 10:30, 10:30:00, 10:30:00.123
+bool read_time(std::string_view s, std::size_t& i) {
+    if (!(read_digits(s, i) && read_char(s, i, ":") && read_digits(s, i))) return false;
+    if (read_char(s, i, ":") && !read_digits(s, i)) return false;
+    if (read_char(s, i, ".") && !read_digits(s, i)) return false;
+    return true;
+}
+// Z, +05:30, -08, or a space and a zone name (UTC, America/New_York, Etc/GMT+1)
+bool read_zone(std::string_view s, std::size_t& i) {
+    if (read_char(s, i, "Zz")) return true;
+    if (read_char(s, i, "+-")) {
+        if (!read_digits(s, i)) return false;
+        if (read_char(s, i, ":") && !read_digits(s, i)) return false;
+        return true;
+    }
+    if (!read_char(s, i, " ")) return false;
+    std::size_t start = i;
+    while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '/' || s[i] == '_' ||
+                            s[i] == '+' || s[i] == '-'))
+        ++i;
+    return i > start && std::isalpha(static_cast<unsigned char>(s[start]));
+}
+// -1.5, 10, .5, 1e3
+bool read_number(std::string_view s, std::size_t& i) {
+    read_char(s, i, "+-");
+    bool whole = read_digits(s, i);
+    bool fraction = read_char(s, i, ".") && read_digits(s, i);
+    if (!whole && !fraction) return false;
+    if (read_char(s, i, "eE")) {
+        read_char(s, i, "+-");
+        return read_digits(s, i);
+    }
+    return true;
+}
+
+}  // namespace
+
 // BigQuery writes typed literals with double quotes too (DATE "2024-01-01"). A
-// double-quoted text after a type name is read so only when it looks like a value
-// of the type: for dates, times and numbers a digit first (or a sign, but for a
-// date) and, up to the first space, nothing but digits and the characters dates,
-// times and numbers are written with ("2024-01-01T10:00:00Z", "1.5e3"; a zone name
-// may follow the space); "{" or "[" first for JSON. Otherwise it stays a quoted alias
-// (select date "Date", date "1st_order_date" from t: a name that begins with a digit).
+// double-quoted text after a type name is read so only when the whole text can be a
+// value of the type: a date, a time with its zone, a date and a time ("2024-01-01
+// 10:00:00", "2024-01-01T10:00:00Z") with a zone, a number, or JSON's "{" or "[".
+// Otherwise it is a quoted alias (select date "Date", date "1st_order_date", date
+// "2024 budget" from t).
 bool Parser::double_quoted_typed_text(Kw type, const Token& t) const noexcept {
     if (t.kind != Tok::QuotedIdent || static_cast<QuoteStyle>(t.sub) != QuoteStyle::Double || t.length < 3)
         return false;
-    std::string_view inner(src_.data() + t.offset + 1, t.length - 2);
-    unsigned char first = static_cast<unsigned char>(inner[0]);
-    if (type == Kw::JSON) return first == '{' || first == '[';
-    if (!((first >= '0' && first <= '9') || ((first == '-' || first == '+') && type != Kw::DATE))) return false;
-    for (char c : inner) {
-        if (c == ' ') break;
-        bool value_char = (c >= '0' && c <= '9') || c == '-' || c == '+' || c == ':' || c == '.' || c == '/' ||
-                          c == 'T' || c == 't' || c == 'Z' || c == 'z' || c == 'e' || c == 'E';
-        if (!value_char) return false;
+    std::string_view s(src_.data() + t.offset + 1, t.length - 2);
+    std::size_t i = 0;
+    bool value;
+    switch (type) {
+        case Kw::JSON:
+            return s[0] == '{' || s[0] == '[';
+        case Kw::DATE:
+            value = read_date(s, i);
+            break;
+        case Kw::TIME:
+            value = read_time(s, i);
+            if (value && i < s.size()) value = read_zone(s, i);
+            break;
+        case Kw::BIGDECIMAL: case Kw::BIGNUMERIC: case Kw::DECIMAL: case Kw::NUMERIC:
+            value = read_number(s, i);
+            break;
+        default: {  // the timestamps and DATETIME
+            value = read_date(s, i);
+            std::size_t before = i;
+            if (value && read_char(s, i, "Tt ") && !read_time(s, i)) i = before;
+            if (value && i < s.size()) value = read_zone(s, i);
+            break;
+        }
     }
-    return true;
+    return value && i == s.size();
+}
+
+// A double-quoted text after INTERVAL is its value only when it can be one: numbers
+// (with "-", ":" and "." between their parts) and units ("1 day", "1-2", "2 hours 30
+// minutes"), or when a unit follows it (INTERVAL "n" DAY, over a column). Otherwise
+// INTERVAL is a column and the text its alias (select interval "2024 budget" from t).
+bool Parser::double_quoted_interval_name(const Token& t) const noexcept {
+    if (t.kind != Tok::QuotedIdent || static_cast<QuoteStyle>(t.sub) != QuoteStyle::Double) return false;
+    if (peek(2).kind == Tok::Word && is_date_part(peek(2).kw)) return false;
+    std::string_view s(src_.data() + t.offset + 1, t.length - 2);
+    bool number = false;
+    for (std::size_t i = 0; i < s.size();) {
+        if (s[i] == ' ') {
+            ++i;
+            continue;
+        }
+        std::size_t start = i;
+        if (read_char(s, i, "+-") || read_digits(s, i)) {
+            while (i < s.size() && s[i] != ' ') {
+                if (!(read_digits(s, i) || read_char(s, i, "-:."))) return true;
+            }
+            number = true;
+            continue;
+        }
+        while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) ++i;
+        if (i == start || !is_date_part(lookup_keyword(s.substr(start, i - start)))) return true;
+    }
+    return !number;
 }
 
 // DuckDB's *COLUMNS(...): the star written against COLUMNS and its "(".

@@ -751,6 +751,7 @@ private:
     bool at_unpacked_columns() const noexcept;
     const Expr* parse_unpacked_columns();
     bool double_quoted_typed_text(Kw type, const Token& t) const noexcept;
+    bool double_quoted_interval_name(const Token& t) const noexcept;
     NodeList<const Expr*> parse_grouping_list();
     // GROUPING SETS, ROLLUP or CUBE at `pos`: its keywords taken, the parenthesised list next.
     template <typename T>

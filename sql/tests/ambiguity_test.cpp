@@ -69,6 +69,12 @@ TEST(SqlAmbiguity, EachReadingGivesTheAuthorsTreeOrTheError) {
          "name=t)))"},
         {"select date \"2024-01-01\" from t",
          "(Select items=1 from=1 (SelectItem expr (TypedString type=<date> \"2024-01-01\")) (FromItem (Table name=t)))"},
+        // Nor is any text that a value of its type cannot be (a date's digits then a
+        // word, an interval's number then no unit).
+        {"select date \"2024 budget\", interval \"2024 budget\", timestamp \"2024-01-01 10:00:00 UTC\" from t",
+         "(Select items=3 from=1 (SelectItem aliased alias=\"2024 budget\" (Identifier date)) (SelectItem aliased "
+         "alias=\"2024 budget\" (Identifier interval)) (SelectItem expr (TypedString type=<timestamp> \"2024-01-01 "
+         "10:00:00 UTC\")) (FromItem (Table name=t)))"},
         // A parameter divided by a number; a stage path stays where a table stands.
         {"select * from t where amount > @threshold/2",
          "(Select items=1 from=1 where (SelectItem wildcard) (FromItem (Table name=t)) (Binary > (Identifier amount) "
