@@ -56,13 +56,26 @@ Evidence evidence_at(std::string_view text, std::uint32_t offset) {
     if (reference) {
         // A reference first on its line with a comma after it ("  #1,") is an item of
         // a list: a comment line of nothing but "#", digits and a comma says nothing.
-        if (first_on_line && at(skip_blanks(end)) == ',') return Evidence::Code;
+        std::size_t next = skip_blanks(end);
+        if (first_on_line && at(next) == ',') return Evidence::Code;
+        // A colon after the reference ("#1: primary") would be Snowflake's path into
+        // DuckDB's reference: no dialect writes both, while a numbered remark is common.
+        if (at(next) == ':' && at(next + 1) != ':') return Evidence::Comment;
     } else {
         // An operator ("//", "#>", "#>>", "#-") first on its line is a comment: a line
         // that begins with one is a comment line, while a binary operator is written
         // on its left operand's line (nobody breaks a line before an integer division
         // or a JSON path).
         if (first_on_line) return Evidence::Comment;
+        // A number or a bare word after "#>", "#>>" or "#-" ("#> note", "#- removed"):
+        // their right operand is a path, written as a string or an ARRAY.
+        std::size_t right = skip_blanks(end);
+        if (at(offset) == '#' && word_char(at(right)) && at(right) != '$') {
+            std::size_t e = right;
+            while (e < n && word_char(text[e])) ++e;
+            Kw word = lookup_keyword(text.substr(right, e - right));
+            if (word != Kw::ARRAY && word != Kw::CAST) return Evidence::Comment;
+        }
         // Words in parentheses after the operator, closing on its line ("flag //
         // (legacy)", "region // (EU, US)"): nobody divides by a parenthesised column
         // or by a tuple, while a remark in parentheses is common. Not where the group
@@ -148,18 +161,45 @@ std::string ambiguity(std::string_view text, std::uint32_t offset, TwoMeanings k
            std::to_string(p.column) + ": " + std::string(hint);
 }
 
-// Whether a SELECT of the tree has no column (and its SELECT keyword: a FROM-first
-// query may leave out the whole SELECT).
-bool selects_no_column(const SyntaxTree& tree) {
+// Whether a node of the tree passes `test`.
+template <typename Test>
+bool holds(const SyntaxTree& tree, Test&& test) {
     std::vector<const Node*> stack(tree.statements().begin(), tree.statements().end());
     while (!stack.empty()) {
         const Node* node = stack.back();
         stack.pop_back();
-        if (const Select* select = node->as<Select>(); select && !select->from_first && select->projection.empty())
-            return true;
+        if (test(*node)) return true;
         append_children(*node, stack);
     }
     return false;
+}
+
+// A SELECT without columns (and with its SELECT keyword: a FROM-first query may leave
+// out the whole SELECT).
+bool selects_no_column(const Node& node) {
+    const Select* select = node.as<Select>();
+    return select && !select->from_first && select->projection.empty();
+}
+
+bool literal_of(const Expr* e, LiteralKind kind) {
+    const Literal* literal = e->as<Literal>();
+    return literal && literal->literal_kind == kind;
+}
+
+// An operand nobody writes: AND, OR or XOR over a number ("flag // 1 or 0"), or
+// arithmetic with NULL ("x // non-null" read as "x // non - null").
+bool meaningless_operand(const Node& node) {
+    const Binary* b = node.as<Binary>();
+    if (!b) return false;
+    switch (b->op) {
+        case BinaryOp::And: case BinaryOp::Or: case BinaryOp::Xor:
+            return literal_of(b->left, LiteralKind::Number) || literal_of(b->right, LiteralKind::Number);
+        case BinaryOp::Plus: case BinaryOp::Minus: case BinaryOp::Multiply: case BinaryOp::Divide:
+        case BinaryOp::Modulo: case BinaryOp::IntegerDivide: case BinaryOp::DoubleSlash:
+            return literal_of(b->left, LiteralKind::Null) || literal_of(b->right, LiteralKind::Null);
+        default:
+            return false;
+    }
 }
 
 }  // namespace
@@ -254,11 +294,14 @@ Result<SyntaxTree> parse(std::string_view sql) {
             if (!kept.empty()) candidates = std::move(kept);
         };
         if (one_shape()) return result(*candidates[0]);
-        // A SELECT left without columns (SELECT then FROM) is a reading in which
-        // comments took every column: nobody writes a select of no column and a
-        // remark in place of its list (DuckDB reads "select from t", but no model
-        // does). Such a reading is set aside while another gives a tree.
-        set_aside([](const Attempt& a) { return selects_no_column(a.tree); });
+        // Readings whose trees hold what nobody writes are set aside while another
+        // gives a tree: a SELECT left without columns (SELECT then FROM), where
+        // comments took every column (DuckDB reads "select from t", but no model
+        // selects no column and leaves a remark in place of its list); AND or OR over
+        // a number, or arithmetic with NULL, where a remark was read as code ("//
+        // 1 or 0", "// non-null").
+        set_aside([](const Attempt& a) { return holds(a.tree, selects_no_column); });
+        set_aside([](const Attempt& a) { return holds(a.tree, meaningless_operand); });
         if (one_shape()) return result(*candidates[0]);
         // The evidence, kind by kind, over every token of the kind any reading met: a
         // kind whose every token it reads one way takes that meaning.
