@@ -249,10 +249,17 @@ Result<SyntaxTree> parse(std::string_view sql) {
     };
     try {
         constexpr int kReadings = 1 << kTwoMeaningKinds;
+        // The common text, without tokens of two meanings, makes no room for the others.
+        Tokens tokens = tokenize(sql);
+        if (!tokens.any_two_meanings()) {
+            Attempt only;
+            only.tokens = std::move(tokens);
+            attempt(only);
+            return result(only);
+        }
         std::array<Attempt, kReadings> attempts;
-        attempts[0].tokens = tokenize(sql);
+        attempts[0].tokens = std::move(tokens);
         attempt(attempts[0]);
-        if (!attempts[0].tokens.any_two_meanings()) return result(attempts[0]);
         // The readings by how many kinds they read as code, fewest first.
         static constexpr std::uint8_t kOrder[kReadings - 1] = {1, 2, 4, 3, 5, 6, 7};
         std::size_t count = 1;
