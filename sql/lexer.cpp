@@ -297,7 +297,7 @@ private:
     // A token of two meanings of `kind` at the cursor: notes it, and whether the
     // reading makes it a comment.
     bool met(TwoMeanings kind) {
-        out_.two_meanings[static_cast<int>(kind)].push_back(static_cast<std::uint32_t>(i_));
+        out_.two_meanings[static_cast<int>(kind)].push_back({static_cast<std::uint32_t>(i_), position_of(i_)});
         return !reading_.is_code(kind);
     }
 

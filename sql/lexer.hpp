@@ -112,10 +112,14 @@ struct Token {
 struct Tokens {
     std::vector<Token> tokens;  // ends with at least kLookahead End tokens
     std::string error;          // the message of the Error token, when there is one
-    // The offsets of the tokens of two meanings met, of each kind (see TwoMeanings),
-    // in text order, whichever meaning this reading gave them. A reading that met
-    // none is the only reading of its text.
-    std::vector<std::uint32_t> two_meanings[kTwoMeaningKinds];
+    // The tokens of two meanings met, of each kind (see TwoMeanings), in text order,
+    // whichever meaning this reading gave them. A reading that met none is the only
+    // reading of its text.
+    struct Met {
+        std::uint32_t offset;
+        Pos pos;
+    };
+    std::vector<Met> two_meanings[kTwoMeaningKinds];
     bool any_two_meanings() const noexcept {
         for (const auto& met : two_meanings)
             if (!met.empty()) return true;

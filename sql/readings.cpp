@@ -124,22 +124,9 @@ Evidence evidence_at(std::string_view text, std::uint32_t offset) {
     return Evidence::None;
 }
 
-// The line and column (in characters) of a byte offset.
-Pos position_of(std::string_view text, std::uint32_t offset) {
-    Pos p{1, 1};
-    for (std::uint32_t k = 0; k < offset; ++k) {
-        if (text[k] == '\n') {
-            ++p.line;
-            p.column = 1;
-        } else if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) {
-            ++p.column;
-        }
-    }
-    return p;
-}
-
-std::string ambiguity(std::string_view text, std::uint32_t offset, TwoMeanings kind) {
-    Pos p = position_of(text, offset);
+std::string ambiguity(std::string_view text, const Tokens::Met& token, TwoMeanings kind) {
+    const std::uint32_t offset = token.offset;
+    const Pos p = token.pos;
     std::string what;
     std::string_view hint;
     switch (kind) {
@@ -313,23 +300,23 @@ Result<SyntaxTree> parse(std::string_view sql) {
         // The evidence, kind by kind, over every token of the kind any reading met: a
         // kind whose every token it reads one way takes that meaning.
         Evidence decided[kTwoMeaningKinds] = {};
-        std::uint32_t open_token[kTwoMeaningKinds] = {};
+        Tokens::Met open_token[kTwoMeaningKinds] = {};
         for (int kind = 0; kind < kTwoMeaningKinds; ++kind) {
-            std::vector<std::uint32_t> offsets;
+            std::vector<Tokens::Met> met;
             for (std::size_t i = 0; i < count; ++i) {
-                const auto& met = attempts[i].tokens.two_meanings[kind];
-                offsets.insert(offsets.end(), met.begin(), met.end());
+                const auto& more = attempts[i].tokens.two_meanings[kind];
+                met.insert(met.end(), more.begin(), more.end());
             }
-            if (offsets.empty()) continue;
-            std::sort(offsets.begin(), offsets.end());
-            open_token[kind] = offsets[0];
-            Evidence all = evidence_at(sql, offsets[0]);
+            if (met.empty()) continue;
+            std::sort(met.begin(), met.end(), [](const Tokens::Met& a, const Tokens::Met& b) { return a.offset < b.offset; });
+            open_token[kind] = met[0];
+            Evidence all = evidence_at(sql, met[0].offset);
             bool open_found = all == Evidence::None;
-            for (std::uint32_t offset : offsets) {
-                Evidence e = evidence_at(sql, offset);
+            for (const Tokens::Met& token : met) {
+                Evidence e = evidence_at(sql, token.offset);
                 if (e != all) all = Evidence::None;
                 if (e == Evidence::None && !open_found) {
-                    open_token[kind] = offset;
+                    open_token[kind] = token;
                     open_found = true;
                 }
             }
