@@ -173,8 +173,32 @@ bool literal_of(const Expr* e, LiteralKind kind) {
     return literal && literal->literal_kind == kind;
 }
 
+// Whether the expression is a truth value: a comparison, AND, OR, NOT, IS, IN,
+// BETWEEN, LIKE or EXISTS.
+bool predicate(const Expr* e) {
+    switch (e->kind) {
+        case NodeKind::IsCheck: case NodeKind::IsDistinctFrom: case NodeKind::InList: case NodeKind::InSubquery:
+        case NodeKind::InUnnest: case NodeKind::InValue: case NodeKind::Between: case NodeKind::Like:
+        case NodeKind::Exists:
+            return true;
+        case NodeKind::Unary:
+            return e->as<Unary>()->op == UnaryOp::Not;
+        case NodeKind::Binary:
+            switch (e->as<Binary>()->op) {
+                case BinaryOp::Eq: case BinaryOp::NotEq: case BinaryOp::Lt: case BinaryOp::Gt: case BinaryOp::LtEq:
+                case BinaryOp::GtEq: case BinaryOp::And: case BinaryOp::Or: case BinaryOp::Xor:
+                    return true;
+                default:
+                    return false;
+            }
+        default:
+            return false;
+    }
+}
+
 // An operand nobody writes: AND, OR or XOR over a number ("flag // 1 or 0"), or
-// arithmetic with NULL ("x // non-null" read as "x // non - null").
+// arithmetic with NULL ("x // non-null" read as "x // non - null") or over a truth
+// value ("x is not null // note" read as a division of the test).
 bool meaningless_operand(const Node& node) {
     const Binary* b = node.as<Binary>();
     if (!b) return false;
@@ -183,7 +207,8 @@ bool meaningless_operand(const Node& node) {
             return literal_of(b->left, LiteralKind::Number) || literal_of(b->right, LiteralKind::Number);
         case BinaryOp::Plus: case BinaryOp::Minus: case BinaryOp::Multiply: case BinaryOp::Divide:
         case BinaryOp::Modulo: case BinaryOp::IntegerDivide: case BinaryOp::DoubleSlash:
-            return literal_of(b->left, LiteralKind::Null) || literal_of(b->right, LiteralKind::Null);
+            return literal_of(b->left, LiteralKind::Null) || literal_of(b->right, LiteralKind::Null) ||
+                   predicate(b->left) || predicate(b->right);
         default:
             return false;
     }
@@ -292,8 +317,8 @@ Result<SyntaxTree> parse(std::string_view sql) {
         // gives a tree: a SELECT left without columns (SELECT then FROM), where
         // comments took every column (DuckDB reads "select from t", but no model
         // selects no column and leaves a remark in place of its list); AND or OR over
-        // a number, or arithmetic with NULL, where a remark was read as code ("//
-        // 1 or 0", "// non-null").
+        // a number, or arithmetic with NULL or a truth value, where a remark was read
+        // as code ("// 1 or 0", "// non-null", "x is not null // note").
         set_aside([](const Attempt& a) { return holds(a.tree, selects_no_column); });
         set_aside([](const Attempt& a) { return holds(a.tree, meaningless_operand); });
         if (one_shape()) return result(*candidates[0]);
