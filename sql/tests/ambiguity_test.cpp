@@ -46,6 +46,15 @@ TEST(SqlAmbiguity, EachReadingGivesTheAuthorsTreeOrTheError) {
          "(Select items=1 from=1 (SelectItem expr (Identifier flag)) (FromItem (Table name=t)))"},
         {"select region // (EU, US)\nfrom t",
          "(Select items=1 from=1 (SelectItem expr (Identifier region)) (FromItem (Table name=t)))"},
+        // A division that the comment reading could end: on one line, the comment
+        // reading is the statement up to the "//" and parses too; in parentheses it
+        // cannot. Two words after the "//" are prose.
+        {"select x // 7 as weeks from t", "ambiguous '//'"},
+        {"select n // 7 * 7 as w\n  , b\nfrom t", "ambiguous '//'"},
+        {"select (x // 2) = 0 from t",
+         "(Select items=1 from=1 (SelectItem expr (Binary = (Nested (Binary // (Identifier x) (Literal Number 2))) "
+         "(Literal Number 0))) (FromItem (Table name=t)))"},
+        {"select a // b c from t", "(Select items=1 (SelectItem expr (Identifier a)))"},
         // A "#" legend after a comma, and "#2" after CASE before a WHEN line.
         {"select status, #1 = active, 0 = inactive\nb\nfrom t", "ambiguous '#'"},
         {"select case #2\nwhen a then 1 end from t", "ambiguous '#'"},
