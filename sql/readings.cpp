@@ -68,8 +68,11 @@ Evidence evidence_at(std::string_view text, std::uint32_t offset) {
         // or a JSON path).
         if (first_on_line) return Evidence::Comment;
         // A number or a bare word after "#>", "#>>" or "#-" ("#> note", "#- removed"):
-        // their right operand is a path, written as a string or an ARRAY.
+        // their right operand is a path, written as a string or an ARRAY. A string of
+        // keys in braces after one ("#> '{a,b}'") is that path: no remark begins with
+        // Postgres's array of keys.
         std::size_t right = skip_blanks(end);
+        if (at(offset) == '#' && at(right) == '\'' && at(right + 1) == '{') return Evidence::Code;
         if (at(offset) == '#' && word_char(at(right)) && at(right) != '$') {
             std::size_t e = right;
             while (e < n && word_char(text[e])) ++e;

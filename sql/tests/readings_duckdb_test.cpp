@@ -148,9 +148,10 @@ TEST(SqlDuckdbReadings, PositionalColumnsAndHashComments) {
         {"select a, #1st column\n b from t", "SELECT a, b FROM t"},
         {"select a, #1 is the key\n b from t", "SELECT a, b FROM t"},
         {"#1 model header\nselect a from t", "SELECT a FROM t"},
-        {"select f(x #> '{a}'), y #- '{b}' from t", "SELECT f(x #> '{a}'), y #- '{b}' FROM t"},
-        // Read as a comment, "#>" here leaves "select x", which parses too.
-        {"select x #> '{a}', y #- '{b}' from t",
+        {"select x #> '{a}', y #- '{b}' from t", "SELECT x #> '{a}', y #- '{b}' FROM t"},
+        // Read as a comment, "#>" before anything but Postgres's array of keys leaves
+        // "select x", which parses too.
+        {"select x #> 'a', y #- '{b}' from t",
          "ambiguous '#>' (a comment, or a JSON operator) at line 1 column 10: write the operator and its operands "
          "in parentheses, (j #> p), or begin the comment with '--'"},
         // Both readings open: "#1" alone on a line before more of the list.

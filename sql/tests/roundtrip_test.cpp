@@ -63,7 +63,7 @@ const char* const kStatements[] = {
     "select string_agg(distinct a, ', ' order by a limit 3), array_agg(b order by c desc)",
     "select f(), f(*), f(t.*), f(a => 1, b := 2), s.f(1)",
     "select transform(xs, x -> x + 1), reduce(xs, 0, (acc, x) -> acc + x), filter(xs, x -> x is not null)",
-    "select data -> 'a', data ->> 'b', (data #> '{a,b}'), data #>> '{a}', data @> '{}', '{}' <@ data, data ? 'k', data ?| array['a'], data ?& array['b'], data - 'k', data #- '{a}'",
+    "select data -> 'a', data ->> 'b', data #> '{a,b}', data #>> '{a}', data @> '{}', '{}' <@ data, data ? 'k', data ?| array['a'], data ?& array['b'], data - 'k', data #- '{a}'",
     "select col:a.b[0]::string, col:\"Quoted\".x, $1:a from t",
     "select case when a then 1 when b then 2 else 3 end, case x when 1 then 'one' end",
     "select cast(a as varchar(10)), try_cast(b as numeric(10, 2)), safe_cast(c as int64), d::timestamp with time zone, e::double precision, f::int[], g::varchar[][3]",
