@@ -281,7 +281,8 @@ private:
     // decides. Whether the "#" begins a comment.
     bool hash_comment() {
         char c1 = at(i_ + 1);
-        if (c1 == '>' || (c1 == '-' && at(i_ + 2) != '-')) return operand_may_end() ? met(TwoMeanings::HashOperator) : true;
+        if (c1 == '>' || (c1 == '-' && at(i_ + 2) != '-'))
+            return operand_may_end() ? met(TwoMeanings::HashOperator) : true;
         if (!is_digit(static_cast<unsigned char>(c1))) return true;
         std::size_t k = i_ + 1;
         while (k < n_ && is_digit(static_cast<unsigned char>(s_[k]))) ++k;

@@ -1,5 +1,5 @@
 // parse(): the readings of a text's tokens of two meanings ("//" and "#", see
-// Reading in lexer.hpp), tried on the whole text and compared by their trees.
+// TwoMeanings in parser.hpp), tried on the whole text and compared by their trees.
 
 #include <algorithm>
 #include <array>
@@ -109,8 +109,8 @@ Evidence evidence_at(std::string_view text, std::uint32_t offset) {
     }
     // Words after the token that make its code reading name the operand without AS:
     // "sum(x) // 7 days", "amount // net amount", "#1 note", "j #- removed keys". A
-    // quotient, a JSON path or a reference is named with AS (DuckDB's own manual writes
-    // "#1 AS x"); two words in a row after "//" or "#" are prose.
+    // quotient, a JSON path or a reference is named with AS; two words in a row after
+    // "//" or "#" are prose.
     std::size_t w = skip_blanks(end);
     if (!reference) {
         std::size_t operand = w;
@@ -118,7 +118,6 @@ Evidence evidence_at(std::string_view text, std::uint32_t offset) {
         if (w == operand) return Evidence::None;
         w = skip_blanks(w);
     }
-    if (w == end && !reference) return Evidence::None;
     std::size_t word = w;
     while (w < n && word_char(text[w])) ++w;
     if (w > word && !(text[word] >= '0' && text[word] <= '9') &&
@@ -336,7 +335,8 @@ Result<SyntaxTree> parse(std::string_view sql) {
                 met.insert(met.end(), more.begin(), more.end());
             }
             if (met.empty()) continue;
-            std::sort(met.begin(), met.end(), [](const Tokens::Met& a, const Tokens::Met& b) { return a.offset < b.offset; });
+            std::sort(met.begin(), met.end(),
+                      [](const Tokens::Met& a, const Tokens::Met& b) { return a.offset < b.offset; });
             open_token[kind] = met[0];
             Evidence all = evidence_at(sql, met[0].offset);
             bool open_found = all == Evidence::None;

@@ -230,7 +230,8 @@ TEST(SqlAmbiguity, CommentsPeopleWriteGiveTheirTreeOrTheError) {
     EXPECT_LT(errors, std::size(kPlaces) * std::size(kComments) / 2);
     // Only the comment reading parses: after a table name, a join's table, a keyword,
     // a comma; or the code reading leaves a stray word.
-    for (const char* text : {"select a from renamed // note\nwhere a > 1", "select a from t\njoin u // see ticket 123\n on true",
+    for (const char* text : {"select a from renamed // note\nwhere a > 1",
+                             "select a from t\njoin u // see ticket 123\n on true",
                              "select // the columns\n a from t", "select a, // the key\n b from t",
                              "select id, #3 and #4 unused\n  name\nfrom t", "select a\nfrom t // 1 or 0\nwhere b",
                              "select a from t order by // newest first\n a desc", "select a #1 note\nfrom t"}) {
@@ -269,7 +270,8 @@ std::vector<std::string> comment_texts() {
     for (const std::string& a : terms) {
         texts.push_back("(" + a + ")");
         texts.push_back(a + ", " + terms[(a.size() * 5) % terms.size()]);
-        texts.push_back(a + " " + terms[(a.size() * 3) % terms.size()] + " " + terms[(a.size() * 11 + 1) % terms.size()]);
+        const std::string& b = terms[(a.size() * 3) % terms.size()];
+        texts.push_back(a + " " + b + " " + terms[(a.size() * 11 + 1) % terms.size()]);
     }
     return texts;
 }
