@@ -230,7 +230,8 @@ bool meaningless_operand(const Node& node) {
 //   leaves open where there is one;
 // - none parses: the error of the reading that read furthest (the comment reading
 //   first on a tie), since the other readings fail before it.
-// A reading that stops at an ambiguity of its own gives no tree.
+// A reading that stops at an ambiguity of its own gives no tree, nor does one that
+// reads a token of two meanings as code inside a statement kept as text.
 // The unit is the whole text rather than each statement: where a ";" stands in a
 // "//" line, the statements themselves differ between the readings.
 Result<SyntaxTree> parse(std::string_view sql) {
@@ -255,6 +256,25 @@ Result<SyntaxTree> parse(std::string_view sql) {
         } catch (const ParseFailure& failure) {
             a.error = failure.message;
             a.offset = failure.offset;
+            return;
+        }
+        // A statement kept as text (INSERT, CREATE, ...) is not read, so nothing in it
+        // shows a token of two meanings to be code, while read as a comment the token
+        // ends the kept text: a reading that makes one code there gives no tree.
+        for (const Statement* statement : a.tree.statements()) {
+            if (statement->is_query()) continue;
+            const std::size_t begin = static_cast<std::size_t>(statement->text.data() - sql.data());
+            const std::size_t end = begin + statement->text.size();
+            for (int kind = 0; kind < kTwoMeaningKinds; ++kind) {
+                if (!a.reading.is_code(static_cast<TwoMeanings>(kind))) continue;
+                for (const Tokens::Met& token : a.tokens.two_meanings[kind]) {
+                    if (token.offset < begin || token.offset >= end) continue;
+                    a.parsed = false;
+                    a.error = ambiguity(sql, token, static_cast<TwoMeanings>(kind)).substr(std::string_view(kPrefix).size());
+                    a.offset = token.offset;
+                    return;
+                }
+            }
         }
     };
     auto result = [](Attempt& a) -> Result<SyntaxTree> {

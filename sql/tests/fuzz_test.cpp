@@ -47,6 +47,10 @@ TEST(SqlFuzz, Regressions) {
         // ended the text and "//" read as the start of a comment.
         "select a // b;",
         "commit; merge into a using b on x // y; select 1",
+        // A statement kept as text holding a JSON operator that another statement made
+        // code: its text, rendered alone, read as a comment too.
+        "select (j #- 'a'); insert into t select j #- 'b' from u",
+        "select (x // 2); detach\ne a // b",
     };
     for (const char* input : inputs) EXPECT_EQ(fuzz::check_sql(input), "") << input;
 }
