@@ -45,7 +45,6 @@ inline bool reserved_for_column_alias(Kw k) {
     if (reserved_in_expression(k)) return true;
     switch (k) {
         case Kw::ANTI:
-        case Kw::APPLY:
         case Kw::ASC:
         case Kw::ASOF:
         case Kw::CLUSTER:

@@ -75,6 +75,11 @@ const testing::BodyGolden kGoldens[] = {
      "(Select items=1 from=1 (SelectItem wildcard) (FromItem (Table name=t alias=pivot)))"},
     {"select * from x qualify",
      "(Select items=1 from=1 (SelectItem wildcard) (FromItem (Table name=x alias=qualify)))"},
+    // APPLY begins nothing without CROSS or OUTER before it: alone it is a name.
+    {"select * from (select 1 as col) apply cross apply f(apply.col)",
+     "(Select items=1 from=1 (SelectItem wildcard) (FromItem (Derived alias=apply (Query (Select items=1 (SelectItem "
+     "aliased alias=col (Literal Number 1))))) (Join CROSS_APPLY (Table name=f args=1 (CompoundIdentifier "
+     "apply.col)))))"},
     {"select name filter from region",
      "(Select items=1 from=1 (SelectItem aliased alias=filter (Identifier name)) (FromItem (Table name=region)))"},
     {"select k, v from t lateral view explode(m) x k, v where k > 1",
