@@ -98,9 +98,9 @@ TEST(MacroReferences, ManyNamesWithoutCallsScanInOnePass) {
     EXPECT_EQ(extract_macro_references(text), std::vector<std::string>{"__source('z')"});
 }
 
-// The references as the scan was first written: the whole text lowered, then each
-// name found with a plain search. The scan without the lowered copy must agree with
-// it on every text.
+// The references read the plain way: the whole text lowered, then each name found
+// with a plain search. The scan, which makes no lowered copy, must agree with it on
+// every text.
 std::vector<std::string> references_of_lowered_text(std::string_view sql) {
     std::string text(sql);
     for (char& c : text) c = ascii_lower(c);
