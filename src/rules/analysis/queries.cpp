@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -198,10 +199,15 @@ bool before(sql::Pos a, sql::Pos b) {
 
 std::optional<std::size_t> PositionCursor::offset(sql::Pos pos) {
     if (pos.line == 0 || pos.column == 0) return std::nullopt;
-    // From the last mark at or before `pos` (the start when there is none) where that
-    // lies past the last place, or where `pos` lies before it.
     const bool back = before(pos, place_pos(at_));
-    if (back || (!marks_.empty() && before(place_pos(at_), place_pos(marks_.back())))) {
+    if (back && !marking()) {
+        // The first position behind the last one: from here on the walks leave marks,
+        // from the start of the text.
+        next_mark_ = kMarkBytes;
+        at_ = Place{};
+    } else if (back || (!marks_.empty() && before(place_pos(at_), place_pos(marks_.back())))) {
+        // From the last mark at or before `pos` (the start when there is none) where
+        // that lies past the last place, or where `pos` lies before it.
         const auto after = std::upper_bound(marks_.begin(), marks_.end(), pos, [](const sql::Pos& p, const Place& m) {
             return before(p, place_pos(m));
         });
@@ -217,25 +223,52 @@ std::optional<std::size_t> PositionCursor::offset(sql::Pos pos) {
 }
 
 bool PositionCursor::walk(Place& at, sql::Pos pos) {
-    // Byte by byte, lines passed on the way included, so that the marks cover every
-    // byte walked.
+    const char* const text = text_.data();
     const std::size_t size = text_.size();
-    while (at.line < pos.line || at.column < pos.column) {
-        if (at.byte >= size) return false;
-        const char c = text_[at.byte];
-        if (c == '\n') {
-            if (at.line == pos.line) return false;  // the line ends before the column
-            at = Place{at.line + 1, 1, at.byte + 1};
-        } else {
-            at.column += !is_continuation_byte(c);
-            ++at.byte;
+    Place here = at;  // kept apart from the cursor, so that it stays in registers
+    bool reached = true;
+    // The lines before the line of `pos`: the rest of a line is passed over to its line
+    // feed at once, unless the walk leaves marks and the rest is kMarkBytes long or
+    // longer: then it is walked character by character, so that marks stand no more
+    // than about twice kMarkBytes apart wherever the walk went. The rest of the last
+    // line is always walked, so that the next walk starts at the end.
+    while (here.line < pos.line) {
+        const void* const found = std::memchr(text + here.byte, '\n', size - here.byte);
+        if (found == nullptr) {
+            step_to(here, size);
+            at = here;
+            return false;
         }
-        if (at.byte >= next_mark_) {
-            marks_.push_back(at);
-            next_mark_ = at.byte + kMarkBytes;
-        }
+        const auto newline = static_cast<std::size_t>(static_cast<const char*>(found) - text);
+        if (marking() && newline - here.byte >= kMarkBytes) step_to(here, newline);
+        here = Place{here.line + 1, 1, newline + 1};
+        if (here.byte >= next_mark_) leave_mark(here);
     }
-    return true;
+    // The line of `pos`, character by character.
+    while (here.column < pos.column) {
+        if (here.byte >= size || text[here.byte] == '\n') {
+            reached = false;  // the line ends before the column
+            break;
+        }
+        here.column += !is_continuation_byte(text[here.byte]);
+        ++here.byte;
+        if (here.byte >= next_mark_) leave_mark(here);
+    }
+    at = here;
+    return reached;
+}
+
+void PositionCursor::step_to(Place& at, std::size_t end) {
+    while (at.byte < end) {
+        at.column += !is_continuation_byte(text_[at.byte]);
+        ++at.byte;
+        if (at.byte >= next_mark_) leave_mark(at);
+    }
+}
+
+void PositionCursor::leave_mark(const Place& at) {
+    marks_.push_back(at);
+    next_mark_ = at.byte + kMarkBytes;
 }
 
 namespace {
