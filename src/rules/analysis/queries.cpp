@@ -233,7 +233,7 @@ bool PositionCursor::walk(Place& at, sql::Pos pos) {
     // than about twice kMarkBytes apart wherever the walk went. The rest of the last
     // line is always walked, so that the next walk starts at the end.
     while (here.line < pos.line) {
-        const void* const found = std::memchr(text + here.byte, '\n', size - here.byte);
+        const void* const found = here.byte < size ? std::memchr(text + here.byte, '\n', size - here.byte) : nullptr;
         if (found == nullptr) {
             step_to(here, size);
             at = here;

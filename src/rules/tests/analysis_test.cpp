@@ -503,6 +503,8 @@ TEST(PositionOffsets, LinesColumnsAndTheirBounds) {
         {"select 1", 2, 1, std::nullopt},
         {"", 1, 1, 0},
         {"", 1, 2, std::nullopt},
+        {std::string_view(), 1, 1, 0},
+        {std::string_view(), 2, 1, std::nullopt},
         {"a\nb", 2, 1, 2},
         {"a\nb", 1, 2, 1},  // at the line feed
         {"a\nb", 1, 3, std::nullopt},  // not past it onto the next line
