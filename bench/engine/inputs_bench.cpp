@@ -11,29 +11,13 @@
 // usage: vesk_inputs_bench [N]   (default 2000: select_star_allow at 2,000 and 8,000
 //                                  patterns, enum_columns at 20,000 and 80,000 columns)
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "bench/common.hpp"
-#include "src/engine/engine.hpp"
+#include "bench/engine/evaluation_seconds.hpp"
 
 namespace {
-
-double best_of_three(const std::string& request) {
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        best = std::min(best, vesk::bench::cpu_seconds([&] {
-            auto result = vesk::engine::evaluate_request(request);
-            if (!result.ok()) {
-                std::fprintf(stderr, "evaluation failed: %s\n", result.error().c_str());
-                std::exit(1);
-            }
-        }));
-    }
-    return best;
-}
 
 std::string select_star_request(std::size_t patterns) {
     std::string allow = "[";
@@ -81,9 +65,9 @@ int main(int argc, char** argv) {
     const std::size_t n = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 2000;
     for (const std::size_t size : {n, 4 * n})
         std::printf("{\"input\":\"select_star_allow\",\"size\":%zu,\"seconds\":%.6f}\n", size,
-                    best_of_three(select_star_request(size)));
+                    vesk::bench::best_evaluation_seconds(select_star_request(size)));
     for (const std::size_t size : {10 * n, 40 * n})
         std::printf("{\"input\":\"enum_columns\",\"size\":%zu,\"seconds\":%.6f}\n", size,
-                    best_of_three(enum_columns_request(size)));
+                    vesk::bench::best_evaluation_seconds(enum_columns_request(size)));
     return 0;
 }

@@ -168,6 +168,12 @@ def growth(args):
     for name, limit in (("select_star_allow", 2), ("enum_columns", 6)):
         small, large = (f for f in figures if f["input"] == name)
         rows.append((name, small["size"], small["seconds"], large["size"], large["seconds"], limit))
+    lines = subprocess.run([os.path.join(folder, "vesk_ctes_bench"), "2000,8000"], check=True, capture_output=True,
+                           text=True).stdout.splitlines()
+    figures = [json.loads(line) for line in lines]
+    for layout in ("one_line", "lines"):
+        small, large = (f for f in figures if f["layout"] == layout)
+        rows.append((f"CTEs ({layout})", small["size"], small["seconds"], large["size"], large["seconds"], 5))
     print()
     print(f"{'input':<24} {'n':>7} {'seconds':>9} {'4n':>7} {'seconds':>9} {'growth':>7}  target")
     for name, n, small, n4, large, limit in rows:
@@ -175,7 +181,8 @@ def growth(args):
         print(f"{name:<24} {n:>7} {small:>9.4f} {n4:>7} {large:>9.4f} {ratio:>6.2f}x  <= {limit}x: "
               f"{'met' if ratio <= limit else 'NOT met'}")
     print("rule ignores: n ignores whose paths hold ** against n faults; select_star_allow: 2,000 models against")
-    print("n patterns; enum_columns: one model comparing n enum columns. Processor seconds, best of three runs.")
+    print("n patterns; enum_columns: one model comparing n enum columns; CTEs: one model of n CTEs written on one")
+    print("line or one to a line. Processor seconds, best of three runs.")
 
 
 def main():

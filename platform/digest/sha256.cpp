@@ -66,13 +66,18 @@ Sha256Bytes Sha256::finish() {
 
 std::string Sha256::finish_hex() { return to_hex(finish()); }
 
-std::string to_hex(const Sha256Bytes& bytes) {
+char* write_hex(const Sha256Bytes& bytes, char* to) noexcept {
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string out(64, '0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        out[2 * i] = kHex[bytes[i] >> 4];
-        out[2 * i + 1] = kHex[bytes[i] & 0xF];
+    for (const std::uint8_t byte : bytes) {
+        *to++ = kHex[byte >> 4];
+        *to++ = kHex[byte & 0xF];
     }
+    return to;
+}
+
+std::string to_hex(const Sha256Bytes& bytes) {
+    std::string out(64, '0');
+    write_hex(bytes, out.data());
     return out;
 }
 

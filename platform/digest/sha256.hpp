@@ -31,7 +31,9 @@ private:
     void* ctx_;  // EVP_MD_CTX
 };
 
-// Lower-case hexadecimal of the digest bytes.
+// Lower-case hexadecimal of the digest bytes: 64 digits written at `to`, which has
+// room for them; returns their end.
+char* write_hex(const Sha256Bytes& bytes, char* to) noexcept;
 std::string to_hex(const Sha256Bytes& bytes);
 
 // One-shot digest of `bytes`.

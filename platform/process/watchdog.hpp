@@ -31,7 +31,7 @@
 //    this process no SIGCHLD and no waitpid(-1) without __WALL can take it.
 //
 // On a system other than Linux on x86-64 or AArch64 no watchdog is started, and a
-// killed caller leaves the host's children running, as before.
+// killed caller leaves the host's children running.
 
 #include <sys/types.h>
 

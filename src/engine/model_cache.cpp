@@ -8,8 +8,6 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
-#include <chrono>
 #include <concepts>
 #include <cstdint>
 #include <cstring>
@@ -447,19 +445,6 @@ void prefetch_model_facts(const facts::Model& model) noexcept {
 
 // ---- File names -----------------------------------------------------------------------
 
-void CacheFolder::FileName::set(std::string_view relative_path) {
-    static constexpr char kHexDigits[] = "0123456789abcdef";
-    // One digest state per thread, reused: a one-shot digest would set one up per name.
-    thread_local digest::Sha256 hasher;
-    hasher.update(relative_path);
-    const digest::Sha256Bytes bytes = hasher.finish();
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        text[2 * i] = kHexDigits[bytes[i] >> 4];
-        text[2 * i + 1] = kHexDigits[bytes[i] & 15];
-    }
-    std::memcpy(text + 64, ".json", 6);
-}
-
 const char* CacheFolder::file_name(std::string_view relative_path) const {
     // A model's read and the write after its miss name the same file.
     if (!named_ || named_path_ != relative_path) {
@@ -467,39 +452,8 @@ const char* CacheFolder::file_name(std::string_view relative_path) const {
         named_path_.assign(relative_path);
         named_ = true;
     }
-    return name_.text;
+    return name_.c_str();
 }
-
-namespace {
-
-// A cache file's temporary name, built in place from the file's name: its 64 digits,
-// then "." and the temporary suffix of this process, thread and moment.
-class TemporaryName {
-public:
-    const char* make(const char* file_name, std::uint32_t pid, std::string_view thread_id_text) {
-        const std::uint64_t nanos = policy::nanos_since_unix_epoch(std::chrono::system_clock::now());
-        char* at = text_;
-        std::memcpy(at, file_name, 64);
-        at += 64;
-        *at++ = '.';
-        at = std::to_chars(at, text_ + sizeof text_, pid).ptr;
-        *at++ = '-';
-        const std::size_t id_size = std::min(thread_id_text.size(), kMaxThreadIdText);
-        std::memcpy(at, thread_id_text.data(), id_size);
-        at += id_size;
-        *at++ = '-';
-        at = std::to_chars(at, text_ + sizeof text_, nanos).ptr;
-        std::memcpy(at, ".tmp", 5);
-        return text_;
-    }
-
-private:
-    static constexpr std::size_t kMaxThreadIdText = 64;
-    // digits "." pid (10) "-" id "-" nanos (20) ".tmp" NUL
-    char text_[64 + 1 + 10 + 1 + kMaxThreadIdText + 1 + 20 + 5];
-};
-
-}  // namespace
 
 // ---- Reading --------------------------------------------------------------------------
 
@@ -739,11 +693,10 @@ policy::PolicyStatus CacheFolder::prepare_for_writing(int& losses) const {
 policy::PolicyStatus CacheFolder::write(std::string_view relative_path, std::string_view cache_key,
                                         const std::vector<facts::Fault>& faults) const {
     const char* name = file_name(relative_path);
-    TemporaryName temporary_name;
+    policy::CacheTempName temporary_name;
     const std::string_view text = envelope_text(cache_key, faults);
-    // The process and the thread, in every temporary name: asked for once.
+    // The process, in every temporary name: asked for once.
     if (pid_ == 0) pid_ = static_cast<std::uint32_t>(::getpid());
-    thread_local const std::string thread_id = policy::current_thread_id_text();
 
     // Again each time the folder vanished under the attempt before, within one bound
     // on the losses of the whole write.
@@ -752,7 +705,7 @@ policy::PolicyStatus CacheFolder::write(std::string_view relative_path, std::str
         const bool last = losses >= kMaxCacheFolderLosses;
         race_point(path_);
         const int folder = fd_.get();
-        const char* temporary = temporary_name.make(name, pid_, thread_id);
+        const char* temporary = temporary_name.make(name_, pid_);
         // O_NOFOLLOW: the temporary name is never a link we would write through.
         files::SystemResult<files::UniqueFd> opened = files::openat_retrying(
             folder, temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);

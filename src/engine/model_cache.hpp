@@ -13,6 +13,7 @@
 
 #include "platform/base/result.hpp"
 #include "platform/files/unique_fd.hpp"
+#include "policy/cache_names.hpp"
 #include "policy/errors.hpp"
 #include "src/engine/version.hpp"
 #include "src/facts/cache_records.hpp"
@@ -75,14 +76,9 @@ private:
     // `losses` counts the times the write found the folder gone, here included.
     policy::PolicyStatus prepare_for_writing(int& losses) const;
 
-    struct FileName {
-        void set(std::string_view relative_path);
-        char text[64 + 6];
-    };
-
     std::filesystem::path path_;
     mutable files::UniqueFd fd_;
-    mutable FileName name_;
+    mutable policy::CacheFileName name_;
     mutable std::string named_path_;  // the path name_ was made for
     mutable bool named_ = false;
     mutable bool created_ = false;  // made (or found) by this object since fd_ was opened

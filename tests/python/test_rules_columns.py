@@ -179,7 +179,7 @@ def test_project_wide_faults_follow_the_first_model_whatever_the_cache_holds(tmp
     result = run_with(b, c_with_enum)
     assert counts(result) == (2, 1, 1)
     assert result["faults"] == duplicate + [fault("QVRTH101", "models/c.yml", "enum c duplicates b")]
-    # And back: b's cached list is the same as before, its project-wide faults are not.
+    # And c without its enum again: b is served from the cache, and c.yml's fault goes.
     result = run_with(b, c)
     assert counts(result) == (2, 1, 1) and result["faults"] == duplicate
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -363,6 +365,45 @@ TEST(ModelCacheFiles, RoundTripWritesOneCanonicalLine) {
     auto empty = read_model_cache(project.folder(), "models/a.sql", kOtherKey);
     ASSERT_TRUE(empty.ok() && empty.value().has_value());
     EXPECT_TRUE(empty.value()->empty());
+    EXPECT_TRUE(project.leftovers().empty());
+}
+
+// The files a write makes are named as the cache names say: the temporary file,
+// seen in the folder just before its rename, is the model file's digits and the
+// suffix of this process, this thread and the moment of the write.
+struct TemporaryNames {
+    static inline std::vector<std::string> seen;
+    static void look(const fs::path& folder) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec))
+            if (entry.path().extension() == ".tmp") seen.push_back(entry.path().filename().string());
+    }
+};
+
+TEST(ModelCacheFiles, NamesAreTheCacheNames) {
+    CacheProject project;
+    const CacheFolder folder(project.folder());
+    EXPECT_EQ(std::string(folder.file_name("models/a.sql")), policy::cache_file_name("models/a.sql"));
+    TemporaryNames::seen.clear();
+    set_cache_folder_race_hook(&TemporaryNames::look);
+    const auto now = [] { return policy::nanos_since_unix_epoch(std::chrono::system_clock::now()); };
+    const std::uint64_t before = now();
+    const Status written = write_model_cache(folder, "models/a.sql", kKey, faults_of("m"));
+    const std::uint64_t after = now();
+    set_cache_folder_race_hook(nullptr);
+    ASSERT_TRUE(written.ok()) << written.error();
+    EXPECT_TRUE(fs::is_regular_file(project.file_of("models/a.sql")));
+
+    ASSERT_EQ(TemporaryNames::seen.size(), 1u);  // present before the rename only
+    const std::string& name = TemporaryNames::seen[0];
+    const std::string prefix = std::string(policy::CacheFileName("models/a.sql").digits()) + "." +
+                               std::to_string(::getpid()) + "-" + policy::current_thread_id_text() + "-";
+    ASSERT_TRUE(name.starts_with(prefix) && name.ends_with(".tmp")) << name;
+    const std::string nanos = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    ASSERT_FALSE(nanos.empty());
+    EXPECT_EQ(nanos.find_first_not_of("0123456789"), std::string::npos) << name;
+    EXPECT_GE(std::stoull(nanos), before);
+    EXPECT_LE(std::stoull(nanos), after);
     EXPECT_TRUE(project.leftovers().empty());
 }
 

@@ -66,7 +66,7 @@ TEST(CacheEnvelopeRead, FormsAndErrors) {
 // Files in the written form are read by a shortcut; every text, in that form or near
 // it, must read as the general reader reads it: the same envelope or the same error,
 // and, appended to a list that holds faults already, the same faults under the same
-// key and schema, or nothing (and the list as it was).
+// key and schema, or nothing (the list left untouched).
 TEST(CacheEnvelopeRead, WrittenFormReadsAsTheGeneralReaderReadsIt) {
     const auto agree = [](std::string_view text) {
         auto fast = parse_cache_envelope(text);

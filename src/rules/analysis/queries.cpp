@@ -1,8 +1,10 @@
 #include "src/rules/analysis/queries.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -182,55 +184,94 @@ std::vector<const sql::Query*> collect_queries(const sql::Query& query) {
 }
 
 std::optional<std::size_t> offset_of_position(std::string_view text, sql::Pos pos) {
-    if (pos.line == 0 || pos.column == 0) return std::nullopt;
-    std::size_t line_start = 0;
-    for (std::uint32_t line = 1; line < pos.line; ++line) {
-        const std::size_t newline = text.find('\n', line_start);
-        if (newline == std::string_view::npos) return std::nullopt;
-        line_start = newline + 1;
-    }
-    // The lexer's column counts the bytes before the position that start a UTF-8
-    // character; the position itself starts one.
-    std::size_t k = line_start;
-    for (std::uint32_t chars = 1; chars < pos.column;) {
-        if (k >= text.size() || text[k] == '\n') return std::nullopt;
-        chars += (static_cast<unsigned char>(text[k]) & 0xC0) != 0x80;
-        ++k;
-    }
-    while (k < text.size() && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80) ++k;
-    return k;
+    return PositionCursor(text).offset(pos);
 }
 
 namespace {
 
-// Offsets of positions that mostly come in text order (the CTE names): each line is
-// found from the last one asked for, so the text is scanned about once.
-class PositionCursor {
-public:
-    explicit PositionCursor(std::string_view text) : text_(text) {}
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-    std::optional<std::size_t> offset(sql::Pos pos) {
-        if (pos.line == 0 || pos.column == 0) return std::nullopt;
-        if (pos.line < line_) {
-            line_ = 1;
-            line_start_ = 0;
-        }
-        while (line_ < pos.line) {
-            const std::size_t newline = text_.find('\n', line_start_);
-            if (newline == std::string_view::npos) return std::nullopt;
-            line_start_ = newline + 1;
-            ++line_;
-        }
-        const auto within = offset_of_position(text_.substr(line_start_), sql::Pos{1, pos.column});
-        if (!within) return std::nullopt;
-        return line_start_ + *within;
+bool before(sql::Pos a, sql::Pos b) {
+    return a.line < b.line || (a.line == b.line && a.column < b.column);
+}
+
+}  // namespace
+
+std::optional<std::size_t> PositionCursor::offset(sql::Pos pos) {
+    if (pos.line == 0 || pos.column == 0) return std::nullopt;
+    const bool back = before(pos, place_pos(at_));
+    if (back && !marking()) {
+        // The first position behind the last one: from here on the walks leave marks,
+        // from the start of the text.
+        next_mark_ = kMarkBytes;
+        at_ = Place{};
+    } else if (back || (!marks_.empty() && before(place_pos(at_), place_pos(marks_.back())))) {
+        // From the last mark at or before `pos` (the start when there is none) where
+        // that lies past the last place, or where `pos` lies before it.
+        const auto after = std::upper_bound(marks_.begin(), marks_.end(), pos, [](const sql::Pos& p, const Place& m) {
+            return before(p, place_pos(m));
+        });
+        if (after != marks_.begin() && (back || before(place_pos(at_), place_pos(*(after - 1))))) at_ = *(after - 1);
+        else if (back) at_ = Place{};
     }
+    if (!walk(at_, pos)) return std::nullopt;
+    // The lexer's column counts the bytes before the position that start a UTF-8
+    // character; the position itself starts one.
+    std::size_t k = at_.byte;
+    while (k < text_.size() && is_continuation_byte(text_[k])) ++k;
+    return k;
+}
 
-private:
-    std::string_view text_;
-    std::uint32_t line_ = 1;
-    std::size_t line_start_ = 0;
-};
+bool PositionCursor::walk(Place& at, sql::Pos pos) {
+    const char* const text = text_.data();
+    const std::size_t size = text_.size();
+    Place here = at;  // kept apart from the cursor, so that it stays in registers
+    bool reached = true;
+    // The lines before the line of `pos`: the rest of a line is passed over to its line
+    // feed at once, unless the walk leaves marks and the rest is kMarkBytes long or
+    // longer: then it is walked character by character, so that marks stand no more
+    // than about twice kMarkBytes apart wherever the walk went. The rest of the last
+    // line is always walked, so that the next walk starts at the end.
+    while (here.line < pos.line) {
+        const void* const found = here.byte < size ? std::memchr(text + here.byte, '\n', size - here.byte) : nullptr;
+        if (found == nullptr) {
+            step_to(here, size);
+            at = here;
+            return false;
+        }
+        const auto newline = static_cast<std::size_t>(static_cast<const char*>(found) - text);
+        if (marking() && newline - here.byte >= kMarkBytes) step_to(here, newline);
+        here = Place{here.line + 1, 1, newline + 1};
+        if (here.byte >= next_mark_) leave_mark(here);
+    }
+    // The line of `pos`, character by character.
+    while (here.column < pos.column) {
+        if (here.byte >= size || text[here.byte] == '\n') {
+            reached = false;  // the line ends before the column
+            break;
+        }
+        here.column += !is_continuation_byte(text[here.byte]);
+        ++here.byte;
+        if (here.byte >= next_mark_) leave_mark(here);
+    }
+    at = here;
+    return reached;
+}
+
+void PositionCursor::step_to(Place& at, std::size_t end) {
+    while (at.byte < end) {
+        at.column += !is_continuation_byte(text_[at.byte]);
+        ++at.byte;
+        if (at.byte >= next_mark_) leave_mark(at);
+    }
+}
+
+void PositionCursor::leave_mark(const Place& at) {
+    marks_.push_back(at);
+    next_mark_ = at.byte + kMarkBytes;
+}
+
+namespace {
 
 // Whether "__ref" or "__source" (any case) starts in [begin, end) of `text`; a name
 // may run on past `end`.

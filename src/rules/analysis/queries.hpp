@@ -5,6 +5,7 @@
 // They only read the tree or the text; nothing here copies a subtree.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -68,6 +69,45 @@ std::vector<CteSummary> summarise_ctes(sql::NodeList<const sql::Cte*> ctes, std:
 // UTF-8 characters, both from 1), as the lexer gives positions; none when `pos` lies
 // outside `text`.
 std::optional<std::size_t> offset_of_position(std::string_view text, sql::Pos pos);
+
+// offset_of_position for many positions of one text. Each position is walked to from
+// the last one asked for, so positions asked in text order cost one walk over the
+// text, however long its lines. From the first position asked behind the last one
+// on, the walks (starting again from the start of the text) leave marks no more than
+// about twice kMarkBytes bytes apart, and a position before the last one, or past a
+// mark beyond it, is walked to from the nearest mark at or before it: asked in any
+// order, a position costs at most that many bytes once the walk has passed it.
+class PositionCursor {
+public:
+    static constexpr std::size_t kMarkBytes = 256;
+
+    explicit PositionCursor(std::string_view text) : text_(text) {}
+    std::optional<std::size_t> offset(sql::Pos pos);
+
+private:
+    // A place of the walk: the column-th character of the line starts at `byte`, or
+    // after the continuation bytes that follow it.
+    struct Place {
+        std::uint32_t line = 1;
+        std::uint32_t column = 1;
+        std::size_t byte = 0;
+    };
+    static sql::Pos place_pos(const Place& place) { return sql::Pos{place.line, place.column}; }
+    // Walks `at` toward `pos`, which does not lie before it, leaving marks; true when
+    // it reached `pos`, else it stops where the text or the line of `pos` ends.
+    bool walk(Place& at, sql::Pos pos);
+    // Walks `at` character by character to `end`, with no line feed on the way.
+    void step_to(Place& at, std::size_t end);
+    void leave_mark(const Place& at);
+    bool marking() const noexcept { return next_mark_ != kNoMark; }
+
+    static constexpr std::size_t kNoMark = static_cast<std::size_t>(-1);
+
+    std::string_view text_;
+    Place at_;                  // where the last walk stopped
+    std::vector<Place> marks_;  // in text order, kMarkBytes or more apart
+    std::size_t next_mark_ = kNoMark;  // the byte at or past which the next mark goes
+};
 
 bool is_source_import_cte(const sql::Cte& cte);
 // Lowercased names of the source import CTEs, in list order.

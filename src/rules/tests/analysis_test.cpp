@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -95,9 +98,9 @@ TEST(MacroReferences, ManyNamesWithoutCallsScanInOnePass) {
     EXPECT_EQ(extract_macro_references(text), std::vector<std::string>{"__source('z')"});
 }
 
-// The references as the scan was first written: the whole text lowered, then each
-// name found with a plain search. The scan without the lowered copy must agree with
-// it on every text.
+// The references read the plain way: the whole text lowered, then each name found
+// with a plain search. The scan, which makes no lowered copy, must agree with it on
+// every text.
 std::vector<std::string> references_of_lowered_text(std::string_view sql) {
     std::string text(sql);
     for (char& c : text) c = ascii_lower(c);
@@ -481,6 +484,99 @@ TEST(CteSummaries, ReadingTheTextAgreesOnTheCorpus) {
     }
     EXPECT_GT(corpus_compared, 400u);
     std::printf("CTE summaries compared: %zu (%zu in the corpus), %zu files\n", compared, corpus_compared, files.size());
+}
+
+// Columns count characters; a column one past the line's last character is its end.
+// Continuation bytes with no lead byte before them belong to the character after them.
+TEST(PositionOffsets, LinesColumnsAndTheirBounds) {
+    const struct {
+        std::string_view text;
+        std::uint32_t line, column;
+        std::optional<std::size_t> offset;
+    } cases[] = {
+        {"select 1", 1, 1, 0},
+        {"select 1", 1, 8, 7},
+        {"select 1", 1, 9, 8},  // the end of the text
+        {"select 1", 1, 10, std::nullopt},
+        {"select 1", 0, 1, std::nullopt},
+        {"select 1", 1, 0, std::nullopt},
+        {"select 1", 2, 1, std::nullopt},
+        {"", 1, 1, 0},
+        {"", 1, 2, std::nullopt},
+        {std::string_view(), 1, 1, 0},
+        {std::string_view(), 2, 1, std::nullopt},
+        {"a\nb", 2, 1, 2},
+        {"a\nb", 1, 2, 1},  // at the line feed
+        {"a\nb", 1, 3, std::nullopt},  // not past it onto the next line
+        {"a\n", 2, 1, 2},
+        {"a\r\nb", 1, 2, 1},  // a carriage return is a character of its line
+        {"a\r\nb", 2, 1, 3},
+        // é (2 bytes), € (3 bytes), 𝄞 (4 bytes).
+        {"\xc3\xa9" "a", 1, 2, 2},
+        {"x\xe2\x82\xac" "y", 1, 3, 4},
+        {"\xf0\x9d\x84\x9e\xf0\x9d\x84\x9e" "z", 1, 3, 8},
+        {"\xf0\x9d\x84\x9e", 1, 2, 4},
+        {"\xc3\xa9\n\xe2\x82\xac" "b", 2, 2, 6},
+        {"\x80\x80" "ab", 1, 1, 2},
+        {"\x80\x80" "ab", 1, 2, 3},
+        {"a\x80" "b", 1, 2, 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(offset_of_position(c.text, sql::Pos{c.line, c.column}), c.offset)
+            << c.text << " " << c.line << ":" << c.column;
+}
+
+// One cursor asked for every position of a text of long lines of mixed-width
+// characters, in text order, backwards and shuffled, with positions outside the text
+// among them: each answer is the one the text gives on its own.
+TEST(PositionOffsets, ACursorAnswersInAnyOrder) {
+    const std::string_view pieces[] = {"a", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9d\x84\x9e", " ", "("};
+    std::string text;
+    std::mt19937 random(7);
+    for (int line = 0; line < 4; ++line) {
+        // One long line, then short and empty ones.
+        const int characters = line == 0 ? 5000 : line == 2 ? 0 : 40;
+        for (int i = 0; i < characters; ++i) text += pieces[random() % std::size(pieces)];
+        if (line < 3) text += '\n';
+    }
+    // The expected offsets, read off the text's characters line by line: each starts at
+    // a byte that is not a continuation byte, and a line's last column is its end.
+    struct Expected {
+        sql::Pos pos;
+        std::optional<std::size_t> offset;
+    };
+    std::vector<Expected> expected;
+    std::uint32_t line = 1, column = 1;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        expected.push_back({sql::Pos{line, column}, i});
+        ++column;
+        if (i == text.size() || text[i] == '\n') {
+            expected.push_back({sql::Pos{line, column}, std::nullopt});  // past the line's end
+            ++line;
+            column = 1;
+        }
+    }
+    expected.push_back({sql::Pos{line, 1}, std::nullopt});  // past the last line
+    ASSERT_GT(expected.size(), 5000u);
+
+    const auto check = [&](const std::vector<Expected>& asked, std::string_view order) {
+        PositionCursor cursor(text);
+        for (const Expected& e : asked)
+            ASSERT_EQ(cursor.offset(e.pos), e.offset) << order << " " << e.pos.line << ":" << e.pos.column;
+    };
+    check(expected, "in order");
+    std::vector<Expected> asked(expected.rbegin(), expected.rend());
+    check(asked, "backwards");
+    std::shuffle(asked.begin(), asked.end(), random);
+    check(asked, "shuffled");
+    // Forward, then each step back by one position.
+    asked.clear();
+    for (std::size_t i = 0; i + 1 < expected.size(); ++i) {
+        asked.push_back(expected[i + 1]);
+        asked.push_back(expected[i]);
+    }
+    check(asked, "one forward, one back");
 }
 
 TEST(SourceImports, PassthroughSelectsOfSources) {
