@@ -15,6 +15,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 venv="${VESK_VENV:-$root/.venv}"
+# Without its trailing slashes: the new venv is made beside the folder, not inside it.
+while [ "${venv%/}" != "$venv" ] && [ "${venv%/}" != "" ]; do venv="${venv%/}"; done
 source "$root/scripts/python_env.sh"
 source "$root/scripts/apt_get.sh"
 

@@ -37,6 +37,11 @@ def fake_python(path, version, runs=True, others=3):
     return path
 
 
+def fake_tool(path, body):
+    path.write_text("#!/bin/sh\n" + body)
+    path.chmod(0o755)
+
+
 @pytest.fixture
 def sandbox(tmp_path):
     """A PATH (fake interpreters in bin/, the tools in tools/), a HOME, and no pyenv or
@@ -157,6 +162,42 @@ def test_install_module_refuses_an_old_python_in_one_line(sandbox):
         "run bash scripts/setup.sh first"]
 
 
+# (where the script starts, below the sandbox; whether python is a venv's; the venv as
+# the last line names it)
+@pytest.mark.parametrize("started, in_venv, shown", [
+    ("checkout", True, ".venv"),
+    (".", True, "checkout/.venv"),
+    ("elsewhere", True, "{tmp}/checkout/.venv"),
+    ("checkout", False, None),
+])
+def test_install_module_ends_saying_where_the_module_lives_and_how_to_run_it(sandbox, started, in_venv, shown):
+    tmp, env = sandbox
+    checkout = tmp / "checkout"
+    shutil.copytree(ROOT / "scripts", checkout / "scripts")
+    (tmp / "elsewhere").mkdir()
+    python = checkout / ".venv" / "bin" / "python"
+    python.parent.mkdir(parents=True)
+    prefix = checkout / ".venv" if in_venv else ""
+    fake_tool(python, f"""case "$*" in
+  *sys.exit*) exit 0 ;;
+  *sys.prefix*) echo "{prefix}" ;;
+  "-m pip install"*) exit 0 ;;
+  *) exit 3 ;;
+esac
+""")
+    env["PATH"] = f"{python.parent}:{env['PATH']}"
+    run = subprocess.run(["bash", str(checkout / "scripts" / "install_module.sh")], cwd=tmp / started, env=env,
+                         capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    if shown:
+        venv = shown.format(tmp=tmp)
+        said = (f"install: the module lives in the venv {venv}: run {venv}/bin/python -c 'import _vesk_native', "
+                f"or activate the venv first (source {venv}/bin/activate)")
+    else:
+        said = f"install: the module is installed for {python}: run {python} -c 'import _vesk_native'"
+    assert run.stdout.splitlines()[-1] == said
+
+
 @pytest.mark.parametrize("body, status, lines", [
     ('begin_stage A "the first"; echo a; begin_stage B "the second"; echo b', 0,
      ["", "==== test: A: the first ====", "a", "", "==== test: B: the second ====", "b", "",
@@ -223,9 +264,7 @@ def old_venv(folder):
 def setup_sandbox(sandbox):
     """The sandbox with every Debian package installed and a venv that Python 3.11 made."""
     tmp, env = sandbox
-    dpkg_query = tmp / "bin" / "dpkg-query"
-    dpkg_query.write_text('#!/bin/sh\necho "install ok installed"\n')
-    dpkg_query.chmod(0o755)
+    fake_tool(tmp / "bin" / "dpkg-query", 'echo "install ok installed"\n')
     old_venv(tmp / "venv")
     return tmp, env
 
@@ -246,8 +285,11 @@ def start_held_setup(tmp, env):
 
 
 @pytest.mark.parametrize("sent, status", [(signal.SIGINT, 130), (signal.SIGTERM, 143)])
-def test_an_interrupted_venv_replacement_leaves_the_old_venv_whole_and_nothing_beside_it(setup_sandbox, sent, status):
+@pytest.mark.parametrize("slash", ["", "/"])
+def test_an_interrupted_venv_replacement_leaves_the_old_venv_whole_and_nothing_beside_it(setup_sandbox, sent, status,
+                                                                                          slash):
     tmp, env = setup_sandbox
+    env["VESK_VENV"] += slash
     before = tree(tmp / "venv")
     run = start_held_setup(tmp, env)
     os.killpg(run.pid, sent)
@@ -319,11 +361,6 @@ def test_what_a_killed_run_left_beside_the_venv_is_cleared(setup_sandbox, leftov
         assert tree(venv) == kept
 
 
-def fake_tool(path, body):
-    path.write_text("#!/bin/sh\n" + body)
-    path.chmod(0o755)
-
-
 LOCKED = "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 7 (apt-get)"
 WAITING = "apt-get: another package manager holds a lock; waiting up to 600 s"
 
@@ -355,3 +392,49 @@ echo "$DEBIAN_FRONTEND $*" >> "{calls}"
     assert (slept.read_text().split() if slept.exists() else []) == ["5"] * (runs - 1)
     last = [error] if error else [LOCKED] if status else []
     assert run.stderr.splitlines() == ([WAITING] if runs > 1 else []) + last
+
+
+NINJA = ["[1/2] Building CXX object a.o", "FAILED: a.o", "a.cpp:1:1: error: expected ';'", "[2/2] Linking a"]
+CTEST = ["Test project /x/build", "        Start   1: A.One", "        Start  12: A.Two",
+         "  1/12 Test   #1: A.One ..........   Passed    0.01 sec",
+         "  2/12 Test  #12: A.Two ..........***Failed    0.02 sec", "Expected: 1", "",
+         "92% tests passed, 1 tests failed out of 12", "The following tests FAILED:",
+         "\t 12 - A.Two (Failed)"]
+WHOLE = "test: step failed (exit status 3); its log, above, is kept in {logs}/step.log"
+SHORT = ("test: step failed (exit status 3); its log is above without progress and passing tests, and whole "
+         "in {logs}/step.log")
+
+
+# (the step's output, its exit status, the lines left out when it fails, what is printed)
+@pytest.mark.parametrize("output, status, omit, printed", [
+    (NINJA, 0, "vesk_ninja_progress", []),
+    (NINJA, 3, None, NINJA + [WHOLE]),
+    (NINJA, 3, "vesk_ninja_progress", NINJA[1:3] + [SHORT]),
+    (CTEST, 3, "vesk_ctest_progress", [CTEST[0]] + CTEST[4:] + [SHORT]),
+])
+def test_a_step_keeps_its_output_in_a_log_printed_when_it_fails(tmp_path, output, status, omit, printed):
+    logs, text = tmp_path / "logs", tmp_path / "output"
+    text.write_text("".join(line + "\n" for line in output))
+    option = f'--omit "${omit}" ' if omit else ""
+    run = subprocess.run(["bash", "-c", f'set -euo pipefail; vesk_logs="{logs}"; source "{ROOT}/scripts/stages.sh"; '
+                          f'run_logged {option}step sh -c \'cat "{text}"; exit {status}\'; echo after'],
+                         capture_output=True, text=True)
+    assert run.returncode == status
+    assert run.stdout.splitlines() == [line.format(logs=logs) for line in printed] + (["after"] if status == 0 else [])
+    assert (logs / "step.log").read_text() == text.read_text()
+
+
+def test_compiler_warnings_are_printed_with_the_lines_that_go_with_them(tmp_path):
+    clean, warned = tmp_path / "clean.log", tmp_path / "warned.log"
+    clean.write_text("[1/2] Building CXX object a.o\n[2/2] Linking CXX executable a\n")
+    warned.write_text("[1/3] Building CXX object b.o\nsrc/b.cpp: In function 'int f()':\n"
+                      "src/b.cpp:3:7: warning: unused variable 'x' [-Wunused-variable]\n    3 |   int x;\n"
+                      "      |       ^\n[2/3] Building CXX object c.o\n"
+                      "/usr/bin/ld: warning: c.o: missing .note.GNU-stack section\n[3/3] Linking CXX executable b\n")
+    run = subprocess.run(["bash", "-c", f'source "{ROOT}/scripts/stages.sh"; show_warnings one "{clean}" "{tmp_path}/none"; '
+                          f'show_warnings two "{clean}" "{warned}"'], capture_output=True, text=True, check=True)
+    assert run.stdout.splitlines() == [
+        "one: no compiler warnings",
+        f"two: 2 compiler warnings ({clean} {warned}):",
+        "src/b.cpp: In function 'int f()':", "src/b.cpp:3:7: warning: unused variable 'x' [-Wunused-variable]",
+        "    3 |   int x;", "      |       ^", "/usr/bin/ld: warning: c.o: missing .note.GNU-stack section"]

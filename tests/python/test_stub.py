@@ -41,7 +41,7 @@ def test_stub_lists_every_function_with_its_argument_names_and_a_docstring():
             inspect.signature(getattr(native, name)).parameters), name
         doc = ast.get_docstring(node)
         assert doc and "\n\n" not in doc, name
-    # The module's own docstrings stay the bare text signatures.
+    # The module's own functions carry their text signatures only; the stub has their docstrings.
     assert native.__doc__ == ""
     assert all(getattr(native, name).__doc__ is None for name in exported)
 
