@@ -11,8 +11,8 @@
 #                           passing tests) and the log's path, and returns its status
 #   show_warnings WHAT LOG...
 #                           prints the compiler warnings in the LOGs, each with the lines
-#                           that go with it, and one line "WHAT: no compiler warnings"
-#                           or "WHAT: N compiler warnings (LOG...)"
+#                           that go with it, after one line "WHAT: N compiler warnings
+#                           (LOG...):", or one line "WHAT: no compiler warnings"
 #   stages_summary          for an EXIT trap: "==== test: all N stages passed in S s
 #                           (NAME S s, ...) ====", or "==== test: FAILED in NAME (exit
 #                           status C) after S s; passed before it: NAME S s, ... ===="
@@ -70,9 +70,12 @@ show_warnings() {
     echo "$what: no compiler warnings"
     return 0
   fi
-  echo "$what: $count compiler warnings (${logs[*]}):"
-  # Every line but the build's progress: the warnings with their context and notes.
-  cat "${logs[@]}" | grep -Ev "$vesk_ninja_progress" || true
+  local plural=s
+  [ "$count" -ne 1 ] || plural=""
+  echo "$what: $count compiler warning$plural (${logs[*]}):"
+  # Every line but the build's progress and CMake's and ninja's own reports: the
+  # warnings with their context and notes.
+  cat "${logs[@]}" | grep -Ev "$vesk_ninja_progress|^-- |^ninja: " || true
 }
 
 stages_summary() {

@@ -426,15 +426,18 @@ def test_a_step_keeps_its_output_in_a_log_printed_when_it_fails(tmp_path, output
 
 def test_compiler_warnings_are_printed_with_the_lines_that_go_with_them(tmp_path):
     clean, warned = tmp_path / "clean.log", tmp_path / "warned.log"
-    clean.write_text("[1/2] Building CXX object a.o\n[2/2] Linking CXX executable a\n")
+    clean.write_text("-- Configuring done (0.4s)\n[1/2] Building CXX object a.o\n[2/2] Linking CXX executable a\n"
+                     "ninja: no work to do.\n")
     warned.write_text("[1/3] Building CXX object b.o\nsrc/b.cpp: In function 'int f()':\n"
                       "src/b.cpp:3:7: warning: unused variable 'x' [-Wunused-variable]\n    3 |   int x;\n"
                       "      |       ^\n[2/3] Building CXX object c.o\n"
                       "/usr/bin/ld: warning: c.o: missing .note.GNU-stack section\n[3/3] Linking CXX executable b\n")
     run = subprocess.run(["bash", "-c", f'source "{ROOT}/scripts/stages.sh"; show_warnings one "{clean}" "{tmp_path}/none"; '
-                          f'show_warnings two "{clean}" "{warned}"'], capture_output=True, text=True, check=True)
+                          f'show_warnings two "{clean}" "{warned}"; show_warnings three "{tmp_path}/none"'],
+                         capture_output=True, text=True, check=True)
     assert run.stdout.splitlines() == [
         "one: no compiler warnings",
         f"two: 2 compiler warnings ({clean} {warned}):",
         "src/b.cpp: In function 'int f()':", "src/b.cpp:3:7: warning: unused variable 'x' [-Wunused-variable]",
-        "    3 |   int x;", "      |       ^", "/usr/bin/ld: warning: c.o: missing .note.GNU-stack section"]
+        "    3 |   int x;", "      |       ^", "/usr/bin/ld: warning: c.o: missing .note.GNU-stack section",
+        "three: no compiler warnings"]
