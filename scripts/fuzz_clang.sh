@@ -1,7 +1,7 @@
-# Sourced by the fuzzing scripts: sets `cxx` to a clang++ that links libFuzzer,
-# installing clang and libFuzzer with apt-get when none does (unless install=0, when
-# the caller's script exits 0 with a notice). Needs `out` (a scratch folder) and
-# `name` (the script's name for messages).
+# Sourced by the fuzzing scripts and test.sh: sets `cxx` to a clang++ that links
+# libFuzzer, installing clang and libFuzzer with apt-get when none does (unless
+# install=0, when the caller's script exits 0 with a notice). Needs `root` (the
+# checkout), `out` (a scratch folder) and `name` (the script's name for messages).
 
 # A clang++ that links libFuzzer: try the compiler on an empty target.
 probe_clang() {
@@ -24,13 +24,11 @@ if [ -z "$cxx" ]; then
     exit 0
   fi
   echo "$name: installing clang and libFuzzer"
-  sudo_cmd=""
-  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo_cmd apt-get update -qq
-  $sudo_cmd apt-get install -y -qq --no-install-recommends clang >/dev/null
+  source "$root/scripts/apt_get.sh"
+  vesk_apt_get update -qq
+  vesk_apt_get install -y -qq --no-install-recommends clang >/dev/null
   major="$(clang++ --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -1)"
-  $sudo_cmd apt-get install -y -qq --no-install-recommends "libclang-rt-$major-dev" >/dev/null
+  vesk_apt_get install -y -qq --no-install-recommends "libclang-rt-$major-dev" >/dev/null
   cxx="$(probe_clang || true)"
   [ -n "$cxx" ] || { echo "$name: clang cannot link libFuzzer" >&2; exit 1; }
 fi

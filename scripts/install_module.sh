@@ -2,7 +2,8 @@
 # Builds the _vesk_native module and installs it into the venv first on PATH (else the
 # project's venv, .venv or $VESK_VENV), saying what it does, since on a fresh machine
 # the C++ build takes a minute or two. pip's whole output is kept in
-# build/pip-install.log and shown in full when it fails.
+# build/pip-install.log and shown in full when it fails. The last line says where the
+# module lives and how to run it.
 #
 #   bash scripts/install_module.sh [pip options...]
 #
@@ -11,6 +12,7 @@
 # `-C build-dir=...` to build elsewhere). $VESK_JOBS or $CMAKE_BUILD_PARALLEL_LEVEL
 # caps the compile jobs.
 set -euo pipefail
+caller_dir="$PWD"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 source scripts/python_env.sh
@@ -47,3 +49,15 @@ if ! "$python" -m pip install --no-build-isolation "${build_dir[@]}" "$@" . >"$l
   exit 1
 fi
 echo "install: _vesk_native installed ($((SECONDS - start)) s)"
+# Last, where the module is and how to reach it: a python3 outside the venv finds none.
+# The venv is named as seen from the folder the script was started in.
+prefix="$("$python" -c 'import sys; print(sys.prefix if sys.prefix != sys.base_prefix else "")')"
+if [ -n "$prefix" ]; then
+  case "$prefix" in
+    "$caller_dir") prefix=. ;;
+    "$caller_dir"/*) prefix="${prefix#"$caller_dir"/}" ;;
+  esac
+  echo "install: the module lives in the venv $prefix: run $prefix/bin/python -c 'import _vesk_native', or activate the venv first (source $prefix/bin/activate)"
+else
+  echo "install: the module is installed for $python: run $python -c 'import _vesk_native'"
+fi

@@ -7,22 +7,29 @@
 # by one that no longer runs, is made again, and kept until then. Without any Python
 # 3.12 or newer (see scripts/python_env.sh for where it looks; $VESK_PYTHON names one),
 # and none that apt can install, it stops with one line saying what to install.
+#
+# A venv is made beside its place ($venv.new-PID) and renamed into place only when
+# whole, so a run stopped at any point leaves either the old venv or the new one, never
+# a half-made one: Ctrl-C or SIGTERM removes what the run had begun, and the next run
+# removes what a run killed outright (SIGKILL) left beside the venv.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 venv="${VESK_VENV:-$root/.venv}"
+# Without its trailing slashes: the new venv is made beside the folder, not inside it.
+while [ "${venv%/}" != "$venv" ] && [ "${venv%/}" != "" ]; do venv="${venv%/}"; done
 source "$root/scripts/python_env.sh"
+source "$root/scripts/apt_get.sh"
 
-sudo_cmd=""
-[ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
-export DEBIAN_FRONTEND=noninteractive
 apt_updated=0
 apt_update() {
-  [ "$apt_updated" -eq 1 ] || $sudo_cmd apt-get update -qq
+  [ "$apt_updated" -eq 1 ] || vesk_apt_get update -qq
   apt_updated=1
 }
 installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
 }
+
+vesk_venv_clear_leftovers "$venv"
 
 # A venv made by an interpreter that is too old cannot install the package: it is made
 # again, but kept as it is until a newer interpreter is found and has made the new one.
@@ -45,7 +52,7 @@ if [ ! -x "$venv/bin/python" ] || [ "$remake" -eq 1 ]; then
       candidate="$(apt-cache policy "$pkg" 2>/dev/null | sed -n 's/^ *Candidate: *//p')"
       case "$candidate" in 3.1[2-9].*|3.[2-9][0-9].*)
         echo "setup: installing $pkg $candidate"
-        $sudo_cmd apt-get install -y -qq --no-install-recommends "$pkg" >/dev/null
+        vesk_apt_get install -y -qq --no-install-recommends "$pkg" >/dev/null
         py="$(vesk_find_python || true)"
         break ;;
       esac
@@ -83,24 +90,18 @@ done
 if [ "${#need_pkgs[@]}" -gt 0 ]; then
   echo "setup: installing ${need_pkgs[*]}"
   apt_update
-  $sudo_cmd apt-get install -y -qq --no-install-recommends "${need_pkgs[@]}" >/dev/null
+  vesk_apt_get install -y -qq --no-install-recommends "${need_pkgs[@]}" >/dev/null
 fi
 
 if [ "$remake" -eq 1 ]; then
-  # The old venv moves aside while the new one is made, and comes back if that fails.
   echo "setup: $venv was made by $(vesk_venv_maker "$venv"); making it again with $py (Python $(vesk_python_version "$py"))"
-  aside="$venv.replaced-$$"
-  mv "$venv" "$aside"
-  if ! "$py" -m venv "$venv"; then
-    rm -rf "$venv"
-    mv "$aside" "$venv"
+  if ! vesk_make_venv "$py" "$venv"; then
     echo "setup: $py could not make $venv; the old one is kept" >&2
     exit 1
   fi
-  rm -rf "$aside"
 elif [ ! -x "$venv/bin/python" ]; then
   echo "setup: creating $venv with $py (Python $(vesk_python_version "$py"))"
-  "$py" -m venv "$venv"
+  vesk_make_venv "$py" "$venv" || { echo "setup: $py could not make $venv" >&2; exit 1; }
 fi
 if ! "$venv/bin/python" -c 'import pytest, scikit_build_core, cmake, ninja, mypy, jedi' >/dev/null 2>&1; then
   "$venv/bin/python" -m pip install -q pytest scikit-build-core cmake ninja mypy jedi

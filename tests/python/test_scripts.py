@@ -1,34 +1,45 @@
 """The setup scripts pick a Python 3.12 or newer wherever the usual installs put one, make
 again a venv that an older one made, and otherwise stop with one line saying what to
-install. The interpreters here are fakes that answer the scripts' version probes, on a
-PATH that holds nothing else but the few tools the scripts use."""
+install; a venv is made beside its place and renamed into place when whole, so that an
+interrupted setup leaves the old one as it was. The interpreters here are fakes that
+answer the scripts' version probes, on a PATH that holds nothing else but the few tools
+the scripts use."""
 import os
 import pathlib
 import re
 import shutil
+import signal
 import subprocess
+import sys
+import time
 
 import pytest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 TOOLS = ["bash", "sh", "ls", "grep", "sort", "sed", "readlink", "dirname", "cat", "rm", "id",
-         "env", "head"]
+         "env", "head", "mv", "mkdir", "mktemp", "cp", "sleep"]
 
 
-def fake_python(path, version, runs=True):
-    """An executable that answers like Python `version` ("3.11") to the scripts' probes; one
-    that does not run stands for a pyenv shim of a version that is not selected."""
+def fake_python(path, version, runs=True, others=3):
+    """An executable that answers like Python `version` ("3.11") to the scripts' probes and
+    exits with `others` for anything else; one that does not run stands for a pyenv shim of
+    a version that is not selected."""
     path.parent.mkdir(parents=True, exist_ok=True)
     major, minor = (int(part) for part in version.split("."))
     ok = 0 if (major, minor) >= (3, 12) else 1
     if runs:
         body = (f'case "$2" in *sys.exit*) exit {ok} ;; *print*) echo {version} ;; '
-                f'*) echo "fake python" >&2; exit 3 ;; esac\n')
+                f'*) [ {others} -eq 0 ] || echo "fake python" >&2; exit {others} ;; esac\n')
     else:
         body = f'echo "pyenv: $(basename "$0"): command not found" >&2; exit 127\n'
     path.write_text("#!/bin/sh\n" + body)
     path.chmod(0o755)
     return path
+
+
+def fake_tool(path, body):
+    path.write_text("#!/bin/sh\n" + body)
+    path.chmod(0o755)
 
 
 @pytest.fixture
@@ -151,6 +162,42 @@ def test_install_module_refuses_an_old_python_in_one_line(sandbox):
         "run bash scripts/setup.sh first"]
 
 
+# (where the script starts, below the sandbox; whether python is a venv's; the venv as
+# the last line names it)
+@pytest.mark.parametrize("started, in_venv, shown", [
+    ("checkout", True, ".venv"),
+    (".", True, "checkout/.venv"),
+    ("elsewhere", True, "{tmp}/checkout/.venv"),
+    ("checkout", False, None),
+])
+def test_install_module_ends_saying_where_the_module_lives_and_how_to_run_it(sandbox, started, in_venv, shown):
+    tmp, env = sandbox
+    checkout = tmp / "checkout"
+    shutil.copytree(ROOT / "scripts", checkout / "scripts")
+    (tmp / "elsewhere").mkdir()
+    python = checkout / ".venv" / "bin" / "python"
+    python.parent.mkdir(parents=True)
+    prefix = checkout / ".venv" if in_venv else ""
+    fake_tool(python, f"""case "$*" in
+  *sys.exit*) exit 0 ;;
+  *sys.prefix*) echo "{prefix}" ;;
+  "-m pip install"*) exit 0 ;;
+  *) exit 3 ;;
+esac
+""")
+    env["PATH"] = f"{python.parent}:{env['PATH']}"
+    run = subprocess.run(["bash", str(checkout / "scripts" / "install_module.sh")], cwd=tmp / started, env=env,
+                         capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    if shown:
+        venv = shown.format(tmp=tmp)
+        said = (f"install: the module lives in the venv {venv}: run {venv}/bin/python -c 'import _vesk_native', "
+                f"or activate the venv first (source {venv}/bin/activate)")
+    else:
+        said = f"install: the module is installed for {python}: run {python} -c 'import _vesk_native'"
+    assert run.stdout.splitlines()[-1] == said
+
+
 @pytest.mark.parametrize("body, status, lines", [
     ('begin_stage A "the first"; echo a; begin_stage B "the second"; echo b', 0,
      ["", "==== test: A: the first ====", "a", "", "==== test: B: the second ====", "b", "",
@@ -166,3 +213,231 @@ def test_a_long_run_announces_each_stage_and_ends_with_one_line(body, status, li
                           f'trap stages_summary EXIT; {body}'], capture_output=True, text=True)
     assert run.returncode == status
     assert [re.sub(r"\d+ s\b", "# s", line) for line in run.stdout.splitlines()] == lines
+
+
+def tree(folder):
+    return {str(path.relative_to(folder)): path.read_bytes() for path in folder.rglob("*") if path.is_file()}
+
+
+def beside(tmp):
+    """The venv and whatever lies beside it."""
+    return sorted(path.name for path in tmp.iterdir() if path.name.startswith("venv"))
+
+
+def venv_maker(tmp, hold=None):
+    """python3 3.13 on PATH that makes venvs: `-m venv ... DIR` writes DIR's pyvenv.cfg and
+    activation script, each holding DIR, and last its python (a fake 3.13 for which every
+    package is there). With `hold` it creates that file once it has begun, then waits
+    there, so that a test can stop it halfway. It hands a script on standard input to the
+    real interpreter."""
+    made_python = fake_python(tmp / "made" / "python", "3.13", others=0)
+    wait = f'echo > "{hold}"; exec sleep 60' if hold else ":"
+    maker = tmp / "bin" / "python3"
+    maker.write_text(f"""#!/bin/sh
+if [ "$1" = -m ]; then
+  for dir; do :; done
+  mkdir -p "$dir/bin"
+  echo "command = $0 -m venv $dir" > "$dir/pyvenv.cfg"
+  echo "VIRTUAL_ENV=$dir" > "$dir/bin/activate"
+  {wait}
+  cp "{made_python}" "$dir/bin/python"
+elif [ "$1" = - ]; then
+  exec "{sys.executable}" "$@"
+else
+  case "$2" in *sys.exit*) exit 0 ;; *print*) echo 3.13 ;; *) exit 0 ;; esac
+fi
+""")
+    maker.chmod(0o755)
+    return maker
+
+
+def old_venv(folder):
+    """A venv made by Python 3.11, with a file of its own."""
+    fake_python(folder / "bin" / "python", "3.11")
+    (folder / "pyvenv.cfg").write_text("version = 3.11.2\n")
+    (folder / "lib").mkdir()
+    (folder / "lib" / "keep").write_text("the old venv's own file\n")
+    return folder
+
+
+@pytest.fixture
+def setup_sandbox(sandbox):
+    """The sandbox with every Debian package installed and a venv that Python 3.11 made."""
+    tmp, env = sandbox
+    fake_tool(tmp / "bin" / "dpkg-query", 'echo "install ok installed"\n')
+    old_venv(tmp / "venv")
+    return tmp, env
+
+
+def start_held_setup(tmp, env):
+    """setup.sh in a process group of its own, returned once it is making the new venv."""
+    hold = tmp / "making"
+    venv_maker(tmp, hold)
+    run = subprocess.Popen(["bash", str(ROOT / "scripts" / "setup.sh")], env=env, start_new_session=True,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    deadline = time.monotonic() + 30
+    while not hold.exists():
+        assert run.poll() is None, run.communicate()
+        assert time.monotonic() < deadline, "the venv was never begun"
+        time.sleep(0.01)
+    assert beside(tmp) == ["venv", f"venv.new-{run.pid}"]
+    return run
+
+
+@pytest.mark.parametrize("sent, status", [(signal.SIGINT, 130), (signal.SIGTERM, 143)])
+@pytest.mark.parametrize("slash", ["", "/"])
+def test_an_interrupted_venv_replacement_leaves_the_old_venv_whole_and_nothing_beside_it(setup_sandbox, sent, status,
+                                                                                          slash):
+    tmp, env = setup_sandbox
+    env["VESK_VENV"] += slash
+    before = tree(tmp / "venv")
+    run = start_held_setup(tmp, env)
+    os.killpg(run.pid, sent)
+    out, err = run.communicate(timeout=30)
+    assert run.returncode == status, err
+    assert tree(tmp / "venv") == before
+    assert beside(tmp) == ["venv"]
+
+
+def test_the_run_after_a_killed_replacement_removes_its_leftover_and_makes_the_venv_again(setup_sandbox):
+    tmp, env = setup_sandbox
+    venv = tmp / "venv"
+    before = tree(venv)
+    run = start_held_setup(tmp, env)
+    os.killpg(run.pid, signal.SIGKILL)
+    run.communicate(timeout=30)
+    assert tree(venv) == before
+    assert beside(tmp) == ["venv", f"venv.new-{run.pid}"]
+
+    venv_maker(tmp)
+    again = subprocess.run(["bash", str(ROOT / "scripts" / "setup.sh")], env=env, capture_output=True, text=True)
+    assert again.returncode == 0, again.stderr
+    assert again.stdout.splitlines() == [
+        f"setup: removing {venv}.new-{run.pid}, a venv that a stopped run had begun",
+        f"setup: {venv} was made by Python 3.11; making it again with {tmp}/bin/python3 (Python 3.13)"]
+    assert beside(tmp) == ["venv"]
+    # The venv names the folder it now lives in, not the one it was made in.
+    assert (venv / "pyvenv.cfg").read_text() == f"command = {tmp}/bin/python3 -m venv {venv}\n"
+    assert (venv / "bin" / "activate").read_text() == f"VIRTUAL_ENV={venv}\n"
+    assert not (venv / "lib" / "keep").exists()
+
+
+# What a killed run may have left: (the folder beside the venv, what is in the venv's
+# place, the lines the setup prints, what is left beside the venv). A folder that ends in
+# DEAD belongs to a process that does not exist, one that ends in LIVE to one that does.
+PUT_BACK = ["setup: putting back {venv} from {venv}.{leftover}, where a stopped run had moved it",
+            "setup: {venv} was made by Python 3.11; making it again with {tmp}/bin/python3 (Python 3.13)"]
+LEFTOVERS = [
+    # The old venv moved aside and nothing in its place: it goes back, and is made again.
+    ("old-DEAD", None, PUT_BACK, ["venv"]),
+    # A whole venv took its place: the old one goes.
+    ("old-DEAD", "whole", [], ["venv"]),
+    # Half a venv in its place: the old one goes back.
+    ("replaced-DEAD", "half", PUT_BACK, ["venv"]),
+    # A venv being made by a run still going stays.
+    ("new-LIVE", "whole", [], ["venv", "venv.new-LIVE"]),
+]
+
+
+@pytest.mark.parametrize("leftover, in_place, said, left", LEFTOVERS)
+def test_what_a_killed_run_left_beside_the_venv_is_cleared(setup_sandbox, leftover, in_place, said, left):
+    tmp, env = setup_sandbox
+    venv = tmp / "venv"
+    pids = {"DEAD": str(int(pathlib.Path("/proc/sys/kernel/pid_max").read_text())), "LIVE": str(os.getpid())}
+    named = re.sub("DEAD|LIVE", lambda match: pids[match.group()], leftover)
+    venv.rename(tmp / f"venv.{named}")
+    if in_place:
+        (venv / "bin").mkdir(parents=True)
+        (venv / "pyvenv.cfg").write_text("")
+    if in_place == "whole":
+        fake_python(venv / "bin" / "python", "3.13", others=0)
+    kept = tree(venv) if in_place == "whole" else None
+    venv_maker(tmp)
+    run = subprocess.run(["bash", str(ROOT / "scripts" / "setup.sh")], env=env, capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines() == [line.format(venv=venv, leftover=named, tmp=tmp) for line in said]
+    assert beside(tmp) == [name.replace("LIVE", pids["LIVE"]) for name in left]
+    if kept is not None:
+        assert tree(venv) == kept
+
+
+LOCKED = "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 7 (apt-get)"
+WAITING = "apt-get: another package manager holds a lock; waiting up to 600 s"
+
+
+# (runs that find a lock held, the error of the run after them, exit status, runs)
+@pytest.mark.parametrize("locked, error, status, runs", [
+    (0, None, 0, 1),
+    (2, None, 0, 3),
+    (2, "E: Unable to locate package nothing", 100, 3),
+    # Ten minutes of waiting, then the lock's error.
+    (1000, None, 100, 121),
+])
+def test_apt_get_waits_for_a_package_lock_held_elsewhere(sandbox, locked, error, status, runs):
+    tmp, env = sandbox
+    calls, count, slept = tmp / "calls", tmp / "count", tmp / "slept"
+    fail = f'echo "{error}" >&2; exit 100' if error else "exit 0"
+    fake_tool(tmp / "bin" / "apt-get", f"""n=$(cat "{count}" 2>/dev/null || echo 0)
+echo $((n + 1)) > "{count}"
+echo "$DEBIAN_FRONTEND $*" >> "{calls}"
+[ "$n" -ge {locked} ] || {{ echo "{LOCKED}" >&2; exit 100; }}
+{fail}
+""")
+    fake_tool(tmp / "bin" / "sleep", f'echo "$1" >> "{slept}"\n')
+    fake_tool(tmp / "bin" / "sudo", 'exec "$@"\n')
+    run = subprocess.run(["bash", "-c", f'source "{ROOT}/scripts/apt_get.sh"; vesk_apt_get install -y -qq nothing'],
+                         env=env, capture_output=True, text=True)
+    assert run.returncode == status
+    assert calls.read_text().splitlines() == ["noninteractive -o DPkg::Lock::Timeout=600 install -y -qq nothing"] * runs
+    assert (slept.read_text().split() if slept.exists() else []) == ["5"] * (runs - 1)
+    last = [error] if error else [LOCKED] if status else []
+    assert run.stderr.splitlines() == ([WAITING] if runs > 1 else []) + last
+
+
+NINJA = ["[1/2] Building CXX object a.o", "FAILED: a.o", "a.cpp:1:1: error: expected ';'", "[2/2] Linking a"]
+CTEST = ["Test project /x/build", "        Start   1: A.One", "        Start  12: A.Two",
+         "  1/12 Test   #1: A.One ..........   Passed    0.01 sec",
+         "  2/12 Test  #12: A.Two ..........***Failed    0.02 sec", "Expected: 1", "",
+         "92% tests passed, 1 tests failed out of 12", "The following tests FAILED:",
+         "\t 12 - A.Two (Failed)"]
+WHOLE = "test: step failed (exit status 3); its log, above, is kept in {logs}/step.log"
+SHORT = ("test: step failed (exit status 3); its log is above without progress and passing tests, and whole "
+         "in {logs}/step.log")
+
+
+# (the step's output, its exit status, the lines left out when it fails, what is printed)
+@pytest.mark.parametrize("output, status, omit, printed", [
+    (NINJA, 0, "vesk_ninja_progress", []),
+    (NINJA, 3, None, NINJA + [WHOLE]),
+    (NINJA, 3, "vesk_ninja_progress", NINJA[1:3] + [SHORT]),
+    (CTEST, 3, "vesk_ctest_progress", [CTEST[0]] + CTEST[4:] + [SHORT]),
+])
+def test_a_step_keeps_its_output_in_a_log_printed_when_it_fails(tmp_path, output, status, omit, printed):
+    logs, text = tmp_path / "logs", tmp_path / "output"
+    text.write_text("".join(line + "\n" for line in output))
+    option = f'--omit "${omit}" ' if omit else ""
+    run = subprocess.run(["bash", "-c", f'set -euo pipefail; vesk_logs="{logs}"; source "{ROOT}/scripts/stages.sh"; '
+                          f'run_logged {option}step sh -c \'cat "{text}"; exit {status}\'; echo after'],
+                         capture_output=True, text=True)
+    assert run.returncode == status
+    assert run.stdout.splitlines() == [line.format(logs=logs) for line in printed] + (["after"] if status == 0 else [])
+    assert (logs / "step.log").read_text() == text.read_text()
+
+
+def test_compiler_warnings_are_printed_with_the_lines_that_go_with_them(tmp_path):
+    clean, warned = tmp_path / "clean.log", tmp_path / "warned.log"
+    clean.write_text("-- Configuring done (0.4s)\n[1/2] Building CXX object a.o\n[2/2] Linking CXX executable a\n"
+                     "ninja: no work to do.\n")
+    warned.write_text("[1/3] Building CXX object b.o\nsrc/b.cpp: In function 'int f()':\n"
+                      "src/b.cpp:3:7: warning: unused variable 'x' [-Wunused-variable]\n    3 |   int x;\n"
+                      "      |       ^\n[2/3] Building CXX object c.o\n"
+                      "/usr/bin/ld: warning: c.o: missing .note.GNU-stack section\n[3/3] Linking CXX executable b\n")
+    run = subprocess.run(["bash", "-c", f'source "{ROOT}/scripts/stages.sh"; show_warnings one "{clean}" "{tmp_path}/none"; '
+                          f'show_warnings two "{clean}" "{warned}"; show_warnings three "{tmp_path}/none"'],
+                         capture_output=True, text=True, check=True)
+    assert run.stdout.splitlines() == [
+        "one: no compiler warnings",
+        f"two: 2 compiler warnings ({clean} {warned}):",
+        "src/b.cpp: In function 'int f()':", "src/b.cpp:3:7: warning: unused variable 'x' [-Wunused-variable]",
+        "    3 |   int x;", "      |       ^", "/usr/bin/ld: warning: c.o: missing .note.GNU-stack section",
+        "three: no compiler warnings"]

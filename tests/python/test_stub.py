@@ -41,16 +41,25 @@ def test_stub_lists_every_function_with_its_argument_names_and_a_docstring():
             inspect.signature(getattr(native, name)).parameters), name
         doc = ast.get_docstring(node)
         assert doc and "\n\n" not in doc, name
-    # The module's own docstrings stay the bare text signatures.
+    # The module's own functions carry their text signatures only; the stub has their docstrings.
     assert native.__doc__ == ""
     assert all(getattr(native, name).__doc__ is None for name in exported)
 
 
-def test_stub_declares_the_api_version():
+def test_stub_declares_the_api_version_and_all_the_module_exports():
     declared = {node.target.id for node in stub_tree().body
                 if isinstance(node, ast.AnnAssign) and isinstance(node.target, ast.Name)}
     assert "API_VERSION" in declared
     assert set(native.__all__) - {"API_VERSION"} <= set(stub_functions())
+    [listed] = [ast.literal_eval(node.value) for node in stub_tree().body if isinstance(node, ast.Assign)
+                and [target.id for target in node.targets if isinstance(target, ast.Name)] == ["__all__"]]
+    assert listed == native.__all__
+
+
+def test_stubtest_finds_the_stub_true_to_the_module(tmp_path):
+    run = subprocess.run([sys.executable, "-m", "mypy.stubtest", "_vesk_native"], cwd=tmp_path,
+                         capture_output=True, text=True)
+    assert run.returncode == 0, run.stdout + run.stderr
 
 
 CALLER = textwrap.dedent('''
@@ -77,12 +86,25 @@ def mypy(tmp_path, source):
          "caller.py"], cwd=tmp_path, capture_output=True, text=True)
 
 
+def notes(run):
+    """mypy's notes (revealed types); it writes builtins' names qualified or not, depending
+    on its version."""
+    return [line.split(": note: ", 1)[1].replace("builtins.", "")
+            for line in run.stdout.splitlines() if ": note: " in line]
+
+
+def test_a_star_import_gives_every_name_with_its_type(tmp_path):
+    run = mypy(tmp_path, "from _vesk_native import *\n"
+               "version: int = API_VERSION\n"
+               "reveal_type(evaluate_json)\n"
+               "names = [load_config_json, catalogue_json, selected_codes_json, render_owned_skill, skill_freshness]\n")
+    assert notes(run) == ['Revealed type is "def (request_json: str) -> str"'], run.stdout
+    assert run.returncode == 0, run.stdout
+
+
 def test_mypy_checks_a_caller_against_the_installed_stub(tmp_path):
     run = mypy(tmp_path, CALLER)
-    # mypy writes builtins' names qualified or not, depending on its version.
-    notes = [line.split(": note: ", 1)[1].replace("builtins.", "")
-             for line in run.stdout.splitlines() if ": note: " in line]
-    assert notes == ['Revealed type is "def (request_json: str) -> str"',
+    assert notes(run) == ['Revealed type is "def (request_json: str) -> str"',
                      'Revealed type is "def (content: str | None, input_fingerprint: str) -> str"'], run.stdout
     assert run.returncode == 0, run.stdout
 

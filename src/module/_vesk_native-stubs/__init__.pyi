@@ -5,10 +5,23 @@ argument is the engine's message; a wrong or missing argument raises TypeError; 
 running out raises MemoryError, and any other failure of the engine itself
 SystemError. docs/request.md describes the request, docs/configuration.md the
 configuration and docs/rules.md the rules.
+
+Every function runs to its end on the calling thread and holds the interpreter lock
+the whole time, the wait for the custom host included: while a call runs, no other
+thread of the process runs Python code, and calls from several threads run one after
+the other.
 """
 from typing import Final
 
-__all__: list[str]
+__all__ = [
+    "evaluate_json",
+    "load_config_json",
+    "catalogue_json",
+    "selected_codes_json",
+    "render_owned_skill",
+    "skill_freshness",
+    "API_VERSION",
+]
 
 API_VERSION: Final[int]
 """The version of this calling surface (1); it changes when a function or its arguments do."""
@@ -25,7 +38,8 @@ def evaluate_json(request_json: str) -> str:
     that cannot be parsed, a custom host that fails, a cache that cannot be written)
     raises ValueError with the message; Ctrl-C while the custom host runs, the
     project is walked or the models are checked ends the evaluation (and the host)
-    and raises KeyboardInterrupt.
+    and raises KeyboardInterrupt. The interpreter lock stays held throughout, while
+    the custom host runs too.
     """
 
 def load_config_json(project_dir: str) -> str:
