@@ -106,7 +106,7 @@ def context_of(message, request):
 def indented(text, indent="      "):
     """Every line of a text behind the indent, so that a text of several lines stays
     under the fault it belongs to."""
-    return "\n".join(indent + line for line in (text.splitlines() or [""]))
+    return "\n".join(indent + line if line else "" for line in (text.splitlines() or [""]))
 
 
 def report(project, result, selected, elapsed_ms):

@@ -90,6 +90,35 @@ def test_evaluate_exits_1_on_faults_and_prints_pure_json_under_json(shop, tmp_pa
     assert "8 fault(s):" in text.stdout and "4 cache hits, 0 cache misses" in text.stdout
 
 
+def test_evaluate_keeps_every_line_of_a_fault_under_it(shop, tmp_path):
+    # A remediation of several lines (QVRTX002's example test) stays indented under its
+    # fault, blank lines aside: only the fault lines themselves stand two columns in.
+    report = run_script("evaluate.py", str(shop), cwd=tmp_path).stdout
+    faults = report.split(" fault(s):\n", 1)[1].splitlines()
+    assert len(faults) > 2 * len(DELIBERATE)
+    heads = [line for line in faults if line.startswith("  ") and not line.startswith("   ")]
+    assert len(heads) == len(DELIBERATE)
+    assert all(line.startswith("      ") or line == "" or line in heads for line in faults)
+
+
+@pytest.mark.parametrize("change, about", [
+    # An exception whose path is no repository path: the message repeats the path alone.
+    (lambda shop: (shop / "velmoric_project.toml").write_text(
+        (shop / "velmoric_project.toml").read_text() + '\n[[vesk.rule_exceptions]]\nrule = "QVRTS002"\n'
+        'path = "./models/sales/staging/sales__stg__shopify_orders.sql"\nreason = "legacy"\n'),
+     "evaluate.py: the rejected path is the path of the exception for QVRTS002\n"),
+    # A host that cannot run: the message gives the host's failure, not the host.
+    (lambda shop: (shop / "checks" / "host.py").unlink(), "evaluate.py: the custom host run: {python} {shop}/checks/host.py\n"),
+])
+def test_evaluate_names_what_a_failure_is_about(shop, tmp_path, change, about):
+    change(shop)
+    run = run_script("evaluate.py", str(shop), cwd=tmp_path)
+    assert (run.returncode, run.stdout) == (2, "")
+    message, context = run.stderr.splitlines(keepends=True)
+    assert message.startswith(f"evaluate.py: {shop}: invalid vesk lifecycle: ")
+    assert context == about.format(python=sys.executable, shop=shop)
+
+
 def test_evaluate_exits_0_on_a_clean_project(shop, tmp_path):
     toml = shop / "velmoric_project.toml"
     toml.write_text(toml.read_text().replace(
