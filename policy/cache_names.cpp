@@ -112,7 +112,7 @@ PolicyError cache_error(const std::filesystem::path& path, const std::error_code
 }
 
 PolicyError cache_error(const std::filesystem::path& path, std::string_view message) {
-    std::string text = echo(path.native());
+    std::string text = echo(path.native(), {.nul = NulForm::Escaped});
     text += ": ";
     text += message;
     return PolicyError(error::Cache{std::move(text)});

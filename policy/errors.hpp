@@ -2,7 +2,7 @@
 // The policy library's one error type. Every variant carries its payload and has one
 // fixed message template; callers outside the library only ever see message(). A
 // payload that repeats an input (a path, a pattern, a rule code, a runtime version)
-// is quoted as platform/base/echo.hpp says.
+// is repeated as platform/base/echo.hpp says: as given, up to its bound.
 
 #include <cstdint>
 #include <optional>

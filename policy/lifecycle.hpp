@@ -125,16 +125,10 @@ struct CustomHostOutput {
     std::int32_t exit_code = 0;
 };
 
-// "exit code: {decimal}", or "exit code: 0x{8 hex digits}" when the top bit is set.
-std::string exit_status_text(std::int32_t code);
-
 // Runs the host to its end and blocks the calling thread until then. Returns its output
 // and exit code (a non-zero code is not an error here), or one of: Message "custom host
 // timeout is too large" or "interrupted"; Launch (start failures, read failures, a refused payload while
 // the host exits 0); Timeout; CaptureLimit; HostFailed (worker and cleanup failures).
-// A host that failed (a non-zero exit) before a process outside its group was found
-// holding its output open gives the HostFailed of that cleanup with the host's exit
-// code and, when its standard error was closed, what it wrote there.
 // The run takes at most its timeout, one 10 ms polling step, and 2 s of cleanup.
 PolicyResult<CustomHostOutput> run_custom_host(const CustomHostInvocation& invocation);
 

@@ -400,7 +400,7 @@ private:
             case Tok::Placeholder:
             case Tok::QuotedIdent:
             case Tok::String: {
-                return echo(text(t));
+                return echo(text(t), {.bound = 256, .nul = NulForm::Escaped});
             }
             default: {
                 std::string out = "'";

@@ -51,8 +51,7 @@ SystemStatus write_all(int fd, std::string_view bytes);
 SystemStatus create_folders(const std::filesystem::path& folder);
 
 // A path that holds NUL would be cut short at any system call, so it never reaches
-// one: it is refused with this cause (and quoted with each NUL written "\0", as every
-// message quotes its inputs: platform/base/echo.hpp).
+// one: it is refused with this cause.
 inline constexpr std::string_view kNulPathCause = "path holds a NUL byte";
 bool holds_nul(std::string_view text) noexcept;
 

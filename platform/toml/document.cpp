@@ -8,6 +8,7 @@
 
 #include <toml++/toml.h>
 
+#include "platform/base/echo.hpp"
 #include "platform/toml/detail/nesting_scan.hpp"
 #include "platform/unicode/utf8.hpp"
 
@@ -207,6 +208,28 @@ private:
 
 // ---- Parsing ------------------------------------------------------------------------------
 
+namespace {
+
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The part of a long source line that an error shows: at most kEchoBytes bytes, the
+// fault in their middle when it lies further in, each end on a character boundary.
+struct LineWindow {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+LineWindow window_around(std::string_view line, std::size_t fault) {
+    if (line.size() <= kEchoBytes) return {0, line.size()};
+    std::size_t begin = fault > kEchoBytes / 2 ? fault - kEchoBytes / 2 : 0;
+    while (begin < line.size() && is_continuation_byte(line[begin])) ++begin;
+    std::size_t end = std::min(line.size(), begin + kEchoBytes);
+    while (end < line.size() && end > begin && is_continuation_byte(line[end])) --end;
+    return {begin, end};
+}
+
+}  // namespace
+
 std::string format_parse_error(std::string_view text, std::size_t line, std::size_t column, std::string_view reason) {
     if (line == 0) line = 1;
     if (column == 0) column = 1;
@@ -234,15 +257,33 @@ std::string format_parse_error(std::string_view text, std::size_t line, std::siz
         }
     }
 
-    // The marker: a space for every character before the column (a tab for a tab).
-    std::string marker;
+    // Where the fault stands in the line: after column - 1 characters, or past its end.
+    std::size_t fault = 0;
     std::size_t chars = 0;
-    for (std::size_t pos = 0; pos < source_line.size() && chars + 1 < column; ++chars) {
-        const unicode::Decoded d = unicode::decode_utf8(source_line, pos);
-        marker.push_back(source_line[pos] == '\t' ? '\t' : ' ');
-        pos += d.length;
+    for (; fault < source_line.size() && chars + 1 < column; ++chars)
+        fault += unicode::decode_utf8(source_line, fault).length;
+    const std::size_t past_end = std::min<std::size_t>(column - 1 - chars, kEchoBytes);
+
+    // A long line is shown around the fault, with the bytes left out on either side
+    // counted: "(8000 bytes before) ...a = @b... (120 more bytes)".
+    const LineWindow window = window_around(source_line, fault);
+    std::string shown;
+    if (window.begin > 0) {
+        shown += '(';
+        shown += std::to_string(window.begin);
+        shown += " bytes before) ...";
     }
-    if (chars + 1 < column) marker.append(column - 1 - chars, ' ');
+    const std::size_t lead = shown.size();
+    shown += source_line.substr(window.begin, window.end - window.begin);
+    append_echo_rest(shown, source_line.size() - window.end);
+
+    // The marker: a space for every character before the fault (a tab for a tab).
+    std::string marker(lead, ' ');
+    for (std::size_t pos = window.begin; pos < fault;) {
+        marker.push_back(source_line[pos] == '\t' ? '\t' : ' ');
+        pos += unicode::decode_utf8(source_line, pos).length;
+    }
+    marker.append(past_end, ' ');
 
     const std::string number = std::to_string(line);
     const std::string gutter(number.size(), ' ');
@@ -253,13 +294,13 @@ std::string format_parse_error(std::string_view text, std::size_t line, std::siz
     out += '\n';
     out += number;
     out += " | ";
-    out += source_line;
+    out += shown;
     out += '\n';
     out += gutter;
     out += " | ";
     out += marker;
     out += "^\n";
-    out += reason;
+    append_echo(out, reason);
     out += '\n';
     return out;
 }

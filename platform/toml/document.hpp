@@ -21,7 +21,10 @@
 //     <the parser's reason>
 // Lines count from 1; the column counts characters (code points) from 1. The source
 // line is shown without its line end; the marker line repeats its tabs so that "^"
-// stands under the fault.
+// stands under the fault. A line longer than kEchoBytes (platform/base/echo.hpp) is
+// shown in part, as any input a message repeats: kEchoBytes of it around the fault,
+// the bytes left out counted on either side ("(8000 bytes before) ..." and "... (120
+// more bytes)"); the reason is bounded alike.
 
 #include <cstddef>
 #include <cstdint>

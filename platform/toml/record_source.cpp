@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/base/echo.hpp"
 #include "platform/json/messages.hpp"
 
 namespace vesk::toml {
@@ -44,10 +45,8 @@ bool RecordSource::fail(std::string message) {
     if (!failed_) {
         failed_ = true;
         message_ = std::move(message);
-        for (std::size_t i = 0; i < path_.size(); ++i) {
-            if (i) failed_path_.push_back('.');
-            failed_path_ += path_[i];
-        }
+        // The keys joined as a message repeats any input: a huge key only in part.
+        failed_path_ = echo_joined(path_, ".");
     }
     return false;
 }

@@ -42,26 +42,28 @@ TEST(PolicyErrorTest, EveryTemplateRendersItsPayloadInOrder) {
     for (const auto& c : cases) EXPECT_EQ(c.error.message(), c.text);
 }
 
-// A payload that repeats an input is quoted in part and with its NULs written "\0";
-// the host's own texts and the library's are not.
-TEST(PolicyErrorTest, InputsAreQuotedBoundedWithNulsShown) {
+// A payload that repeats an input is repeated as it is, NUL bytes included, up to the
+// echo bound and cut beyond it with the count of the rest; the host's texts are whole.
+TEST(PolicyErrorTest, InputsAreRepeatedUpToTheBound) {
     const std::string huge(kEchoBytes + 1000, 'p');
     const std::string shown = std::string(kEchoBytes, 'p') + "... (1000 more bytes)";
     const std::string nul("a\0b", 3);
+    const std::string long_path(300, 'l');
     struct Case {
         PolicyError error;
         std::string text;
     };
     const Case cases[] = {
         {InvalidRepositoryPath{huge}, "path must be repository-relative POSIX text: " + shown},
-        {InvalidRepositoryPath{nul}, "path must be repository-relative POSIX text: a\\0b"},
+        {InvalidRepositoryPath{nul}, "path must be repository-relative POSIX text: " + nul},
+        {InvalidRepositoryPath{long_path}, "path must be repository-relative POSIX text: " + long_path},
         {InvalidPathPattern{huge}, "invalid repository path pattern: " + shown},
-        {ExpectedExactRuleCode{nul}, "expected one exact rule code: a\\0b"},
+        {ExpectedExactRuleCode{nul}, "expected one exact rule code: " + nul},
         {StaleSuppression{huge, nul, huge, huge},
-         "rule suppression no longer matches a finding: " + shown + " a\\0b::" + shown +
+         "rule suppression no longer matches a finding: " + shown + " " + nul + "::" + shown +
              ". Remove it or update its scope. Reason: " + shown},
-        {RuntimeVersionMismatch{huge, nul}, "custom-host runtime version " + shown + " does not match a\\0b"},
-        {HostFailed{nul}, "custom host failed: " + nul},
+        {RuntimeVersionMismatch{huge, nul}, "custom-host runtime version " + shown + " does not match " + nul},
+        {HostFailed{huge}, "custom host failed: " + huge},
     };
     for (const auto& c : cases) EXPECT_EQ(c.error.message(), c.text);
 }

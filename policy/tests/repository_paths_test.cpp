@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/echo.hpp"
-
 namespace vesk::policy {
 namespace {
 
@@ -86,8 +84,7 @@ TEST(RepositoryPathTest, ByteLevelTests) {
             const PolicyError& e = r.error();
             ASSERT_NE(e.get_if<error::InvalidRepositoryPath>(), nullptr);
             EXPECT_EQ(e.get_if<error::InvalidRepositoryPath>()->path, c.text);
-            // The payload keeps the text; the message quotes it (a NUL written "\0").
-            EXPECT_EQ(e.message(), "path must be repository-relative POSIX text: " + echo(c.text));
+            EXPECT_EQ(e.message(), "path must be repository-relative POSIX text: " + c.text);
         }
     }
 }
@@ -159,7 +156,7 @@ TEST(PathPatternTest, FailuresNameTheCallersPattern) {
         SCOPED_TRACE(testing::PrintToString(c.pattern));
         const auto r = compile_path_pattern(c.pattern);
         ASSERT_FALSE(r.ok());
-        EXPECT_EQ(r.error().message(), "invalid repository path pattern: " + echo(c.pattern));
+        EXPECT_EQ(r.error().message(), "invalid repository path pattern: " + c.pattern);
     }
     // In a list the first failing pattern, in list order, is named alone.
     const auto r = compile_path_patterns(std::vector<std::string>{"ok/*.sql", "[x", "y/"});

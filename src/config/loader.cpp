@@ -21,9 +21,10 @@ namespace {
 
 constexpr std::string_view kNotRegularFile = "not a regular file";
 
+// A NUL in the path is written "\0": the system would see the path only up to it.
 Error load_failure(std::string_view path, std::string_view cause) {
     std::string message = "could not load vesk config from ";
-    append_echo(message, path);
+    append_echo(message, path, {.nul = NulForm::Escaped});
     message += ": ";
     message += cause;
     return make_error(std::move(message));

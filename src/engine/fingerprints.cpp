@@ -31,38 +31,23 @@ namespace {
 constexpr std::string_view kSkippedDirectory = "target";
 constexpr std::size_t kReadChunk = 1 << 18;
 
-// A folder or file of the walk as a message names it: the project directory joined
-// with its relative path (and a name in it).
-std::string walked_path(std::string_view root, std::string_view relative, std::string_view name = {}) {
-    std::string path(root);
-    for (const std::string_view part : {relative, name}) {
-        if (part.empty()) continue;
-        if (!path.empty() && path.back() != '/') path += '/';
-        path += part;
-    }
-    return path;
-}
-
-// "{what}{path}: {cause}", the path quoted as every input is (platform/base/echo.hpp)
-// and with invalid UTF-8 replaced, since messages must be text.
-Error walk_error(std::string_view what, std::string_view path, std::string_view cause) {
-    std::string message(what);
-    message += utf8_lossy(echo(path));
-    message += ": ";
+Error directory_error(std::string_view cause) {
+    std::string message = "could not read vesk project directory: ";
     message += cause;
     return make_error(std::move(message));
 }
 
-Error directory_error(std::string_view folder, std::string_view cause) {
-    return walk_error("could not read vesk project directory: ", folder, cause);
-}
+Error entry_error(int code) { return make_error("could not read vesk project entry: " + files::errno_text(code)); }
 
-Error entry_error(std::string_view folder, int code) {
-    return walk_error("could not read vesk project entry: ", folder, files::errno_text(code));
-}
-
+// The kept file's path as walked (the project directory joined with its relative
+// path), repeated as every input is (platform/base/echo.hpp) and with invalid UTF-8
+// replaced, since messages must be text.
 Error file_error(const std::filesystem::path& path, std::string_view cause) {
-    return walk_error("could not fingerprint vesk project file ", path.native(), cause);
+    std::string message = "could not fingerprint vesk project file ";
+    message += utf8_lossy(echo(path.native()));
+    message += ": ";
+    message += cause;
+    return make_error(std::move(message));
 }
 
 bool kept_extension(std::string_view name) {
@@ -118,15 +103,13 @@ struct Frame {
 };
 
 // Lists an opened folder without "." and "..", its entries in name order (bytewise).
-// The folder is `name` in `relative` under `root`, for a message.
-Status list_folder(int fd, std::string_view root, std::string_view relative, std::string_view name,
-                   std::vector<Entry>& entries, std::vector<char>& buffer) {
+Status list_folder(int fd, std::vector<Entry>& entries, std::vector<char>& buffer) {
     for (;;) {
         const ssize_t n = ::getdents64(fd, buffer.data(), buffer.size());
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            return entry_error(walked_path(root, relative, name), errno);
+            return entry_error(errno);
         }
         for (ssize_t pos = 0; pos < n;) {
             const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + pos);
@@ -250,7 +233,7 @@ bool is_dangling_link(int folder_fd, const Entry& entry, int error) {
 // the system's own file systems are not entered; a link to nothing is passed over.
 template <class Visit>
 Status walk_project(std::string_view project_dir, const InterruptCheck& interrupted, Visit&& visit) {
-    if (files::holds_nul(project_dir)) return directory_error(project_dir, files::kNulPathCause);
+    if (files::holds_nul(project_dir)) return directory_error(files::kNulPathCause);
     const std::string root(project_dir);
     std::vector<char> listing(kListingBuffer);
     std::unordered_set<FolderId, FolderIdHash> entered;
@@ -260,14 +243,14 @@ Status walk_project(std::string_view project_dir, const InterruptCheck& interrup
     {
         if (interrupt_requested(interrupted)) return make_error(std::string(kInterruptedMessage));
         files::SystemResult<files::UniqueFd> opened = files::open_retrying(root.c_str(), kFolderFlags);
-        if (!opened.ok()) return directory_error(root, opened.error().text);
+        if (!opened.ok()) return directory_error(opened.error().text);
         struct stat st {};
-        if (::fstat(opened->get(), &st) != 0) return directory_error(root, files::errno_text(errno));
+        if (::fstat(opened->get(), &st) != 0) return directory_error(files::errno_text(errno));
         Frame top;
         top.fd = std::move(opened).value();
         top.id = FolderId{st.st_dev, st.st_ino};
         entered.insert(top.id);
-        VESK_TRY_STATUS(list_folder(top.fd.get(), root, {}, {}, top.entries, listing));
+        VESK_TRY_STATUS(list_folder(top.fd.get(), top.entries, listing));
         stack.push_back(std::move(top));
     }
 
@@ -286,11 +269,11 @@ Status walk_project(std::string_view project_dir, const InterruptCheck& interrup
                 const std::string below = path.substr(from);
                 files::SystemResult<files::UniqueFd> opened =
                     files::openat_retrying(keeper.fd.get(), below.c_str(), kFolderFlags);
-                if (!opened.ok()) return directory_error(walked_path(root, path), opened.error().text);
+                if (!opened.ok()) return directory_error(opened.error().text);
                 struct stat st {};
-                if (::fstat(opened->get(), &st) != 0) return directory_error(walked_path(root, path), files::errno_text(errno));
+                if (::fstat(opened->get(), &st) != 0) return directory_error(files::errno_text(errno));
                 if (!(FolderId{st.st_dev, st.st_ino} == parent.id))
-                    return directory_error(walked_path(root, path), "a folder was moved while the project was walked");
+                    return directory_error("a folder was moved while the project was walked");
                 parent.fd = std::move(opened).value();
             }
             continue;
@@ -334,10 +317,9 @@ Status walk_project(std::string_view project_dir, const InterruptCheck& interrup
 
         if (interrupt_requested(interrupted)) return make_error(std::string(kInterruptedMessage));
         files::SystemResult<files::UniqueFd> opened = files::openat_retrying(folder_fd, entry.name.c_str(), kFolderFlags);
-        if (!opened.ok()) return directory_error(walked_path(root, path, entry.name), opened.error().text);
+        if (!opened.ok()) return directory_error(opened.error().text);
         struct stat st {};
-        if (::fstat(opened->get(), &st) != 0)
-            return directory_error(walked_path(root, path, entry.name), files::errno_text(errno));
+        if (::fstat(opened->get(), &st) != 0) return directory_error(files::errno_text(errno));
         const FolderId id{st.st_dev, st.st_ino};
         if (!entered.insert(id).second) continue;
         if (id.device != frame.id.device && on_system_file_system(opened->get())) continue;
@@ -354,7 +336,7 @@ Status walk_project(std::string_view project_dir, const InterruptCheck& interrup
             const std::size_t from = keeper.path_length == 0 ? 0 : keeper.path_length + 1;
             child.keeper = child.path_length - from > kReopenBytes ? index : frame.keeper;
         }
-        VESK_TRY_STATUS(list_folder(child.fd.get(), root, path, entry.name, child.entries, listing));
+        VESK_TRY_STATUS(list_folder(child.fd.get(), child.entries, listing));
         if (frame.keeper != index - 1) frame.fd.reset();
         if (!path.empty()) path += '/';
         path += entry.name;

@@ -48,8 +48,7 @@ Result<std::string> finish_project_fingerprint(std::string_view seed, const fact
 // not exist is passed over. Folders are opened relative to their parents, so a tree
 // deeper than the system's path limit is walked whole.
 // Fails with "could not read vesk project directory: {}" or "could not read vesk
-// project entry: {}", each naming the folder and the system's error text
-// ("/work/shop/models: Permission denied (os error 13)"), or with kInterruptedMessage.
+// project entry: {}" (the system's error text), or with kInterruptedMessage.
 Result<std::vector<std::string>> collect_project_files(std::string_view project_dir,
                                                        const InterruptCheck& interrupted = {});
 

@@ -1,5 +1,6 @@
 #include "src/engine/host_step.hpp"
 
+#include <cstdio>
 #include <utility>
 
 #include "platform/base/echo.hpp"
@@ -29,6 +30,14 @@ bool any_custom(const SelectedRuleMap& selected) {
 
 }  // namespace
 
+std::string exit_status_text(std::int32_t code) {
+    const auto bits = static_cast<std::uint32_t>(code);
+    if ((bits & 0x8000'0000u) == 0) return "exit code: " + std::to_string(bits);
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", bits);
+    return std::string("exit code: 0x") + hex;
+}
+
 json::Value selected_custom_codes(const SelectedRuleMap& selected) {
     json::Array codes;
     for (const auto& [code, rule] : selected) {
@@ -51,7 +60,7 @@ PolicyResult<CustomHostReply> invoke_custom_host(const facts::CustomHostRequest&
 
     const std::string stderr_text(unicode::trim_white_space(utf8_lossy(output.stderr_bytes)));
     if (output.exit_code != 0) {
-        std::string cause = stderr_text.empty() ? "process exited with " + policy::exit_status_text(output.exit_code)
+        std::string cause = stderr_text.empty() ? "process exited with " + exit_status_text(output.exit_code)
                                                 : stderr_text;
         return PolicyError(policy::error::HostFailed{std::move(cause)});
     }

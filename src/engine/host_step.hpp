@@ -49,4 +49,7 @@ struct CustomHostReply {
 policy::PolicyResult<CustomHostReply> invoke_custom_host(const facts::CustomHostRequest& request,
                                                          policy::CustomHostInvocation invocation);
 
+// "exit code: {decimal}", or "exit code: 0x{8 hex digits}" when the top bit is set.
+std::string exit_status_text(std::int32_t code);
+
 }  // namespace vesk::engine

@@ -399,22 +399,7 @@ std::string lifecycle_error_message(const policy::PolicyError& error) {
 }
 
 std::string invalid_model_path_message(const facts::Model& model) {
-    std::string message = "invalid vesk lifecycle: ";
-    if (model.relative_path.empty()) {
-        message += policy::PolicyError(policy::error::InvalidRepositoryPath{}).message();
-        message += "\"\"";
-    } else {
-        message += policy::PolicyError(policy::error::InvalidRepositoryPath{model.relative_path}).message();
-    }
-    message += " (relative_path of ";
-    if (model.name.empty()) {
-        message += "a model without a name)";
-    } else {
-        message += "model `";
-        append_echo(message, model.name);
-        message += "`)";
-    }
-    return message;
+    return lifecycle_error_message(policy::PolicyError(policy::error::InvalidRepositoryPath{model.relative_path}));
 }
 
 Result<std::vector<facts::Fault>> apply_lifecycle(const facts::EvaluateRequest& request, const Selection& selection,
@@ -438,13 +423,7 @@ Result<std::vector<facts::Fault>> apply_lifecycle(const facts::EvaluateRequest& 
 
     const policy::PolicyStatus done =
         apply_to_faults(kept, std::move(scan), selected_codes, suppressions, config.rule_ignores, namespaces);
-    if (!done.ok()) {
-        // A fault path that is a model's relative_path names that model and field.
-        if (const auto* invalid = done.error().get_if<policy::error::InvalidRepositoryPath>())
-            for (const facts::Model& model : request.models)
-                if (model.relative_path == invalid->path) return make_error(invalid_model_path_message(model));
-        return make_error(lifecycle_error_message(done.error()));
-    }
+    if (!done.ok()) return make_error(lifecycle_error_message(done.error()));
     return kept;
 }
 

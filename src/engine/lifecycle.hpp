@@ -58,10 +58,8 @@ policy::PolicyResult<SuppressionOutcome> apply_suppressions(std::vector<policy::
 // "invalid vesk lifecycle: {text}" for every other library error.
 std::string lifecycle_error_message(const policy::PolicyError& error);
 
-// The message for a model whose relative_path is not a repository path: the library's
-// "invalid vesk lifecycle: path must be repository-relative POSIX text: {}", the path
-// (`""` when it is empty or missing) followed by the field and the model it belongs to:
-// "... text: /abs.sql (relative_path of model `orders`)".
+// The message for a model whose relative_path is not a repository path: "invalid vesk
+// lifecycle: path must be repository-relative POSIX text: {}" with the path as given.
 std::string invalid_model_path_message(const facts::Model& model);
 
 // The final faults of an evaluation, from its collected faults and its selection: a

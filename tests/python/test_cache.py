@@ -155,16 +155,12 @@ def test_custom_rules_need_cacheable_results(project, host):
     assert counts(evaluate(request)) == (3, 3, 0)
 
 
-@pytest.mark.parametrize("path, named", [
-    ("./a.sql", "./a.sql (relative_path of model `a`)"),
-    ("/a.sql", "/a.sql (relative_path of model `a`)"),
-    ("a\\b.sql", "a\\b.sql (relative_path of model `a\\b`)"),
-    ("models/../a.sql", "models/../a.sql (relative_path of model `a`)"),
-    ("", '"" (relative_path of a model without a name)'),
-])
-def test_model_paths_must_be_repository_paths_with_the_cache_on(project, path, named):
+@pytest.mark.parametrize("path", ["./a.sql", "/a.sql", "a\\b.sql", "models/../a.sql", ""])
+def test_model_paths_must_be_repository_paths_with_the_cache_on(project, path):
+    # The cache key refuses the path (test_messages.py has the message); without the
+    # cache the model is evaluated, and the selected rule finds nothing in it.
     request = request_for(project, models=[model(path)])
-    assert evaluate_error(request) == f"invalid vesk lifecycle: path must be repository-relative POSIX text: {named}"
+    assert evaluate_error(request).startswith("invalid vesk lifecycle: path must be repository-relative POSIX text: ")
     request["config"]["cache"] = {"enabled": False}
     assert counts(evaluate(request)) == (1, 0, 1)
 

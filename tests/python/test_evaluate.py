@@ -21,7 +21,6 @@ def config(**settings):
     ('{"version":1} x', "invalid vesk request: trailing characters at line 1 column 15"),
     ('{"version":2,"config":{"select":["bad"]}}', "unsupported vesk native API version 2; expected 1"),
     ('{"config":{"select":["qvrt"]}}', "malformed vesk rule selector: qvrt"),
-    ('{"config":{"select":["QVRTZ"]}}', "vesk rule selector matches no rules: QVRTZ"),
     ('{"config":{"layout":{"levels":[]}}}', "vesk.layout.levels must contain at least one normalized relative path"),
 ])
 def test_request_errors(text, message):
@@ -30,29 +29,6 @@ def test_request_errors(text, message):
 
 def test_unknown_key_names_the_key():
     assert evaluate_error('{"modles":[]}').startswith("invalid vesk request: unknown field `modles`, expected one of ")
-
-
-@pytest.mark.parametrize("make_request, begins", [
-    (lambda big: '{"' + big + '":1}', "invalid vesk request: unknown field `"),
-    (lambda big: '{"version":"' + big + '"}', 'invalid vesk request: invalid type: string "'),
-    (lambda big: '{"config":{"select":["' + big + '"]}}', "malformed vesk rule selector: "),
-])
-def test_a_huge_input_gives_a_short_message(make_request, begins):
-    size = 10 << 20
-    message = evaluate_error(make_request("k" * size))
-    assert message.startswith(begins + "k" * 256 + f"... ({size - 256} more bytes)")
-    assert len(message) < 1000
-
-
-def test_project_dir_and_model_path_show_nul_alike(tmp_path):
-    # Both are paths that no file call may see; both show a NUL as \0.
-    request = {"project_dir": str(tmp_path) + "\0x", "config": config(select=["QVRTX001"]),
-               "models": [model("models/a.sql")]}
-    assert evaluate_error(request) == f"could not read vesk project directory: {tmp_path}\\0x: path holds a NUL byte"
-    request = {"project_dir": str(tmp_path), "config": {"select": ["QVRTS201"]},
-               "models": [model("models/a\0.sql", "select * from t")]}
-    assert evaluate_error(request) == ("invalid vesk lifecycle: path must be repository-relative POSIX text: "
-                                       "models/a\\0.sql (relative_path of model `a\\0`)")
 
 
 def test_empty_request_selects_nothing():

@@ -12,6 +12,7 @@ import _vesk_native as native
 
 EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples"
 sys.path.insert(0, str(EXAMPLES))
+import evaluate  # noqa: E402
 from gather import gather  # noqa: E402
 
 
@@ -88,6 +89,61 @@ def test_evaluate_exits_1_on_faults_and_prints_pure_json_under_json(shop, tmp_pa
     text = run_script("evaluate.py", str(shop), cwd=tmp_path)
     assert text.returncode == 1
     assert "8 fault(s):" in text.stdout and "4 cache hits, 0 cache misses" in text.stdout
+
+
+def test_evaluate_keeps_every_line_of_a_fault_under_it(shop, tmp_path):
+    # A remediation of several lines (QVRTX002's example test) stays indented under its
+    # fault, blank lines aside: only the fault lines themselves stand two columns in.
+    report = run_script("evaluate.py", str(shop), cwd=tmp_path).stdout
+    faults = report.split(" fault(s):\n", 1)[1].splitlines()
+    assert len(faults) > 2 * len(DELIBERATE)
+    heads = [line for line in faults if line.startswith("  ") and not line.startswith("   ")]
+    assert len(heads) == len(DELIBERATE)
+    assert all(line.startswith("      ") or line == "" or line in heads for line in faults)
+
+
+@pytest.mark.parametrize("change, about", [
+    # An exception whose path is no repository path: the message repeats the path alone.
+    (lambda shop: (shop / "velmoric_project.toml").write_text(
+        (shop / "velmoric_project.toml").read_text() + '\n[[vesk.rule_exceptions]]\nrule = "QVRTS002"\n'
+        'path = "./models/sales/staging/sales__stg__shopify_orders.sql"\nreason = "legacy"\n'),
+     "evaluate.py: the rejected path is the path of the exception for QVRTS002\n"),
+    # A host that cannot run: the message gives the host's failure, not the host.
+    (lambda shop: (shop / "checks" / "host.py").unlink(), "evaluate.py: the custom host run: {python} {shop}/checks/host.py\n"),
+])
+def test_evaluate_names_what_a_failure_is_about(shop, tmp_path, change, about):
+    change(shop)
+    run = run_script("evaluate.py", str(shop), cwd=tmp_path)
+    assert (run.returncode, run.stdout) == (2, "")
+    message, context = run.stderr.splitlines(keepends=True)
+    assert message.startswith(f"evaluate.py: {shop}: invalid vesk lifecycle: ")
+    assert context == about.format(python=sys.executable, shop=shop)
+
+
+def test_evaluate_finds_the_model_of_a_rejected_path_even_when_the_message_cuts_it():
+    long_path = "/" + "p" * 5000
+    request = {"project_dir": "/home/me/shop", "models": [model_of("orders", "/orders.sql"), model_of("long", long_path),
+                                                          model_of("other", long_path + "x")],
+               "sql_tests": [{"name": "t", "source_path": "/orders.sql"}], "config": {}}
+    for path, about in [("/orders.sql", "the relative_path of model 'orders'; the source_path of SQL test 't'"),
+                        (long_path, "the relative_path of model 'long'")]:
+        message = raised_by_model_path(path)
+        assert evaluate.context_of(message, request) == "the rejected path is " + about
+    assert evaluate.context_of("could not read vesk project directory: Permission denied (os error 13)", request) == (
+        "the project folder walked: /home/me/shop")
+    assert evaluate.context_of("unknown vesk config keys: x", request) is None
+
+
+def model_of(name, relative_path):
+    return {"name": name, "relative_path": relative_path, "query_sql": "select 1"}
+
+
+def raised_by_model_path(path):
+    """The engine's message for a model at `path` (no repository path) with the cache on."""
+    request = {"config": {"select": ["QVRTS201"]}, "models": [model_of("m", path)], "project_fingerprint": "p"}
+    with pytest.raises(ValueError) as raised:
+        native.evaluate_json(json.dumps(request))
+    return raised.value.args[0]
 
 
 def test_evaluate_exits_0_on_a_clean_project(shop, tmp_path):

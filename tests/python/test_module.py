@@ -92,7 +92,7 @@ def test_core_messages_become_value_errors():
 
 def test_messages_keep_nul_characters(tmp_path):
     # A NUL the engine's message holds (a custom host's standard error, repeated as it
-    # is) reaches Python whole; the inputs a message quotes show theirs as \0.
+    # is) reaches Python whole.
     request = {"project_dir": str(tmp_path), "config": {"select": ["XQVRT"], "cache": {"enabled": False}},
                "custom_rules": [custom_rule("XQVRTA001")],
                "custom_host": {"program": "/bin/sh", "arguments": ["-c", "cat >/dev/null; printf 'a\\000b' >&2; exit 3"],
@@ -100,12 +100,6 @@ def test_messages_keep_nul_characters(tmp_path):
     with pytest.raises(ValueError) as raised:
         native.evaluate_json(json.dumps(request))
     assert raised.value.args == ("invalid vesk lifecycle: custom host failed: a\0b",)
-    request = {"project_dir": str(tmp_path), "config": {
-        "select": ["QVRTS201"],
-        "rule_exceptions": [{"rule": "QVRTS201", "path": "a\0b.sql", "reason": "why"}]}}
-    with pytest.raises(ValueError) as raised:
-        native.evaluate_json(json.dumps(request))
-    assert raised.value.args == ("vesk exception path does not exist: a\\0b.sql",)
 
 
 def test_skill_functions():

@@ -120,6 +120,32 @@ TEST(TomlParseError, FormatterHandlesPositionsPastTheText) {
     EXPECT_EQ(format_parse_error("abc", 3, 1, "why"), "TOML parse error at line 3, column 1\n3 | \n  | ^\nwhy\n");
 }
 
+// A line longer than the echo bound is shown in part: up to 4 KiB around the fault, on
+// character boundaries, the bytes left out on either side counted, the marker still
+// under the fault.
+TEST(TomlParseError, LongLinesAreShownAroundTheFault) {
+    std::string snowmen;
+    for (int i = 0; i < 4000; ++i) snowmen += "\xE2\x98\x83";  // three bytes each
+    const std::string prefix = "(2454 bytes before) ...";
+    const std::string marker = std::string(prefix.size() + (4500 - 2454) / 3, ' ') + "^";
+    // The fault after 1500 characters (4500 bytes): the shown part begins 2048 bytes
+    // before it, moved on to the next character (byte 2454), and ends 4096 bytes later,
+    // moved back to a character's start (byte 6549).
+    EXPECT_EQ(format_parse_error(snowmen, 1, 1501, "why"),
+              "TOML parse error at line 1, column 1501\n1 | " + prefix + snowmen.substr(2454, 6549 - 2454) +
+                  "... (5451 more bytes)\n  | " + marker + "\nwhy\n");
+    // A line that ends within the bound after the cut start shows the rest whole.
+    const std::string shorter = snowmen.substr(0, 6000);
+    EXPECT_EQ(format_parse_error(shorter, 1, 1501, "why"),
+              "TOML parse error at line 1, column 1501\n1 | " + prefix + shorter.substr(2454) + "\n  | " + marker +
+                  "\nwhy\n");
+    // A fault in the first half of the bound keeps the line's start; a long reason is cut.
+    const std::string reason(5000, 'r');
+    EXPECT_EQ(format_parse_error(snowmen, 1, 3, reason),
+              "TOML parse error at line 1, column 3\n1 | " + snowmen.substr(0, 4095) +
+                  "... (7905 more bytes)\n  |   ^\n" + reason.substr(0, 4096) + "... (904 more bytes)\n");
+}
+
 TEST(TomlNesting, DeepDottedKeysAndHeadersAreRefusedNotCrashed) {
     std::string dotted = "a";
     for (int i = 0; i < 200000; ++i) dotted += ".a";

@@ -19,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/base/echo.hpp"
 #include "test_support/process_probe.hpp"
 #include "policy/src/lifecycle/_helpers/hosting/workers.hpp"
 
@@ -143,7 +142,7 @@ std::vector<HostCase> host_table(const std::string& not_executable) {
         {"exits 3 without reading a large payload", shell("echo early; exit 3", kLargePayload),
          exited(3, "early\n", "")},
         {"exits 0 without reading a large payload", shell("exit 0", kLargePayload),
-         failed("could not launch custom host: /bin/sh: Broken pipe (os error 32)")},
+         failed("could not launch custom host: Broken pipe (os error 32)")},
         {"stdout exactly at its limit", with_limits(shell("cat >/dev/null; head -c " + out + " /dev/zero")),
          exited(0, zeros_out, "")},
         {"stdout one byte past its limit", with_limits(shell("cat >/dev/null; head -c " + out + "1 /dev/zero")),
@@ -186,7 +185,7 @@ std::vector<HostCase> host_table(const std::string& not_executable) {
         {"a background child keeps stdout open", shell("cat >/dev/null; sleep 10 & echo answer"),
          exited(0, "answer\n", "")},
         {"a background child keeps stdin open", shell("exec 3<&0; sleep 10 <&3 3<&- & exit 0", kLargePayload),
-         failed("could not launch custom host: /bin/sh: Broken pipe (os error 32)")},
+         failed("could not launch custom host: Broken pipe (os error 32)")},
         // The host itself leaves its group for this process's own group once it has
         // started, then passes its standard-error limit: it must still be ended and reaped.
         {"the host leaves its group", with_limits(leaves_its_group("")),
@@ -195,32 +194,18 @@ std::vector<HostCase> host_table(const std::string& not_executable) {
          failed("custom host stderr exceeded its " + err + "-byte capture limit")},
         {"killed by a signal", shell("echo partial; kill -KILL $$; sleep 10"), exited(128 + SIGKILL, "partial\n", "")},
         {"terminated by a signal", shell("kill -TERM $$; sleep 10"), exited(128 + SIGTERM, "", "")},
-        // A program that cannot be launched is named.
         {"program does not exist", missing,
-         failed("could not launch custom host: /nonexistent/vesk-custom-host: No such file or directory (os error 2)")},
+         failed("could not launch custom host: No such file or directory (os error 2)")},
         {"program is not executable", not_runnable,
-         failed("could not launch custom host: " + not_executable + ": Permission denied (os error 13)")},
-        {"program not found on PATH", [] {
-             CustomHostInvocation invocation = shell("exit 0");
-             invocation.program = "vesk-no-such-host";
-             return invocation;
-         }(),
-         failed("could not launch custom host: vesk-no-such-host: No such file or directory (os error 2)")},
-        {"program name is huge", [] {
-             CustomHostInvocation invocation = shell("exit 0");
-             invocation.program = "/" + std::string(5000, 'h');
-             return invocation;
-         }(),
-         failed("could not launch custom host: /" + std::string(kEchoBytes - 1, 'h') +
-                "... (4745 more bytes): File name too long (os error 36)")},
+         failed("could not launch custom host: Permission denied (os error 13)")},
         {"program name holds NUL", [] {
              CustomHostInvocation invocation = shell("exit 0");
              invocation.program = std::string("/bin/sh\0-x", 10);
              return invocation;
          }(),
-         failed("could not launch custom host: /bin/sh\\0-x: program name holds a NUL byte")},
+         failed("could not launch custom host: program name holds a NUL byte")},
         {"argument holds NUL", shell(std::string("exit\0 0", 7)),
-         failed("could not launch custom host: /bin/sh: argument 2 holds a NUL byte")},
+         failed("could not launch custom host: argument 2 holds a NUL byte")},
     };
 }
 
@@ -312,44 +297,6 @@ TEST_F(RunnerTest, EscapedProcessHoldingThePipesFailsCleanupWithoutLeaking) {
     EXPECT_EQ(::kill(escaped, 0), 0);
     expect_nothing_left();
     ::kill(escaped, SIGKILL);
-}
-
-// A host that fails while a process that left its group holds its output: the message
-// about the held streams carries the host's exit code and, when its standard error was
-// closed, what it wrote there.
-TEST_F(RunnerTest, AFailedHostsExitIsNamedBesideTheHeldOutput) {
-    struct Case {
-        const char* name;
-        const char* escaped_streams;  // redirections of the escaped process
-        const char* host_end;
-        std::string message;
-    };
-    const std::string held = "custom host failed: custom host process group ended, but its ";
-    const Case cases[] = {
-        {"standard output held, the error written", "2>/dev/null", "echo ' boom ' >&2; exit 3",
-         held + "standard output stayed open, held by a process outside the group; the host had exited with "
-                "exit code: 3 and written to standard error: boom"},
-        {"standard output held, nothing written", "2>/dev/null", "exit 3",
-         held + "standard output stayed open, held by a process outside the group; the host had exited with "
-                "exit code: 3"},
-        {"both held: the error cannot be read whole", "", "echo boom >&2; exit 4",
-         held + "standard output and standard error stayed open, held by a process outside the group; the host "
-                "had exited with exit code: 4"},
-        {"a host that exited with 0 answered", "2>/dev/null", "echo note >&2; exit 0",
-         held + "standard output stayed open, held by a process outside the group"},
-    };
-    for (const Case& c : cases) {
-        char pid_file[] = "/tmp/vesk-escaped-XXXXXX";
-        ::close(::mkstemp(pid_file));
-        const CustomHostInvocation invocation =
-            shell(std::string("setsid sh -c 'echo $$ > ") + pid_file + "; exec sleep 30' </dev/null " +
-                  c.escaped_streams + " & while [ ! -s " + pid_file + " ]; do sleep 0.01; done; " + c.host_end);
-        EXPECT_EQ(show(run_custom_host(invocation)), failed(c.message)) << c.name;
-        pid_t escaped = 0;
-        std::ifstream(pid_file) >> escaped;
-        ::unlink(pid_file);
-        if (escaped > 0) ::kill(escaped, SIGKILL);
-    }
 }
 
 // Makes every worker of one kind throw for as long as the guard lives.
@@ -449,15 +396,6 @@ TEST_F(RunnerTest, SignalsCaughtWithoutRestartChangeNothing) {
     EXPECT_EQ(large, exited(0, "1048577\n", ""));
     EXPECT_EQ(early, exited(3, "early\n", ""));
     EXPECT_EQ(late, failed("custom host exceeded its 100ms execution timeout"));
-}
-
-TEST(ExitStatusTextTest, DecimalOrHexWhenTheTopBitIsSet) {
-    EXPECT_EQ(exit_status_text(3), "exit code: 3");
-    EXPECT_EQ(exit_status_text(255), "exit code: 255");
-    EXPECT_EQ(exit_status_text(std::numeric_limits<std::int32_t>::max()), "exit code: 2147483647");
-    EXPECT_EQ(exit_status_text(-1), "exit code: 0xffffffff");
-    EXPECT_EQ(exit_status_text(std::numeric_limits<std::int32_t>::min()), "exit code: 0x80000000");
-    EXPECT_EQ(exit_status_text(-1073741819), "exit code: 0xc0000005");
 }
 
 TEST(HostDurationTest, MillisAndSaturation) {

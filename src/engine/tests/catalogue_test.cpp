@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/echo.hpp"
 #include "src/engine/catalogue.hpp"
 #include "src/engine/tests/support.hpp"
 
@@ -114,7 +113,7 @@ TEST(Catalogue, InvalidCustomCodes) {
     for (const std::string& code : codes) {
         auto catalogue = build_rule_catalogue({custom("XQVRTA001"), custom(code)});
         ASSERT_FALSE(catalogue.ok()) << code;
-        EXPECT_EQ(catalogue.error(), "invalid vesk rule code: " + echo(code));
+        EXPECT_EQ(catalogue.error(), "invalid vesk rule code: " + code);
     }
     // The code checks run over every rule before the duplicate check.
     auto both = build_rule_catalogue({custom("XQVRTB002"), custom("XQVRTB002"), custom("bad")});

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/echo.hpp"
 #include "platform/digest/sha256.hpp"
 #include "src/config/config.hpp"
 #include "src/engine/fingerprints.hpp"
@@ -413,19 +412,11 @@ TEST(FingerprintsWalk, Failures) {
 
     auto missing = fingerprint_project_files(project.at("absent"), request);
     ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error(),
-              "could not read vesk project directory: " + project.at("absent") + ": No such file or directory (os error 2)");
+    EXPECT_EQ(missing.error(), "could not read vesk project directory: No such file or directory (os error 2)");
 
     auto nul = fingerprint_project_files(project.root() + std::string("\0x", 2), request);
     ASSERT_FALSE(nul.ok());
-    EXPECT_EQ(nul.error(), "could not read vesk project directory: " + project.root() + "\\0x: path holds a NUL byte");
-
-    // A project directory too long for the system is quoted in part.
-    const std::string long_folder = "/" + std::string(100'000, 'd');
-    auto too_long = fingerprint_project_files(long_folder, request);
-    ASSERT_FALSE(too_long.ok());
-    EXPECT_EQ(too_long.error(), "could not read vesk project directory: /" + std::string(kEchoBytes - 1, 'd') +
-                                    "... (99745 more bytes): File name too long (os error 36)");
+    EXPECT_EQ(nul.error(), "could not read vesk project directory: path holds a NUL byte");
 
     // A link to nothing (an editor's lock link beside an open file, say) is no project
     // file; a link that loops fails, naming it.
@@ -446,49 +437,32 @@ TEST(FingerprintsWalk, Failures) {
 
 // Permissions do not bind the superuser: under it (as in CI) this runs as "nobody".
 TEST(FingerprintsWalk, PermissionFailures) {
-    vesk::testing::run_unprivileged([] {
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        std::string locked;  // what loses its permissions ("" the project directory)
+        mode_t mode;
+        std::string named;   // the file the message names, "" for a folder the walk cannot read
+    };
+    const Case cases[] = {
+        {"a folder that cannot be read", {"locked/a.sql"}, "locked", 0, ""},
+        {"the project directory itself", {"a.sql"}, "", 0, ""},
+        // Listed but not entered: its files are kept, and reading the first one fails.
+        {"a folder that can be listed only", {"listed/a.sql", "listed/b.sql"}, "listed", 0444, "listed/a.sql"},
+        {"a file that cannot be read", {"secret.sql"}, "secret.sql", 0, "secret.sql"},
+    };
+    vesk::testing::run_unprivileged([&] {
         const facts::EvaluateRequest request = facts::make_default_evaluate_request();
-        {
+        for (const Case& c : cases) {
             FingerprintProject project;
-            project.file("locked/a.sql");
-            project.chmod("locked", 0);
-            auto locked = fingerprint_project_files(project.root(), request);
-            ASSERT_FALSE(locked.ok());
-            EXPECT_EQ(locked.error(),
-                      "could not read vesk project directory: " + project.at("locked") + ": Permission denied (os error 13)");
-        }
-        {
-            // The project directory itself.
-            FingerprintProject project;
-            project.file("a.sql");
-            ASSERT_EQ(::chmod(project.root().c_str(), 0), 0);
-            auto locked = fingerprint_project_files(project.root(), request);
-            ::chmod(project.root().c_str(), 0755);
-            ASSERT_FALSE(locked.ok());
-            EXPECT_EQ(locked.error(),
-                      "could not read vesk project directory: " + project.root() + ": Permission denied (os error 13)");
-        }
-        {
-            // A folder that can be listed but not entered: its files are kept, and
-            // reading the first one fails.
-            FingerprintProject project;
-            project.file("listed/a.sql");
-            project.file("listed/b.sql");
-            project.chmod("listed", 0444);
-            auto unreadable = fingerprint_project_files(project.root(), request);
-            project.chmod("listed", 0755);
-            ASSERT_FALSE(unreadable.ok());
-            EXPECT_EQ(unreadable.error(), "could not fingerprint vesk project file " + project.at("listed/a.sql") +
-                                              ": Permission denied (os error 13)");
-        }
-        {
-            FingerprintProject project;
-            project.file("secret.sql");
-            project.chmod("secret.sql", 0);
-            auto secret = fingerprint_project_files(project.root(), request);
-            ASSERT_FALSE(secret.ok());
-            EXPECT_EQ(secret.error(),
-                      "could not fingerprint vesk project file " + project.at("secret.sql") + ": Permission denied (os error 13)");
+            for (const std::string& file : c.files) project.file(file);
+            project.chmod(c.locked, c.mode);
+            auto walked = fingerprint_project_files(project.root(), request);
+            ASSERT_FALSE(walked.ok()) << c.name;
+            EXPECT_EQ(walked.error(), c.named.empty() ? "could not read vesk project directory: Permission denied (os error 13)"
+                                                      : "could not fingerprint vesk project file " + project.at(c.named) +
+                                                            ": Permission denied (os error 13)")
+                << c.name;
         }
     });
 }

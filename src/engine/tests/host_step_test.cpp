@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -147,18 +148,17 @@ TEST(HostStep, WhatRunsComesOnlyFromProgramAndArguments) {
     facts::CustomHostSpec nul_program = host.spec();
     nul_program.program = std::string("/bin/sh\0-c", 10);
     EXPECT_EQ(error_of(run_custom_rules(request_with(nul_program), rules.selected())),
-              std::string(kPrefix) + "could not launch custom host: /bin/sh\\0-c: program name holds a NUL byte");
+              std::string(kPrefix) + "could not launch custom host: program name holds a NUL byte");
     facts::CustomHostSpec nul_argument = host.spec();
     nul_argument.arguments[1] += std::string("\0; rm -rf /", 11);
     EXPECT_EQ(error_of(run_custom_rules(request_with(nul_argument), rules.selected())),
-              std::string(kPrefix) + "could not launch custom host: " + nul_argument.program +
-                  ": argument 2 holds a NUL byte");
+              std::string(kPrefix) + "could not launch custom host: argument 2 holds a NUL byte");
     EXPECT_FALSE(host.request_seen().has_value());
 
     facts::CustomHostSpec missing = host.spec();
     missing.program = "/nonexistent/vesk-host";
     EXPECT_EQ(error_of(run_custom_rules(request_with(missing), rules.selected())),
-              std::string(kPrefix) + "could not launch custom host: /nonexistent/vesk-host: No such file or directory (os error 2)");
+              std::string(kPrefix) + "could not launch custom host: No such file or directory (os error 2)");
 
     // A payload naming programs or shell text is data on standard input, nothing more.
     host.reply(R"({"protocol":1,"runtime_version":"1.2","messages":[],"payload":[]})");
@@ -284,6 +284,15 @@ TEST(HostStep, InvokeGivesTheValidatedReply) {
     policy::CustomHostInvocation no_room = invocation;
     no_room.stderr_limit = 0;
     EXPECT_EQ(message(request, no_room), "custom host output limits must be greater than zero");
+}
+
+TEST(HostStep, ExitStatusText) {
+    EXPECT_EQ(exit_status_text(3), "exit code: 3");
+    EXPECT_EQ(exit_status_text(255), "exit code: 255");
+    EXPECT_EQ(exit_status_text(INT_MAX), "exit code: 2147483647");
+    EXPECT_EQ(exit_status_text(-1), "exit code: 0xffffffff");
+    EXPECT_EQ(exit_status_text(INT_MIN), "exit code: 0x80000000");
+    EXPECT_EQ(exit_status_text(-1073741819), "exit code: 0xc0000005");
 }
 
 TEST(HostStep, SelectedCustomCodes) {

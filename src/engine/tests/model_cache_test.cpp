@@ -16,12 +16,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/base/echo.hpp"
 #include "platform/digest/sha256.hpp"
 #include "platform/json/reader.hpp"
 #include "platform/json/record.hpp"
 #include "policy/cache_names.hpp"
 #include "policy/canonical_json.hpp"
+#include "src/engine/lifecycle.hpp"
 #include "src/engine/model_cache.hpp"
 #include "src/engine/tests/support.hpp"
 #include "src/facts/cache_records_json.hpp"
@@ -282,11 +282,9 @@ TEST(ModelCacheKey, RefusalsInOrder) {
                  {std::optional<std::string_view>(), std::optional<std::string_view>("PF"),
                   std::optional<std::string_view>(""), std::optional<std::string_view>("\t")}) {
                 const bool blank_identity = rule_pack != "RP" || (project && project != "PF");
-                const std::string shown = *path ? path : "\"\"";
-                const std::string expected = blank_identity                      ? blank
+                const std::string expected = blank_identity               ? blank
                                              : std::string_view(path) == "a.sql" ? std::string("<ok>")
-                                                                                 : not_repository + shown +
-                                                                                       " (relative_path of model `m`)";
+                                                                                 : not_repository + path;
                 EXPECT_EQ(direct(model_at(path), rule_pack, project), expected)
                     << path << " | " << rule_pack << " | " << project.value_or("<none>");
             }
@@ -306,35 +304,15 @@ TEST(ModelCacheKey, EveryInputCounts) {
     EXPECT_EQ(base, model_cache_key(model, "RP", std::nullopt).value());
 }
 
-// The message names the path, the field and the model: a missing or empty path shows
-// as "", a NUL as \0, a long path or name only in part.
+// The key refuses what the lifecycle refuses, with the lifecycle's message for the
+// path, so a model fails alike whether its cache key or one of its faults meets it.
 TEST(ModelCacheKey, RefusesPathsThatAreNotRepositoryPaths) {
-    const std::string prefix = "invalid vesk lifecycle: path must be repository-relative POSIX text: ";
-    const std::string long_text(kEchoBytes + 10, 'x');
-    const std::string long_shown = std::string(kEchoBytes, 'x') + "... (10 more bytes)";
-    struct Case {
-        std::string path;
-        std::string name;
-        std::string message;
-    };
-    const Case cases[] = {
-        {"/models/a.sql", "m", prefix + "/models/a.sql (relative_path of model `m`)"},
-        {"models\\a.sql", "m", prefix + "models\\a.sql (relative_path of model `m`)"},
-        {"./a.sql", "m", prefix + "./a.sql (relative_path of model `m`)"},
-        {"a/../b.sql", "m", prefix + "a/../b.sql (relative_path of model `m`)"},
-        {"a/./b.sql", "m", prefix + "a/./b.sql (relative_path of model `m`)"},
-        {"a//b.sql", "m", prefix + "a//b.sql (relative_path of model `m`)"},
-        {"C:a.sql", "m", prefix + "C:a.sql (relative_path of model `m`)"},
-        {"a/", "m", prefix + "a/ (relative_path of model `m`)"},
-        {"", "orders", prefix + "\"\" (relative_path of model `orders`)"},
-        {"", "", prefix + "\"\" (relative_path of a model without a name)"},
-        {std::string("a\0b.sql", 7), "m", prefix + "a\\0b.sql (relative_path of model `m`)"},
-        {"/" + long_text, long_text, prefix + "/" + std::string(kEchoBytes - 1, 'x') + "... (11 more bytes) (relative_path of model `" + long_shown + "`)"},
-    };
-    for (const Case& c : cases) {
-        auto key = model_cache_key(model_at(c.path, c.name), "RP", std::nullopt);
-        ASSERT_FALSE(key.ok()) << c.path;
-        EXPECT_EQ(key.error(), c.message);
+    const std::vector<std::string> paths = {"/models/a.sql", "models\\a.sql", "./a.sql", "a/../b.sql", "a/./b.sql",
+                                            "a//b.sql", "", "C:a.sql", "a/", std::string("a\0b.sql", 7)};
+    for (const std::string& path : paths) {
+        auto key = model_cache_key(model_at(path), "RP", std::nullopt);
+        ASSERT_FALSE(key.ok()) << path;
+        EXPECT_EQ(key.error(), lifecycle_error_message(policy::PolicyError(policy::error::InvalidRepositoryPath{path})));
     }
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -13,9 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/base/echo.hpp"
 #include "platform/process/process_group.hpp"
-#include "platform/unicode/white_space.hpp"
 #include "policy/src/lifecycle/_helpers/hosting/channel.hpp"
 #include "policy/src/lifecycle/_helpers/hosting/workers.hpp"
 
@@ -108,36 +105,9 @@ std::string streams_held_open(const DoneFlags& flags) {
     return text + " stayed open, held by a process outside the group";
 }
 
-// A host that ended by itself: its exit code and where its standard error arrives.
-struct EndedHost {
-    std::uint32_t code = 0;
-    Receiver<CaptureOutcome>* stderr_outcome = nullptr;
-};
-
-// What a failed host left, for a message that would otherwise hide it: "; the host had
-// exited with exit code: 3 and written to standard error: boom". Nothing for a host that
-// exited with 0, whose answer the message is about.
-std::string ended_host_note(const EndedHost* ended, const DoneFlags& flags) {
-    if (ended == nullptr || ended->code == 0) return {};
-    std::string note = "; the host had exited with ";
-    note += exit_status_text(static_cast<std::int32_t>(ended->code));
-    if (flags.stderr_reader->load(std::memory_order_acquire)) {
-        if (std::optional<CaptureOutcome> captured = ended->stderr_outcome->try_recv(); captured && captured->ok()) {
-            const std::string_view text = unicode::trim_white_space(captured->value());
-            if (!text.empty()) {
-                note += " and written to standard error: ";
-                note += text;
-            }
-        }
-    }
-    return note;
-}
-
 // Terminates the group, hands it to the reaper and waits, up to 2 seconds in all, for
-// the three workers and the reaper to finish. Gives the reaper's exit code. `ended` is
-// the host that ended by itself, when it did.
-PolicyResult<std::uint32_t> cleanup_process_group(ProcessGroup group, const DoneFlags& flags,
-                                                  const EndedHost* ended = nullptr) {
+// the three workers and the reaper to finish. Gives the reaper's exit code.
+PolicyResult<std::uint32_t> cleanup_process_group(ProcessGroup group, const DoneFlags& flags) {
     const Clock::time_point now = Clock::now();
     if (now > Clock::time_point::max() - kCleanupAllowance) {
         process::close_process_group(group);
@@ -186,7 +156,7 @@ PolicyResult<std::uint32_t> cleanup_process_group(ProcessGroup group, const Done
             // process may still write to it.
             std::optional<ReapOutcome> reaped = reap_receiver.try_recv();
             if (reaped && reaped->ok() && !process::process_group_has_members(group_id))
-                return host_failed(streams_held_open(flags) + ended_host_note(ended, flags));
+                return host_failed(streams_held_open(flags));
             return host_failed(late);
         }
         std::this_thread::sleep_for(kPollStep);
@@ -247,7 +217,7 @@ PolicyResult<CustomHostOutput> run(const CustomHostInvocation& invocation) {
     // The command: every stream piped, environment and working directory inherited.
     process::ProcessCommand command{invocation.program, invocation.arguments};
     if (process::SystemStatus valid = process::validate_command(command); !valid.ok())
-        return launch_error(invocation.program, valid.error());
+        return launch_error(valid.error());
     auto stop_created = StopSignal::create();
     if (!stop_created.ok()) return launch_error(stop_created.error());
     StopOnReturn stop_on_return{std::move(stop_created).value()};
@@ -255,7 +225,7 @@ PolicyResult<CustomHostOutput> run(const CustomHostInvocation& invocation) {
 
     // The host, in a group of its own.
     auto spawned = process::spawn_in_process_group(command, true);
-    if (!spawned.ok()) return launch_error(invocation.program, spawned.error());
+    if (!spawned.ok()) return launch_error(spawned.error());
     ProcessGroup group = std::move(spawned).value();
 
     // Our pipe ends. Returning closes those already taken and the group, which ends
@@ -311,15 +281,13 @@ PolicyResult<CustomHostOutput> run(const CustomHostInvocation& invocation) {
             return abandon_run(receivers, std::move(group), flags, std::move(*notice));
 
         auto exit = process::check_host_exit(group);
-        if (!exit.ok())
-            return abandon_run(receivers, std::move(group), flags, launch_error(invocation.program, exit.error()));
+        if (!exit.ok()) return abandon_run(receivers, std::move(group), flags, launch_error(exit.error()));
 
         if (std::optional<std::uint32_t> code = exit.value()) {
-            const EndedHost ended{*code, &receivers.stderr_outcome};
-            VESK_TRY_STATUS(cleanup_process_group(std::move(group), flags, &ended));
+            VESK_TRY_STATUS(cleanup_process_group(std::move(group), flags));
             VESK_TRY_ASSIGN(WorkerResults results, collect_worker_results(receivers, deadline, invocation.timeout));
             // The code is the one the exit check saw, not the one of the termination.
-            if (*code == 0 && !results.writer.ok()) return launch_error(invocation.program, results.writer.error());
+            if (*code == 0 && !results.writer.ok()) return launch_error(results.writer.error());
             return CustomHostOutput{std::move(results.stdout_bytes), std::move(results.stderr_bytes),
                                     static_cast<std::int32_t>(*code)};
         }
@@ -348,22 +316,7 @@ std::uint64_t HostDuration::millis() const noexcept {
     return seconds * 1000 + fraction;
 }
 
-std::string exit_status_text(std::int32_t code) {
-    const auto bits = static_cast<std::uint32_t>(code);
-    if ((bits & 0x8000'0000u) == 0) return "exit code: " + std::to_string(bits);
-    char hex[9];
-    std::snprintf(hex, sizeof hex, "%08x", bits);
-    return std::string("exit code: 0x") + hex;
-}
-
 PolicyError launch_error(const files::SystemError& error) { return PolicyError(error::Launch{error.text}); }
-
-PolicyError launch_error(std::string_view program, const files::SystemError& error) {
-    std::string text = echo(program);
-    text += ": ";
-    text += error.text;
-    return PolicyError(error::Launch{std::move(text)});
-}
 
 PolicyResult<CustomHostOutput> run_custom_host(const CustomHostInvocation& invocation) {
     // Exceptions never leave the library. Everything the run started is owned by objects

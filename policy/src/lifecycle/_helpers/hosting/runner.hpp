@@ -10,8 +10,5 @@ namespace vesk::policy {
 
 // PolicyError Launch holding the system error's text.
 PolicyError launch_error(const files::SystemError& error);
-// PolicyError Launch holding "{program}: {the system error's text}", for a failure of
-// the host's program itself (it cannot be found, run or fed), so that the message names it.
-PolicyError launch_error(std::string_view program, const files::SystemError& error);
 
 }  // namespace vesk::policy
