@@ -510,11 +510,6 @@ SystemResult<std::optional<std::uint32_t>> check_host_exit(ProcessGroup& group) 
     return std::optional<std::uint32_t>{exit_code_of(info)};
 }
 
-bool process_group_has_members(pid_t group_id) noexcept {
-    if (group_id <= 0) return false;
-    return ::kill(-group_id, 0) == 0 || errno == EPERM;
-}
-
 void close_process_group(ProcessGroup& group) noexcept {
     if (group.pid_ < 0) return;
     group.stdin_.reset();

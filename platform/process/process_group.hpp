@@ -109,11 +109,6 @@ SystemResult<std::optional<std::uint32_t>> check_host_exit(ProcessGroup& group);
 // left alone. Closing twice does nothing more.
 void close_process_group(ProcessGroup& group) noexcept;
 
-// Whether any process is still in the group `group_id` (a host's pid). Meant for after
-// the group was terminated and its host reaped: its members keep the id from being
-// reused, so a group that answers is still ours, and one that does not is empty.
-bool process_group_has_members(pid_t group_id) noexcept;
-
 class ProcessGroup {
 public:
     ProcessGroup(ProcessGroup&& other) noexcept;

@@ -137,7 +137,7 @@ def test_a_killed_caller_takes_the_hosts_children_with_it(tmp_path):
                 pass
 
 
-def test_a_host_whose_output_outlives_its_group_is_named(tmp_path):
+def test_a_host_whose_output_outlives_its_group_fails_the_cleanup(tmp_path):
     # The host answers and ends; a process it started left the group (setsid) and keeps
     # its standard output open.
     escaped = tmp_path / "escaped"
@@ -146,8 +146,7 @@ def test_a_host_whose_output_outlives_its_group_is_named(tmp_path):
               f"while [ ! -s {escaped} ]; do sleep 0.01; done; printf '%s' '{reply}'")
     try:
         assert evaluate_error(custom_request("/bin/sh", ["-c", script])) == (
-            "invalid vesk lifecycle: custom host failed: custom host process group ended, but its standard output "
-            "stayed open, held by a process outside the group")
+            "invalid vesk lifecycle: custom host failed: custom host process group did not terminate within 2000ms")
     finally:
         if escaped.exists() and escaped.read_text().strip():
             os.kill(int(escaped.read_text()), signal.SIGKILL)

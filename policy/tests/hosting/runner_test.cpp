@@ -281,10 +281,10 @@ TEST_F(RunnerTest, EscapedProcessHoldingThePipesFailsCleanupWithoutLeaking) {
               kLargePayload);
 
     auto started = std::chrono::steady_clock::now();
-    // The group ended; the process that left it holds all three pipes.
+    // The group ended; the process that left it holds all three pipes, so the workers
+    // are not all done by the cleanup deadline.
     EXPECT_EQ(show(run_custom_host(invocation)),
-              failed("custom host failed: custom host process group ended, but its standard input, standard "
-                     "output and standard error stayed open, held by a process outside the group"));
+              failed("custom host failed: custom host process group did not terminate within 2000ms"));
     auto elapsed = std::chrono::steady_clock::now() - started;
     EXPECT_GE(elapsed, 2000ms);
     EXPECT_LT(elapsed, 3500ms);

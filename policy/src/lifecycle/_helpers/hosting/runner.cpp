@@ -91,20 +91,6 @@ struct StopOnReturn {
     }
 };
 
-// The streams whose workers have not finished, for a group that ended without them.
-std::string streams_held_open(const DoneFlags& flags) {
-    std::vector<std::string_view> open;
-    if (!flags.writer->load(std::memory_order_acquire)) open.push_back("standard input");
-    if (!flags.stdout_reader->load(std::memory_order_acquire)) open.push_back("standard output");
-    if (!flags.stderr_reader->load(std::memory_order_acquire)) open.push_back("standard error");
-    std::string text = "custom host process group ended, but its ";
-    for (std::size_t i = 0; i < open.size(); ++i) {
-        if (i > 0) text += i + 1 == open.size() ? " and " : ", ";
-        text += open[i];
-    }
-    return text + " stayed open, held by a process outside the group";
-}
-
 // Terminates the group, hands it to the reaper and waits, up to 2 seconds in all, for
 // the three workers and the reaper to finish. Gives the reaper's exit code.
 PolicyResult<std::uint32_t> cleanup_process_group(ProcessGroup group, const DoneFlags& flags) {
@@ -114,7 +100,6 @@ PolicyResult<std::uint32_t> cleanup_process_group(ProcessGroup group, const Done
         return host_failed("could not establish custom host cleanup deadline");
     }
     const Clock::time_point deadline = now + kCleanupAllowance;
-    const pid_t group_id = group.host_pid();
 
     if (process::SystemStatus terminated = process::terminate_process_group(group); !terminated.ok()) {
         // Tolerated only when the group is already gone because the host has ended.
@@ -149,16 +134,11 @@ PolicyResult<std::uint32_t> cleanup_process_group(ProcessGroup group, const Done
                 return host_failed("could not reap custom host process group: " + reaped.value->error().text);
             return reaped.value->value();
         }
-        if (Clock::now() >= deadline) {
-            // The host reaped and nothing left in its group, yet a stream still open: a
-            // process that left the group (setsid, setpgid) holds it. The reply read so
-            // far is not used: only the end of the stream says it is complete, and that
-            // process may still write to it.
-            std::optional<ReapOutcome> reaped = reap_receiver.try_recv();
-            if (reaped && reaped->ok() && !process::process_group_has_members(group_id))
-                return host_failed(streams_held_open(flags));
-            return host_failed(late);
-        }
+        // A stream still open at the deadline fails the run too when the group itself
+        // has ended: a process that left the group (setsid, setpgid) holds it, and the
+        // reply read so far is not used, since only the end of the stream says it is
+        // complete and that process may still write to it.
+        if (Clock::now() >= deadline) return host_failed(late);
         std::this_thread::sleep_for(kPollStep);
     }
 }
