@@ -116,7 +116,7 @@ TEST(SqlLexer, UnicodeWhiteSpaceSeparatesTokens) {
                                       {Tok::Word, "from", 1, 10}, {Tok::Word, "t", 1, 16}};
         EXPECT_EQ(lex(text), expected) << text;
         // Also where the lexer looks along a line: before '//', and in a stage.
-        EXPECT_EQ(lex(std::string("a") + sp + "//" + sp + "2", Reading::only(TwoMeanings::Slash)).size(), 3u) << text;
+        EXPECT_EQ(lex(std::string("a") + sp + "//" + sp + "2", Reading::only(TwoMeanings::DoubleSlash)).size(), 3u) << text;
         EXPECT_EQ(lex(std::string("from @stage/dir") + sp + "x")[1].text, "@stage/dir") << text;
     }
     // Other non-ASCII characters, also those sharing a first byte with a space, stay

@@ -1,0 +1,346 @@
+// The evidence that sets a reading aside: one of its tokens of two meanings, read as
+// the reading reads it, is not SQL a person writes. A rule that sets aside the code
+// reading shows the code is nonsense; a rule that sets aside the comment reading
+// shows the comment is. Each judges the token where it stands, where the readings
+// differ: a code token's own expression, a comment's own place, never the rest of the
+// tree. Whatever no rule decides stays open, and parse() then gives the ambiguity
+// error where the readings give different trees.
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "sql/readings_internal.hpp"
+#include "sql/walk.hpp"
+
+namespace vesk::sql {
+namespace {
+
+// One token of two meanings as a reading reads it.
+struct Site {
+    std::uint32_t offset;
+    std::uint8_t flags;  // what the lexer saw around it (kMetKeysFollow, kMetLoneListItem)
+    bool code;
+};
+
+// ---------------------------------------------------------------------------
+// Comments that are nonsense
+
+// "#>", "#>>" or "#-" followed by Postgres's array of keys ("j #> '{a,b}'"): no
+// remark begins with a string of keys in braces, while it is the path those operators
+// take.
+bool comment_begins_with_keys(const Site& site) { return !site.code && (site.flags & kMetKeysFollow); }
+
+// A reference first on its line with nothing after it but a comma ("  #1,"): as a
+// remark that line says nothing, while it is an item of a list written one to a line.
+bool comment_is_a_lone_list_item(const Site& site) { return !site.code && (site.flags & kMetLoneListItem); }
+
+// The SELECT keyword right before a comment, after which a select list begins (or
+// SELECT DISTINCT, SELECT ALL), or null.
+const Token* select_right_before(const Tokens& tokens, const Site& site) {
+    const std::vector<Token>& toks = tokens.tokens;
+    auto after = std::partition_point(toks.begin(), toks.end(), [&](const Token& t) {
+        return t.kind != Tok::End && t.offset < site.offset;
+    });
+    if (after == toks.begin()) return nullptr;
+    auto before = after - 1;
+    if (before->kind == Tok::Word && (before->kw == Kw::DISTINCT || before->kw == Kw::ALL) && before != toks.begin())
+        --before;
+    return before->kind == Tok::Word && before->kw == Kw::SELECT ? &*before : nullptr;
+}
+
+bool before_in_text(const Pos& a, const Pos& b) { return a.line != b.line ? a.line < b.line : a.column < b.column; }
+
+// The comment took a whole select list: the SELECT right before it is that of a
+// SELECT left without columns ("select #1 + 1 as total" then "from t", read as
+// "select from t"). DuckDB reads a SELECT without columns, but no model leaves a
+// remark where its select list stood. `empty_selects`: where the SELECT keyword of
+// each SELECT without columns of the statement stands, in text order.
+bool comment_took_the_select_list(const Token& select, std::span<const Pos> empty_selects) {
+    return std::binary_search(empty_selects.begin(), empty_selects.end(), select.pos(), before_in_text);
+}
+
+// ---------------------------------------------------------------------------
+// Either reading: a statement kept as text
+
+// Whether the tokens from `begin` to the first ";" or the end of the text hold
+// brackets that do not pair up.
+bool unbalanced_brackets(const std::vector<Token>& toks, std::size_t begin) {
+    std::vector<Tok> open;
+    for (std::size_t k = begin; toks[k].kind != Tok::End && toks[k].kind != Tok::Semicolon; ++k) {
+        switch (toks[k].kind) {
+            case Tok::LParen: case Tok::LBracket: case Tok::LBrace:
+                open.push_back(toks[k].kind);
+                break;
+            case Tok::RParen: case Tok::RBracket: case Tok::RBrace: {
+                const Tok opener = toks[k].kind == Tok::RParen     ? Tok::LParen
+                                   : toks[k].kind == Tok::RBracket ? Tok::LBracket
+                                                                   : Tok::LBrace;
+                if (open.empty() || open.back() != opener) return true;
+                open.pop_back();
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return !open.empty();
+}
+
+// A statement kept as text (INSERT, CREATE, MERGE, ...) is not parsed further, so
+// the one sign of its token's meaning is the text the statement keeps: read as a
+// comment the token cuts it short ("insert into t select (a // 2) from u" keeps
+// "insert into t select (a"), read as code it runs on into what a remark said. Text
+// whose brackets do not pair up is no statement of any dialect.
+bool kept_text_is_cut(const ReadingAttempt& attempt, std::size_t statement) {
+    return unbalanced_brackets(attempt.tokens.tokens, attempt.starts[statement]);
+}
+
+// ---------------------------------------------------------------------------
+// Code that is nonsense: judged on the code token's own expression, the node it built
+// and the operators above it up to the first node of another kind (a list's item, a
+// parenthesised group, a call's argument, a select item), never on the items beside
+// it: in "select a // 2, c + null" only "a // 2" is the division's.
+
+bool literal_of(const Expr* e, LiteralKind kind) {
+    const Literal* literal = e->as<Literal>();
+    return literal && literal->literal_kind == kind;
+}
+
+bool string_literal(const Expr* e) {
+    const Literal* literal = e->as<Literal>();
+    return literal && is_string_like(literal->literal_kind);
+}
+
+bool truth_literal(const Expr* e) {
+    return literal_of(e, LiteralKind::True) || literal_of(e, LiteralKind::False);
+}
+
+// Whether the expression is a truth value not in parentheses: a comparison, AND, OR,
+// NOT, IS, IN, BETWEEN, LIKE or EXISTS.
+bool truth_value(const Expr* e) {
+    switch (e->kind) {
+        case NodeKind::IsCheck: case NodeKind::IsDistinctFrom: case NodeKind::InList: case NodeKind::InSubquery:
+        case NodeKind::InUnnest: case NodeKind::InValue: case NodeKind::Between: case NodeKind::Like:
+        case NodeKind::Exists:
+            return true;
+        case NodeKind::Unary:
+            return e->as<Unary>()->op == UnaryOp::Not;
+        case NodeKind::Binary:
+            switch (e->as<Binary>()->op) {
+                case BinaryOp::Eq: case BinaryOp::NotEq: case BinaryOp::Lt: case BinaryOp::Gt: case BinaryOp::LtEq:
+                case BinaryOp::GtEq: case BinaryOp::And: case BinaryOp::Or: case BinaryOp::Xor:
+                    return true;
+                default:
+                    return false;
+            }
+        default:
+            return false;
+    }
+}
+
+bool arithmetic(BinaryOp op) {
+    switch (op) {
+        case BinaryOp::Plus: case BinaryOp::Minus: case BinaryOp::Multiply: case BinaryOp::Divide:
+        case BinaryOp::Modulo: case BinaryOp::IntegerDivide: case BinaryOp::DoubleSlash: case BinaryOp::DoubleStar:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool json_operator(BinaryOp op) {
+    return op == BinaryOp::HashArrow || op == BinaryOp::HashLongArrow || op == BinaryOp::HashMinus;
+}
+
+// Arithmetic over NULL, TRUE, FALSE or a truth value not in parentheses ("x //
+// non-null" read as "(x // non) - NULL", "x is not null // note" read as a division of
+// the test, "active // true"): arithmetic takes numbers, and with NULL it is NULL
+// whatever the other side holds, so nobody writes it.
+bool arithmetic_over_no_number(const Binary& b) {
+    auto no_number = [](const Expr* e) { return literal_of(e, LiteralKind::Null) || truth_literal(e) || truth_value(e); };
+    return arithmetic(b.op) && (no_number(b.left) || no_number(b.right));
+}
+
+// AND, OR or XOR over a number ("flag // 1 or 0"): logic takes truth values.
+bool logic_over_a_number(const Binary& b) {
+    return (b.op == BinaryOp::And || b.op == BinaryOp::Or || b.op == BinaryOp::Xor) &&
+           (literal_of(b.left, LiteralKind::Number) || literal_of(b.right, LiteralKind::Number));
+}
+
+// A division of or by a string ("'n/a' // not applicable", "status = 'x' // note"
+// read as "status = ('x' // note)"): a string is no number to divide.
+bool divides_a_string(const Binary& b) { return string_literal(b.left) || string_literal(b.right); }
+
+// A division by a tuple of two or more ("region // (EU, US)"): no dialect divides by
+// a row. A single name in parentheses ("flag // (legacy)") is a column, which a
+// division may take: no rule decides it.
+bool divides_by_a_tuple(const Binary& b) {
+    auto tuple = [](const Expr* e) {
+        const Tuple* t = e->as<Tuple>();
+        return t && t->items.size() >= 2;
+    };
+    return tuple(b.left) || tuple(b.right);
+}
+
+// "#>", "#>>" or "#-" with a number, TRUE, FALSE or NULL as the path ("j #> 0", "x
+// #- 1"), or over a number or TRUE or FALSE ("1 #> x"): Postgres's operators take a
+// JSON value and a text array of keys. A column, a call or a string is a path
+// they take.
+bool json_operator_off_json(const Binary& b) {
+    const Expr* path = b.right;
+    return literal_of(path, LiteralKind::Number) || truth_literal(path) || literal_of(path, LiteralKind::Null) ||
+           literal_of(b.left, LiteralKind::Number) || truth_literal(b.left);
+}
+
+// A clause keyword as the operator's right operand ("ts // offset", "j #> fetch"):
+// OFFSET, FETCH and RETURNING begin clauses and are reserved words of DuckDB and
+// Postgres, whose operators "//", "#>", "#>>" and "#-" are, so written plain they
+// are no column there.
+bool clause_keyword_operand(const Binary& b) {
+    const Identifier* name = b.right->as<Identifier>();
+    if (!name || name->ident.quote != QuoteStyle::None) return false;
+    const Kw kw = lookup_keyword(name->ident.value);
+    return kw == Kw::OFFSET || kw == Kw::FETCH || kw == Kw::RETURNING;
+}
+
+// A reference with Snowflake's path after it ("#1: primary" read as "#1:primary"):
+// no dialect has both DuckDB's reference and Snowflake's path, while a numbered
+// remark is common.
+bool reference_with_a_path(const Node& reference, const Node& parent) {
+    const JsonPath* path = parent.as<JsonPath>();
+    return path && path->expr == &reference;
+}
+
+// Whether an operator above a code token's node keeps the token's expression going.
+bool continues_expression(const Node& parent) {
+    return parent.is<Binary>() || parent.is<Unary>() || parent.is<IsCheck>();
+}
+
+bool operator_is_nonsense(const Node& node) {
+    const Binary* b = node.as<Binary>();
+    return b && (arithmetic_over_no_number(*b) || logic_over_a_number(*b));
+}
+
+// Whether `node` is a code token's own (a "//" division, a JSON operator, a
+// reference) and that code is nonsense; `ancestors` are the nodes above it, the
+// nearest last.
+bool code_is_nonsense(const Node& node, std::span<const Node* const> ancestors) {
+    if (const Binary* b = node.as<Binary>()) {
+        if (b->op == BinaryOp::DoubleSlash) {
+            if (divides_a_string(*b) || divides_by_a_tuple(*b) || clause_keyword_operand(*b)) return true;
+        } else if (json_operator(b->op)) {
+            if (json_operator_off_json(*b) || clause_keyword_operand(*b)) return true;
+        } else {
+            return false;
+        }
+    } else if (node.is<PositionalColumn>()) {
+        if (!ancestors.empty() && reference_with_a_path(node, *ancestors.back())) return true;
+    } else {
+        return false;
+    }
+    if (operator_is_nonsense(node)) return true;
+    for (auto parent = ancestors.rbegin(); parent != ancestors.rend() && continues_expression(**parent); ++parent)
+        if (operator_is_nonsense(**parent)) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// The walk over one statement
+
+// Every node of the statement, each with the nodes above it; true when `visit` is.
+template <typename Visit>
+bool any_node(const Statement& statement, Visit&& visit) {
+    struct Entry {
+        const Node* node;
+        std::size_t depth;
+    };
+    std::vector<Entry> stack{{&statement, 0}};
+    std::vector<const Node*> path;  // the nodes above the current one
+    std::vector<const Node*> children;
+    while (!stack.empty()) {
+        const Entry entry = stack.back();
+        stack.pop_back();
+        path.resize(entry.depth);
+        if (visit(*entry.node, std::span<const Node* const>(path))) return true;
+        path.push_back(entry.node);
+        children.clear();
+        append_children(*entry.node, children);
+        for (std::size_t i = children.size(); i > 0; --i) stack.push_back({children[i - 1], entry.depth + 1});
+    }
+    return false;
+}
+
+bool code_is_nonsense_in(const Statement& statement) {
+    return any_node(statement, [](const Node& node, std::span<const Node* const> ancestors) {
+        return code_is_nonsense(node, ancestors);
+    });
+}
+
+// Where the SELECT keyword of each SELECT without columns of the statement stands, in
+// text order (a FROM-first query may leave out its SELECT and its list).
+std::vector<Pos> empty_selects_of(const Statement& statement) {
+    std::vector<Pos> found;
+    any_node(statement, [&](const Node& node, std::span<const Node* const>) {
+        const Select* select = node.as<Select>();
+        if (select && !select->from_first && select->projection.empty()) found.push_back(select->pos);
+        return false;
+    });
+    std::sort(found.begin(), found.end(), before_in_text);
+    return found;
+}
+
+// The reading's tokens of two meanings, of every kind, in text order.
+std::vector<Site> sites_of(const ReadingAttempt& attempt) {
+    std::vector<Site> sites;
+    for (TwoMeanings kind : kTwoMeaningKinds) {
+        const bool code = attempt.reading.is_code(kind);
+        for (const Tokens::Met& met : attempt.tokens.two_meanings[static_cast<int>(kind)])
+            sites.push_back({met.offset, met.flags, code});
+    }
+    std::sort(sites.begin(), sites.end(), [](const Site& a, const Site& b) { return a.offset < b.offset; });
+    return sites;
+}
+
+}  // namespace
+
+// Each token of two meanings is judged in its statement (the one from whose first
+// token up to the next statement's first it stands); a statement's tree is walked at
+// most once for each question, so the judgement is linear in the text.
+bool set_aside(const ReadingAttempt& attempt) {
+    const std::vector<Token>& toks = attempt.tokens.tokens;
+    NodeList<const Statement*> statements = attempt.tree.statements();
+    std::size_t s = 0;
+    std::size_t kept_text_judged = statements.size();
+    std::size_t code_judged = statements.size();
+    std::size_t selects_found = statements.size();
+    std::vector<Pos> empty_selects;
+    for (const Site& site : sites_of(attempt)) {
+        if (comment_begins_with_keys(site) || comment_is_a_lone_list_item(site)) return true;
+        if (statements.empty()) continue;
+        while (s + 1 < statements.size() && toks[attempt.starts[s + 1]].offset <= site.offset) ++s;
+        if (toks[attempt.starts[s]].offset > site.offset) continue;
+        const Statement& statement = *statements[s];
+        if (!statement.is_query()) {
+            if (kept_text_judged != s) {
+                kept_text_judged = s;
+                if (kept_text_is_cut(attempt, s)) return true;
+            }
+        } else if (site.code) {
+            if (code_judged != s) {
+                code_judged = s;
+                if (code_is_nonsense_in(statement)) return true;
+            }
+        } else if (const Token* select = select_right_before(attempt.tokens, site)) {
+            if (selects_found != s) {
+                selects_found = s;
+                empty_selects = empty_selects_of(statement);
+            }
+            if (comment_took_the_select_list(*select, empty_selects)) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace vesk::sql
