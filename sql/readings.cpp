@@ -185,10 +185,10 @@ private:
 
 }  // namespace
 
-void ReadingAttempt::parse(std::string_view sql) {
+void ReadingAttempt::parse(std::string_view sql, bool note_starts) {
     Parser parser(sql, tokens, tree.arena_);
     try {
-        tree.statements_ = parser.parse_statements(&starts);
+        tree.statements_ = parser.parse_statements(note_starts ? &starts : nullptr);
         tree.source_ = sql;
         tree.reading_ = reading;
         parsed = true;
@@ -219,7 +219,7 @@ Result<SyntaxTree> parse(std::string_view sql) {
         all_comments.tokens = tokenize(sql);
         if (!all_comments.tokens.any_two_meanings()) {
             // The common text: one reading, and no room made for others.
-            all_comments.parse(sql);
+            all_comments.parse(sql, false);
             if (!all_comments.parsed) return make_error(std::string(kPrefix) + all_comments.error);
             return std::move(all_comments.tree);
         }
@@ -240,7 +240,7 @@ Result<SyntaxTree> parse(std::string_view sql) {
             }
             met[reading.code] = attempt.tokens.kinds_met;
             // Parse, and judge the reading while its tree and tokens are alive.
-            attempt.parse(sql);
+            attempt.parse(sql, true);
             attempt.set_aside = attempt.parsed && set_aside(attempt);
             // Compare with the reading kept so far.
             decision.add(std::move(attempt));

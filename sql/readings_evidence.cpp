@@ -249,57 +249,69 @@ bool code_is_nonsense(const Node& node, std::span<const Node* const> ancestors) 
 // ---------------------------------------------------------------------------
 // The walk over one statement
 
-// Every node of the statement, each with the nodes above it; true when `visit` is.
-template <typename Visit>
-bool any_node(const Statement& statement, Visit&& visit) {
+// A walk over every node of a statement, each with the nodes above it, that keeps
+// its room from one statement to the next.
+class StatementWalk {
+public:
+    // Whether `visit` is true of a node of the statement (the walk stops there).
+    template <typename Visit>
+    bool any(const Statement& statement, Visit&& visit) {
+        stack_.clear();
+        path_.clear();
+        stack_.push_back({&statement, 0});
+        while (!stack_.empty()) {
+            const Entry entry = stack_.back();
+            stack_.pop_back();
+            path_.resize(entry.depth);
+            if (visit(*entry.node, std::span<const Node* const>(path_))) return true;
+            path_.push_back(entry.node);
+            children_.clear();
+            append_children(*entry.node, children_);
+            for (std::size_t i = children_.size(); i > 0; --i) stack_.push_back({children_[i - 1], entry.depth + 1});
+        }
+        return false;
+    }
+
+private:
     struct Entry {
         const Node* node;
         std::size_t depth;
     };
-    std::vector<Entry> stack{{&statement, 0}};
-    std::vector<const Node*> path;  // the nodes above the current one
-    std::vector<const Node*> children;
-    while (!stack.empty()) {
-        const Entry entry = stack.back();
-        stack.pop_back();
-        path.resize(entry.depth);
-        if (visit(*entry.node, std::span<const Node* const>(path))) return true;
-        path.push_back(entry.node);
-        children.clear();
-        append_children(*entry.node, children);
-        for (std::size_t i = children.size(); i > 0; --i) stack.push_back({children[i - 1], entry.depth + 1});
-    }
-    return false;
-}
+    std::vector<Entry> stack_;
+    std::vector<const Node*> path_;  // the nodes above the current one
+    std::vector<const Node*> children_;
+};
 
-bool code_is_nonsense_in(const Statement& statement) {
-    return any_node(statement, [](const Node& node, std::span<const Node* const> ancestors) {
+bool code_is_nonsense_in(const Statement& statement, StatementWalk& walk) {
+    return walk.any(statement, [](const Node& node, std::span<const Node* const> ancestors) {
         return code_is_nonsense(node, ancestors);
     });
 }
 
 // Where the SELECT keyword of each SELECT without columns of the statement stands, in
 // text order (a FROM-first query may leave out its SELECT and its list).
-std::vector<Pos> empty_selects_of(const Statement& statement) {
-    std::vector<Pos> found;
-    any_node(statement, [&](const Node& node, std::span<const Node* const>) {
+void find_empty_selects(const Statement& statement, StatementWalk& walk, std::vector<Pos>& found) {
+    found.clear();
+    walk.any(statement, [&](const Node& node, std::span<const Node* const>) {
         const Select* select = node.as<Select>();
         if (select && !select->from_first && select->projection.empty()) found.push_back(select->pos);
         return false;
     });
     std::sort(found.begin(), found.end(), before_in_text);
-    return found;
 }
 
-// The reading's tokens of two meanings, of every kind, in text order.
+// The reading's tokens of two meanings, of every kind, in text order (each kind's
+// list is in text order: the lists are merged).
 std::vector<Site> sites_of(const ReadingAttempt& attempt) {
     std::vector<Site> sites;
     for (TwoMeanings kind : kTwoMeaningKinds) {
         const bool code = attempt.reading.is_code(kind);
+        const std::size_t merged = sites.size();
         for (const Tokens::Met& met : attempt.tokens.two_meanings[static_cast<int>(kind)])
             sites.push_back({met.offset, met.flags, code});
+        std::inplace_merge(sites.begin(), sites.begin() + static_cast<std::ptrdiff_t>(merged), sites.end(),
+                           [](const Site& a, const Site& b) { return a.offset < b.offset; });
     }
-    std::sort(sites.begin(), sites.end(), [](const Site& a, const Site& b) { return a.offset < b.offset; });
     return sites;
 }
 
@@ -316,6 +328,7 @@ bool set_aside(const ReadingAttempt& attempt) {
     std::size_t code_judged = statements.size();
     std::size_t selects_found = statements.size();
     std::vector<Pos> empty_selects;
+    StatementWalk walk;
     for (const Site& site : sites_of(attempt)) {
         if (comment_begins_with_keys(site) || comment_is_a_lone_list_item(site)) return true;
         if (statements.empty()) continue;
@@ -330,12 +343,12 @@ bool set_aside(const ReadingAttempt& attempt) {
         } else if (site.code) {
             if (code_judged != s) {
                 code_judged = s;
-                if (code_is_nonsense_in(statement)) return true;
+                if (code_is_nonsense_in(statement, walk)) return true;
             }
         } else if (const Token* select = select_right_before(attempt.tokens, site)) {
             if (selects_found != s) {
                 selects_found = s;
-                empty_selects = empty_selects_of(statement);
+                find_empty_selects(statement, walk, empty_selects);
             }
             if (comment_took_the_select_list(*select, empty_selects)) return true;
         }

@@ -25,8 +25,10 @@ struct ReadingAttempt {
     std::uint32_t offset = 0;  // where a failed reading stopped
     bool set_aside = false;    // the reading is not SQL a person writes (see set_aside)
 
-    // Parses `sql` from `tokens`, which must be tokenized in `reading`.
-    void parse(std::string_view sql);
+    // Parses `sql` from `tokens`, which must be tokenized in `reading`; with
+    // `note_starts`, notes where each statement starts (what the comparison of two
+    // readings and their judgement go by).
+    void parse(std::string_view sql, bool note_starts);
 };
 
 // Whether a reading that parsed is not SQL a person writes: at one of its tokens of
