@@ -196,7 +196,7 @@ int report(const std::string& self, const std::string& baseline) {
         std::printf("valgrind not found: no instruction figures\n");
     } else {
         auto line = [](const char* what, const Count& c) {
-            std::printf("  %-46s %12.0f instructions, %9.0f bytes: %7.1f per byte\n", what, c.instructions, c.bytes,
+            std::printf("  %-50s %12.0f instructions, %9.0f bytes: %7.1f per byte\n", what, c.instructions, c.bytes,
                         c.per_byte());
         };
         std::printf("instructions per byte (callgrind, the parse alone%s)\n",
@@ -206,27 +206,30 @@ int report(const std::string& self, const std::string& baseline) {
         if (!baseline.empty()) {
             const Count old = instructions(baseline, "corpus");
             line("corpus, no token of two meanings (baseline)", old);
-            std::printf("  %-46s %+7.2f%%\n", "this build against the baseline",
+            std::printf("  %-50s %+7.2f%%\n", "this build against the baseline",
                         100.0 * (corpus.per_byte() / old.per_byte() - 1.0));
         }
-        const Count slashes = instructions(self, "corpus-double-slash");
-        line("corpus with '//' for '/'", slashes);
-        std::printf("  %-46s %7.2fx\n", "  against the corpus", slashes.per_byte() / corpus.per_byte());
-        const Count one_of_two = instructions(self, "one-of-two");
-        const Count two = instructions(self, "two");
-        line("one reading (\"select a / 2 from t;\")", one_of_two);
-        line("two readings (\"select a // 2 from t;\")", two);
-        std::printf("  %-46s %7.2fx\n", "  two readings against one", two.per_byte() / one_of_two.per_byte());
-        const Count one_of_decided = instructions(self, "one-of-two-decided");
-        const Count decided = instructions(self, "two-decided");
-        line("one reading (\"'n/a' / not_applicable\")", one_of_decided);
-        line("two readings, one set aside (\"'n/a' // not ...\")", decided);
-        std::printf("  %-46s %7.2fx\n", "  two readings against one", decided.per_byte() / one_of_decided.per_byte());
-        const Count one_of_eight = instructions(self, "one-of-eight");
-        const Count eight = instructions(self, "eight");
-        line("one reading ('/', '->', a name)", one_of_eight);
-        line("eight readings ('//', '#>', '#1')", eight);
-        std::printf("  %-46s %7.2fx\n", "  eight readings against one", eight.per_byte() / one_of_eight.per_byte());
+        // Each text of two meanings against the same text with one reading.
+        struct Against {
+            const char* name;
+            const char* what;
+            const char* one_name;
+            const char* one_what;
+        };
+        const Against pairs[] = {
+            {"corpus-double-slash", "corpus with '//' for '/'", "corpus", "the corpus"},
+            {"two", "two readings (\"select a // 2 from t;\")", "one-of-two", "one reading (\"select a / 2 from t;\")"},
+            {"two-decided", "two readings, one set aside (\"'n/a' // not ...\")", "one-of-two-decided",
+             "one reading (\"'n/a' / not_applicable\")"},
+            {"eight", "eight readings ('//', '#>', '#1')", "one-of-eight", "one reading ('/', '->', a name)"},
+        };
+        for (const Against& pair : pairs) {
+            const Count one = instructions(self, pair.one_name);
+            const Count more = instructions(self, pair.name);
+            line(pair.one_what, one);
+            line(pair.what, more);
+            std::printf("  %-50s %7.2fx\n", "  against the one reading", more.per_byte() / one.per_byte());
+        }
         const char* mixed[] = {"mixed-1000", "mixed-10000", "mixed-100000"};
         double lowest = 0;
         double highest = 0;
@@ -236,14 +239,14 @@ int report(const std::string& self, const std::string& baseline) {
             lowest = lowest == 0 ? c.per_byte() : std::min(lowest, c.per_byte());
             highest = std::max(highest, c.per_byte());
         }
-        std::printf("  %-46s %7.2fx\n", "  mixed text, highest per byte against lowest", highest / lowest);
+        std::printf("  %-50s %7.2fx\n", "  mixed text, highest per byte against lowest", highest / lowest);
     }
     std::printf("peak memory of one parse (resident, kB)\n");
     const long one = peak_kb(self, "one-of-eight-large");
     const long eight = peak_kb(self, "eight-large");
-    std::printf("  %-46s %9ld kB\n", "one reading, 100,000 statement triples", one);
-    std::printf("  %-46s %9ld kB\n", "eight readings, the same with '//', '#>', '#1'", eight);
-    if (one > 0) std::printf("  %-46s %7.2fx\n", "  eight readings against one", static_cast<double>(eight) / one);
+    std::printf("  %-50s %9ld kB\n", "one reading, 100,000 statement triples", one);
+    std::printf("  %-50s %9ld kB\n", "eight readings, the same with '//', '#>', '#1'", eight);
+    if (one > 0) std::printf("  %-50s %7.2fx\n", "  eight readings against one", static_cast<double>(eight) / one);
     return 0;
 }
 
