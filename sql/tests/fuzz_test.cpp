@@ -49,10 +49,11 @@ TEST(SqlFuzz, Regressions) {
         "select a // b;",
         "commit; merge into a using b on x // y; select 1",
         // A statement kept as text holding a JSON operator or a division that another
-        // statement made code: its text alone reads as a comment too, and is checked
-        // within the whole rendering.
+        // statement made code, or a comment that hides a ";": its text alone reads
+        // another way too, and it renders as written.
         "select (j #- 'a'); insert into t select j #- 'b' from u",
         "select (x // 2); detach\ne a // b",
+        "COMMIT;DETACH#-;DETACH\n)#-;?",
     };
     for (const char* input : inputs) EXPECT_EQ(fuzz::check_sql(input), "") << input;
 }
