@@ -246,6 +246,31 @@ TEST(SqlLexer, HashAndDoubleSlashFollowTheReading) {
     }
 }
 
+// What the lexer notes of the text around a token of two meanings, for the rules that
+// judge its comment reading: a string of keys after a JSON operator on its line, and
+// a reference alone on its line with a comma after it.
+TEST(SqlLexer, TokensOfTwoMeaningsNoteWhatFollowsThem) {
+    struct Case {
+        const char* text;
+        TwoMeanings kind;
+        std::vector<std::uint8_t> flags;  // of each token of the kind met, in text order
+    } cases[] = {
+        {"select j #> '{a,b}', j #>>  '{a}', j #- '{b}' from t", TwoMeanings::HashOperator,
+         {kMetKeysFollow, kMetKeysFollow, kMetKeysFollow}},
+        {"select j #> 'a', j #> k, j #>\n'{a}' from t", TwoMeanings::HashOperator, {0, 0, 0}},
+        {"select\n  #1,\n  #2 ,  \n  #3\nfrom t", TwoMeanings::Reference, {kMetLoneListItem, kMetLoneListItem, 0}},
+        {"select a,\n  #1, b,\n  #2, -- c\n  #3 + 1,\nfrom t", TwoMeanings::Reference, {0, 0, 0}},
+        {"select a, #1,\n b from t", TwoMeanings::Reference, {0}},
+        {"select a // 2,\n b from t", TwoMeanings::DoubleSlash, {0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> flags;
+        for (const Tokens::Met& met : tokenize(c.text, Reading::all_code()).two_meanings[static_cast<int>(c.kind)])
+            flags.push_back(met.flags);
+        EXPECT_EQ(flags, c.flags) << c.text;
+    }
+}
+
 TEST(SqlLexer, BackslashesInStrings) {
     struct Case {
         const char* text;
