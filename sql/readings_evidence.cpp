@@ -97,6 +97,31 @@ bool kept_text_is_cut(const ReadingAttempt& attempt, std::size_t statement) {
     return unbalanced_brackets(attempt.tokens.tokens, attempt.starts[statement]);
 }
 
+// An operator with nothing on its right in a statement kept as text: the token after
+// a "//", "#>", "#>>" or "#-" read as code ends the statement, closes a bracket, or
+// is a comma, another binary operator or a keyword that ends or continues a clause
+// ("create table t (...)" then "//// change ...", read as "// //"). A binary operator
+// takes an operand on its right. (In a query the parser itself refuses such code.)
+bool operator_takes_nothing(const Tokens& tokens, const Site& site) {
+    const std::vector<Token>& toks = tokens.tokens;
+    auto at = std::partition_point(toks.begin(), toks.end(), [&](const Token& t) {
+        return t.kind != Tok::End && t.offset < site.offset;
+    });
+    if (!site.code || at == toks.end() || at->offset != site.offset || at->kind == Tok::ColumnIndex) return false;
+    const Token& next = *(at + 1);
+    switch (next.kind) {
+        case Tok::End: case Tok::Semicolon: case Tok::Comma: case Tok::RParen: case Tok::RBracket: case Tok::RBrace:
+        case Tok::DoubleSlash: case Tok::HashArrow: case Tok::HashLongArrow: case Tok::HashMinus: case Tok::Slash:
+        case Tok::Star: case Tok::Percent: case Tok::Concat: case Tok::DoubleColon: case Tok::Eq: case Tok::NotEq:
+        case Tok::Lt: case Tok::Gt: case Tok::LtEq: case Tok::GtEq:
+            return true;
+        case Tok::Word:
+            return reserved_in_expression(next.kw);
+        default:
+            return false;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Code that is nonsense: judged on the code token's own expression, the node it built
 // and the operators above it up to the first node of another kind (a list's item, a
@@ -336,6 +361,7 @@ bool set_aside(const ReadingAttempt& attempt) {
         if (toks[attempt.starts[s]].offset > site.offset) continue;
         const Statement& statement = *statements[s];
         if (!statement.is_query()) {
+            if (operator_takes_nothing(attempt.tokens, site)) return true;
             if (kept_text_judged != s) {
                 kept_text_judged = s;
                 if (kept_text_is_cut(attempt, s)) return true;

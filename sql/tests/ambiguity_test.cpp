@@ -76,6 +76,10 @@ TEST(SqlAmbiguity, EachReadingGivesTheAuthorsTreeOrTheError) {
          "(Select items=1 from=1 (SelectItem expr (Nested (Binary // (Identifier a) (Literal Number 2)))) (FromItem "
          "(Table name=t))) (Statement other=|insert into t select a // 2 from u|)"},
         {"insert into t select a // 2 from u", "ambiguous '//'"},
+        // Read as code, the operator has nothing on its right ("// //"): the comment.
+        {"create table t (\n  a int\n)\n//// change name=\"x\" drop_table",
+         "(Statement other=|create table t (\n  a int\n)|)"},
+        {"insert into t values (1) // ;", "(Statement other=|insert into t values (1)|)"},
         // Inside the kept text the comment hides nothing the text loses: one text.
         {"insert into t\nselect a // 2\nfrom u", "(Statement other=|insert into t\nselect a // 2\nfrom u|)"},
         // A "//" comment that starts with a number: a legend of codes is ambiguous (its
