@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "sql/readings_internal.hpp"
@@ -20,6 +22,7 @@ namespace {
 // One token of two meanings as a reading reads it.
 struct Site {
     std::uint32_t offset;
+    Pos pos;
     std::uint8_t flags;  // what the lexer saw around it (kMetKeysFollow, kMetLoneListItem)
     bool code;
 };
@@ -238,7 +241,8 @@ bool reference_with_a_path(const Node& reference, const Node& parent) {
     return path && path->expr == &reference;
 }
 
-// Whether an operator above a code token's node keeps the token's expression going.
+// Whether an operator above a node carries the node's expression on (a binary or
+// prefix operator, IS): the first node of any other kind begins another expression.
 bool continues_expression(const Node& parent) {
     return parent.is<Binary>() || parent.is<Unary>() || parent.is<IsCheck>();
 }
@@ -248,31 +252,27 @@ bool operator_is_nonsense(const Node& node) {
     return b && (arithmetic_over_no_number(*b) || logic_over_a_number(*b));
 }
 
-// Whether `node` is a code token's own (a "//" division, a JSON operator, a
-// reference) and that code is nonsense; `ancestors` are the nodes above it, the
-// nearest last.
-bool code_is_nonsense(const Node& node, std::span<const Node* const> ancestors) {
+// Whether `node` is a code token's own node: a "//" division, a JSON operator or a
+// reference.
+bool is_code_node(const Node& node) {
+    if (const Binary* b = node.as<Binary>()) return b->op == BinaryOp::DoubleSlash || json_operator(b->op);
+    return node.is<PositionalColumn>();
+}
+
+// Whether a code token's own node is nonsense: what it takes, or (a reference) what
+// takes it.
+bool code_node_is_nonsense(const Node& node, const Node* parent) {
     if (const Binary* b = node.as<Binary>()) {
-        if (b->op == BinaryOp::DoubleSlash) {
-            if (divides_a_string(*b) || divides_by_a_tuple(*b) || clause_keyword_operand(*b)) return true;
-        } else if (json_operator(b->op)) {
-            if (json_operator_off_json(*b) || clause_keyword_operand(*b)) return true;
-        } else {
-            return false;
-        }
-    } else if (node.is<PositionalColumn>()) {
-        if (!ancestors.empty() && reference_with_a_path(node, *ancestors.back())) return true;
-    } else {
-        return false;
+        if (b->op == BinaryOp::DoubleSlash)
+            return divides_a_string(*b) || divides_by_a_tuple(*b) || clause_keyword_operand(*b) ||
+                   operator_is_nonsense(node);
+        return json_operator_off_json(*b) || clause_keyword_operand(*b);
     }
-    if (operator_is_nonsense(node)) return true;
-    for (auto parent = ancestors.rbegin(); parent != ancestors.rend() && continues_expression(**parent); ++parent)
-        if (operator_is_nonsense(**parent)) return true;
-    return false;
+    return parent && reference_with_a_path(node, *parent);
 }
 
 // ---------------------------------------------------------------------------
-// The walk over one statement
+// The walks over one statement
 
 // A walk over every node of a statement, each with the nodes above it, that keeps
 // its room from one statement to the next.
@@ -307,11 +307,90 @@ private:
     std::vector<const Node*> children_;
 };
 
-bool code_is_nonsense_in(const Statement& statement, StatementWalk& walk) {
-    return walk.any(statement, [](const Node& node, std::span<const Node* const> ancestors) {
-        return code_is_nonsense(node, ancestors);
-    });
-}
+// Judges the code tokens of a statement on their own expressions: the node a token
+// built and the operators that carry it on (see continues_expression), never the
+// items beside it (in "select a // 2, c + null" only "a // 2" is the division's).
+// In such an expression the code reading is nonsense where
+// - the token's own node is (see code_node_is_nonsense);
+// - an operator above the token's node is ("flag // 1 or 0" read as "(flag // 1) or
+//   0", "x // non-null" read as "(x // non) - null");
+// - an operator that begins after the token on its line is: there the code reading
+//   builds from what the comment reading drops ("where x = 1 // 1 or 0" then "and y =
+//   2" read as "x = (1 // 1) or (0 and y = 2)").
+// One walk over the statement, each node visited once, so that a chain of many code
+// tokens ("a // 1 // 1 ...") costs what its length does.
+class CodeJudge {
+public:
+    // `code_tokens`: where the reading's code tokens stand, in text order.
+    bool nonsense(const Statement& statement, std::span<const Pos> code_tokens) {
+        stack_.clear();
+        token_lines_.clear();
+        late_nonsense_.clear();
+        std::uint32_t expressions = 0;
+        stack_.push_back({&statement, nullptr, expressions++, false});
+        while (!stack_.empty()) {
+            const Entry entry = stack_.back();
+            stack_.pop_back();
+            const Node& node = *entry.node;
+            if (is_code_node(node)) {
+                if (code_node_is_nonsense(node, entry.parent) || entry.under_nonsense) return true;
+                if (const std::optional<Pos> at = token_of(node, code_tokens)) {
+                    auto [slot, added] = token_lines_.try_emplace(key(entry.expression, at->line), at->column);
+                    if (!added && at->column < slot->second) slot->second = at->column;
+                }
+            }
+            const bool nonsense_here = operator_is_nonsense(node);
+            if (nonsense_here) late_nonsense_.push_back({key(entry.expression, node.pos.line), node.pos.column});
+            children_.clear();
+            append_children(node, children_);
+            const bool carries = continues_expression(node);
+            for (std::size_t i = children_.size(); i > 0; --i) {
+                const Node* child = children_[i - 1];
+                if (carries)
+                    stack_.push_back({child, &node, entry.expression, nonsense_here || entry.under_nonsense});
+                else
+                    stack_.push_back({child, &node, expressions++, false});
+            }
+        }
+        for (const Mark& mark : late_nonsense_) {
+            auto token = token_lines_.find(mark.key);
+            if (token != token_lines_.end() && token->second < mark.column) return true;
+        }
+        return false;
+    }
+
+private:
+    struct Entry {
+        const Node* node;
+        const Node* parent;
+        std::uint32_t expression;  // the number of the expression the node is part of
+        bool under_nonsense;       // an operator above it in its expression is nonsense
+    };
+    struct Mark {
+        std::uint64_t key;
+        std::uint32_t column;
+    };
+
+    static std::uint64_t key(std::uint32_t expression, std::uint32_t line) {
+        return (static_cast<std::uint64_t>(expression) << 32) | line;
+    }
+
+    // Where the token of a code node stands: a reference's own place, an operator's
+    // the last code token before its right operand.
+    static std::optional<Pos> token_of(const Node& node, std::span<const Pos> code_tokens) {
+        const Binary* b = node.as<Binary>();
+        if (!b) return node.pos;
+        auto after = std::partition_point(code_tokens.begin(), code_tokens.end(),
+                                          [&](const Pos& p) { return before_in_text(p, b->right->pos); });
+        if (after == code_tokens.begin()) return std::nullopt;
+        return *(after - 1);
+    }
+
+    std::vector<Entry> stack_;
+    std::vector<const Node*> children_;
+    std::unordered_map<std::uint64_t, std::uint32_t> token_lines_;  // expression and line: first token column
+    std::vector<Mark> late_nonsense_;  // nonsense operators: expression and line, column
+};
 
 // Where the SELECT keyword of each SELECT without columns of the statement stands, in
 // text order (a FROM-first query may leave out its SELECT and its list).
@@ -333,7 +412,7 @@ std::vector<Site> sites_of(const ReadingAttempt& attempt) {
         const bool code = attempt.reading.is_code(kind);
         const std::size_t merged = sites.size();
         for (const Tokens::Met& met : attempt.tokens.two_meanings[static_cast<int>(kind)])
-            sites.push_back({met.offset, met.flags, code});
+            sites.push_back({met.offset, met.pos, met.flags, code});
         std::inplace_merge(sites.begin(), sites.begin() + static_cast<std::ptrdiff_t>(merged), sites.end(),
                            [](const Site& a, const Site& b) { return a.offset < b.offset; });
     }
@@ -354,7 +433,12 @@ bool set_aside(const ReadingAttempt& attempt) {
     std::size_t selects_found = statements.size();
     std::vector<Pos> empty_selects;
     StatementWalk walk;
-    for (const Site& site : sites_of(attempt)) {
+    CodeJudge judge;
+    const std::vector<Site> sites = sites_of(attempt);
+    std::vector<Pos> code_tokens;
+    for (const Site& site : sites)
+        if (site.code) code_tokens.push_back(site.pos);
+    for (const Site& site : sites) {
         if (comment_begins_with_keys(site) || comment_is_a_lone_list_item(site)) return true;
         if (statements.empty()) continue;
         while (s + 1 < statements.size() && toks[attempt.starts[s + 1]].offset <= site.offset) ++s;
@@ -369,7 +453,7 @@ bool set_aside(const ReadingAttempt& attempt) {
         } else if (site.code) {
             if (code_judged != s) {
                 code_judged = s;
-                if (code_is_nonsense_in(statement, walk)) return true;
+                if (judge.nonsense(statement, code_tokens)) return true;
             }
         } else if (const Token* select = select_right_before(attempt.tokens, site)) {
             if (selects_found != s) {

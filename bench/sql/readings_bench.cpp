@@ -14,11 +14,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +85,11 @@ constexpr std::string_view kOneOfEight = "select a / 2\nfrom t;\nselect b -> k\n
 // Statements kept as text between statements with a division, as in a script.
 constexpr std::string_view kMixed = "insert into t values (1);\nselect a // 2\nfrom t;\n";
 
+// One statement whose select item is a chain of n divisions on one line: every token
+// of two meanings in one expression, whose judgement must not go up the chain again
+// for each of them.
+std::string chain(std::size_t n) { return "select a" + repeated(" // 1", n) + "\nfrom t;\n"; }
+
 struct Case {
     const char* name;
     std::function<std::vector<std::string>()> texts;
@@ -101,6 +108,9 @@ const std::vector<Case>& cases() {
         {"mixed-1000", [] { return std::vector<std::string>{repeated(kMixed, 1000)}; }},
         {"mixed-10000", [] { return std::vector<std::string>{repeated(kMixed, 10000)}; }},
         {"mixed-100000", [] { return std::vector<std::string>{repeated(kMixed, 100000)}; }},
+        {"chain-1000", [] { return std::vector<std::string>{chain(1000)}; }},
+        {"chain-10000", [] { return std::vector<std::string>{chain(10000)}; }},
+        {"chain-100000", [] { return std::vector<std::string>{chain(100000)}; }},
         {"one-of-eight-large", [] { return std::vector<std::string>{repeated(kOneOfEight, 100000)}; }},
         {"eight-large", [] { return std::vector<std::string>{repeated(kEightReadings, 100000)}; }},
     };
@@ -230,16 +240,20 @@ int report(const std::string& self, const std::string& baseline) {
             line(pair.what, more);
             std::printf("  %-50s %7.2fx\n", "  against the one reading", more.per_byte() / one.per_byte());
         }
-        const char* mixed[] = {"mixed-1000", "mixed-10000", "mixed-100000"};
-        double lowest = 0;
-        double highest = 0;
-        for (const char* name : mixed) {
-            const Count c = instructions(self, name);
-            line(name, c);
-            lowest = lowest == 0 ? c.per_byte() : std::min(lowest, c.per_byte());
-            highest = std::max(highest, c.per_byte());
-        }
-        std::printf("  %-50s %7.2fx\n", "  mixed text, highest per byte against lowest", highest / lowest);
+        // Texts that grow: instructions per byte stay flat when the cost is linear.
+        auto growth = [&](std::initializer_list<const char*> names, const char* what) {
+            double lowest = 0;
+            double highest = 0;
+            for (const char* name : names) {
+                const Count c = instructions(self, name);
+                line(name, c);
+                lowest = lowest == 0 ? c.per_byte() : std::min(lowest, c.per_byte());
+                highest = std::max(highest, c.per_byte());
+            }
+            std::printf("  %-50s %7.2fx\n", what, highest / lowest);
+        };
+        growth({"mixed-1000", "mixed-10000", "mixed-100000"}, "  mixed text, highest per byte against lowest");
+        growth({"chain-1000", "chain-10000", "chain-100000"}, "  chain of divisions, highest against lowest");
     }
     std::printf("peak memory of one parse (resident, kB)\n");
     const long one = peak_kb(self, "one-of-eight-large");

@@ -291,11 +291,20 @@ TEST(SqlAmbiguity, CommentsPeopleWriteGiveTheirTreeOrTheError) {
     }
     // The code reading is nonsense (logic over a number, arithmetic with NULL or a
     // truth value, a division of a string or by a tuple, a JSON path that is a
-    // number): the comment's tree, no error.
+    // number), in the token's own node, above it, or past it on its line (where the
+    // code reading builds "0 and y = 2" of the remark and the next line): the
+    // comment's tree, no error.
     for (const char* text : {"select is_active // 1 or 0\nfrom t", "select x // non-null\nfrom t",
                              "select 'x' // note\nfrom t", "select is_active = true // yes\nfrom t",
-                             "select region // (EU, US)\nfrom t", "select j #> 0\nfrom t", "select j #- 1\nfrom t"}) {
+                             "select region // (EU, US)\nfrom t", "select j #> 0\nfrom t", "select j #- 1\nfrom t",
+                             "select a from t\nwhere x = 1 // 1 or 0\n  and y = 2"}) {
         EXPECT_EQ(dump_or_error(text), dump_or_error(with_dashes(text, {"//", "#"}))) << text;
+    }
+    // Nonsense that both readings hold, before the token or in another item, decides
+    // nothing: both readings parse, so the error.
+    for (const char* text : {"select a from t\nwhere c + null = 1 and x // 2\n  and y = 2",
+                             "select a // 2, c + null\nfrom t", "select c + null, a // 2\nfrom t"}) {
+        EXPECT_TRUE(is_ambiguity(dump_or_error(text))) << text << "\n  " << dump_or_error(text);
     }
     // Only the comment reading parses: after a table name, a join's table, a keyword,
     // a comma; or the code reading leaves a stray word.
