@@ -324,6 +324,7 @@ public:
     // `code_tokens`: where the reading's code tokens stand, in text order.
     bool nonsense(const Statement& statement, std::span<const Pos> code_tokens) {
         stack_.clear();
+        code_nodes_.clear();
         token_lines_.clear();
         late_nonsense_.clear();
         std::uint32_t expressions = 0;
@@ -334,10 +335,7 @@ public:
             const Node& node = *entry.node;
             if (is_code_node(node)) {
                 if (code_node_is_nonsense(node, entry.parent) || entry.under_nonsense) return true;
-                if (const std::optional<Pos> at = token_of(node, code_tokens)) {
-                    auto [slot, added] = token_lines_.try_emplace(key(entry.expression, at->line), at->column);
-                    if (!added && at->column < slot->second) slot->second = at->column;
-                }
+                code_nodes_.push_back({&node, entry.expression});
             }
             const bool nonsense_here = operator_is_nonsense(node);
             if (nonsense_here) late_nonsense_.push_back({key(entry.expression, node.pos.line), node.pos.column});
@@ -350,6 +348,13 @@ public:
                     stack_.push_back({child, &node, entry.expression, nonsense_here || entry.under_nonsense});
                 else
                     stack_.push_back({child, &node, expressions++, false});
+            }
+        }
+        if (late_nonsense_.empty()) return false;
+        for (const CodeNode& code : code_nodes_) {
+            if (const std::optional<Pos> at = token_of(*code.node, code_tokens)) {
+                auto [slot, added] = token_lines_.try_emplace(key(code.expression, at->line), at->column);
+                if (!added && at->column < slot->second) slot->second = at->column;
             }
         }
         for (const Mark& mark : late_nonsense_) {
@@ -370,6 +375,10 @@ private:
         std::uint64_t key;
         std::uint32_t column;
     };
+    struct CodeNode {
+        const Node* node;
+        std::uint32_t expression;
+    };
 
     static std::uint64_t key(std::uint32_t expression, std::uint32_t line) {
         return (static_cast<std::uint64_t>(expression) << 32) | line;
@@ -388,6 +397,7 @@ private:
 
     std::vector<Entry> stack_;
     std::vector<const Node*> children_;
+    std::vector<CodeNode> code_nodes_;
     std::unordered_map<std::uint64_t, std::uint32_t> token_lines_;  // expression and line: first token column
     std::vector<Mark> late_nonsense_;  // nonsense operators: expression and line, column
 };
