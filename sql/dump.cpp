@@ -1,5 +1,6 @@
 #include "sql/dump.hpp"
 
+#include <utility>
 #include <vector>
 
 #include "sql/dump_internal.hpp"
@@ -188,6 +189,34 @@ std::string dump(const Node& root, bool positions) {
         for (std::size_t i = children.size(); i > 0; --i) stack.push_back(children[i - 1]);
     }
     return out;
+}
+
+bool same_dump(const Node& a, const Node& b) {
+    std::string said_a;
+    std::string said_b;
+    Describer describe_a(said_a);
+    Describer describe_b(said_b);
+    // Both walks in step: the pairs still to compare, the next one last.
+    std::vector<std::pair<const Node*, const Node*>> stack{{&a, &b}};
+    std::vector<const Node*> children_a;
+    std::vector<const Node*> children_b;
+    while (!stack.empty()) {
+        auto [x, y] = stack.back();
+        stack.pop_back();
+        if (x->kind != y->kind) return false;
+        said_a.clear();
+        said_b.clear();
+        describe_a.describe(*x);
+        describe_b.describe(*y);
+        if (said_a != said_b) return false;
+        children_a.clear();
+        children_b.clear();
+        append_children(*x, children_a);
+        append_children(*y, children_b);
+        if (children_a.size() != children_b.size()) return false;
+        for (std::size_t i = children_a.size(); i > 0; --i) stack.emplace_back(children_a[i - 1], children_b[i - 1]);
+    }
+    return true;
 }
 
 }  // namespace vesk::sql

@@ -13,4 +13,9 @@ namespace vesk::sql {
 
 std::string dump(const Node& node, bool positions = false);
 
+// Whether two subtrees have the same dump (without positions). The trees are compared
+// node by node, each node's kind, attributes and number of children, without writing
+// either dump out; the comparison stops at the first node that differs.
+bool same_dump(const Node& a, const Node& b);
+
 }  // namespace vesk::sql

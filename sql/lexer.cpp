@@ -293,13 +293,42 @@ private:
     // "//" begins a line comment (Snowflake), and after a token that may end an
     // operand it may be DuckDB's integer division too: there the reading decides.
     // Whether the two slashes begin a comment.
-    bool slash_comment() { return operand_may_end() ? met(TwoMeanings::Slash) : true; }
+    bool slash_comment() { return operand_may_end() ? met(TwoMeanings::DoubleSlash) : true; }
 
-    // A token of two meanings of `kind` at the cursor: notes it, and whether the
-    // reading makes it a comment.
-    bool met(TwoMeanings kind) {
-        out_.two_meanings[static_cast<int>(kind)].push_back({static_cast<std::uint32_t>(i_), position_of(i_)});
+    // A token of two meanings of `kind` at the cursor: notes it, with what the text
+    // around it shows, and whether the reading makes it a comment. Out of line: rare,
+    // and the loop that skips white space and comments stays short without it.
+    [[gnu::noinline]] bool met(TwoMeanings kind) {
+        out_.two_meanings[static_cast<int>(kind)].push_back(
+            {static_cast<std::uint32_t>(i_), position_of(i_), around_two_meanings(kind)});
+        out_.kinds_met |= static_cast<std::uint8_t>(1 << static_cast<int>(kind));
         return !reading_.is_code(kind);
+    }
+
+    // What the text around the token of two meanings at the cursor shows (kMet...).
+    std::uint8_t around_two_meanings(TwoMeanings kind) const {
+        if (kind == TwoMeanings::HashOperator) {
+            // Postgres's array of keys after the operator, on its line.
+            std::size_t next = skip_blanks(i_ + (at(i_ + 1) == '>' && at(i_ + 2) == '>' ? 3 : 2));
+            return at(next) == '\'' && at(next + 1) == '{' ? kMetKeysFollow : 0;
+        }
+        if (kind == TwoMeanings::Reference) {
+            // First on its line (the token before it on an earlier line), then a comma,
+            // then nothing more on the line.
+            std::size_t k = i_ + 1;
+            while (k < n_ && is_digit(static_cast<unsigned char>(s_[k]))) ++k;
+            const std::size_t comma = skip_blanks(k);
+            if (out_.tokens.back().line == line_ || at(comma) != ',') return 0;
+            const std::size_t rest = skip_blanks(comma + 1);
+            return rest >= n_ || s_[rest] == '\n' ? kMetLoneListItem : 0;
+        }
+        return 0;
+    }
+
+    // The end of the white space from `k` on, within its line.
+    std::size_t skip_blanks(std::size_t k) const {
+        while (k < n_ && s_[k] != '\n' && is_space(static_cast<unsigned char>(s_[k]))) ++k;
+        return k;
     }
 
     // Whether the last token ends an operand: a name, a literal, a reference, ")",
@@ -887,16 +916,26 @@ private:
 Tokens tokenize(std::string_view text, Reading reading) {
     Lexer escaping(text, reading, true);
     Tokens tokens = escaping.run();
+    std::uint8_t kinds_met = tokens.kinds_met;
     if (escaping.escaped_quote() && (!tokens.error.empty() || escaping.doubtful_escape())) {
         Tokens plain = Lexer(text, reading, false).run();
-        if (plain.error.empty()) return plain;
+        kinds_met |= plain.kinds_met;
+        if (plain.error.empty()) {
+            plain.kinds_met = kinds_met;
+            return plain;
+        }
     }
     // BigQuery's "it\"s": a backslash before a double quote escapes it when the text
     // does not tokenize otherwise.
     if (!tokens.error.empty() && escaping.backslash_in_quoted_name()) {
         Tokens named = Lexer(text, reading, true, true).run();
-        if (named.error.empty()) return named;
+        kinds_met |= named.kinds_met;
+        if (named.error.empty()) {
+            named.kinds_met = kinds_met;
+            return named;
+        }
     }
+    tokens.kinds_met = kinds_met;
     return tokens;
 }
 

@@ -90,6 +90,12 @@ enum class Tok : std::uint8_t {
     CustomOp,      // a Postgres extension operator: <->, <#>, &&&, <%, -|-, ... (see Lexer::custom_operator)
 };
 
+// What the text around a token of two meanings shows (Tokens::Met::flags).
+// A "#>", "#>>" or "#-" followed on its line by Postgres's array of keys ("'{").
+inline constexpr std::uint8_t kMetKeysFollow = 1;
+// A reference first on its line with nothing after it on the line but a comma.
+inline constexpr std::uint8_t kMetLoneListItem = 2;
+
 // Token flags.
 inline constexpr std::uint8_t kTokDoubledQuote = 1;  // a quoted identifier holds a doubled quote
 // A "#" comment written against a word or digits ("#temp", "#1 = x") comes before the
@@ -113,18 +119,18 @@ struct Tokens {
     std::vector<Token> tokens;  // ends with at least kLookahead End tokens
     std::string error;          // the message of the Error token, when there is one
     // The tokens of two meanings met, of each kind (see TwoMeanings), in text order,
-    // whichever meaning this reading gave them. A reading that met none is the only
-    // reading of its text.
+    // whichever meaning this reading gave them.
     struct Met {
         std::uint32_t offset;
         Pos pos;
+        std::uint8_t flags;  // kMetKeysFollow, kMetLoneListItem: what the text around it shows
     };
-    std::vector<Met> two_meanings[kTwoMeaningKinds];
-    bool any_two_meanings() const noexcept {
-        for (const auto& met : two_meanings)
-            if (!met.empty()) return true;
-        return false;
-    }
+    std::vector<Met> two_meanings[kTwoMeaningKindCount];
+    // The kinds of which any run of the lexer over the text met a token (bit k for
+    // kind k), also a run whose tokens were not kept (see tokenize). A reading that
+    // reads as code a kind the reading without it met none of tokenizes the same.
+    std::uint8_t kinds_met = 0;
+    bool any_two_meanings() const noexcept { return kinds_met != 0; }
     static constexpr std::size_t kLookahead = 8;
 };
 

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -35,20 +36,32 @@ inline constexpr int kMaxNesting = 50;
 // operator after a token that may end an operand, a reference after one that cannot.
 // Anywhere else, and any other "#" ("# note", "#1st", "#--"), it is a comment in
 // every reading.
-enum class TwoMeanings : std::uint8_t { Slash, Reference, HashOperator };
-inline constexpr int kTwoMeaningKinds = 3;
+enum class TwoMeanings : std::uint8_t { DoubleSlash, Reference, HashOperator };
+// Every kind, once: the readings of a text are made from this list.
+inline constexpr TwoMeanings kTwoMeaningKinds[] = {TwoMeanings::DoubleSlash, TwoMeanings::Reference,
+                                                   TwoMeanings::HashOperator};
+inline constexpr int kTwoMeaningKindCount = static_cast<int>(std::size(kTwoMeaningKinds));
+// A kind's place in the list is its bit in a Reading.
+constexpr bool kinds_in_bit_order() noexcept {
+    for (int k = 0; k < kTwoMeaningKindCount; ++k)
+        if (static_cast<int>(kTwoMeaningKinds[k]) != k) return false;
+    return true;
+}
+static_assert(kinds_in_bit_order());
 
 // A reading of a text: the meaning every token of two meanings of one kind takes in
 // it, a comment or code.
 struct Reading {
     std::uint8_t code = 0;  // bit k: the tokens of kind k are code
 
-    static constexpr Reading all_code() noexcept { return Reading{(1 << kTwoMeaningKinds) - 1}; }
+    static constexpr Reading all_code() noexcept { return Reading{(1 << kTwoMeaningKindCount) - 1}; }
     static constexpr Reading only(TwoMeanings kind) noexcept {
         return Reading{static_cast<std::uint8_t>(1 << static_cast<int>(kind))};
     }
     constexpr bool is_code(TwoMeanings kind) const noexcept { return (code >> static_cast<int>(kind)) & 1; }
 };
+
+struct ReadingAttempt;
 
 // The statements of one parsed text, and the arena that owns their nodes.
 class SyntaxTree {
@@ -65,7 +78,7 @@ public:
     Reading reading() const noexcept { return reading_; }
 
 private:
-    friend Result<SyntaxTree> parse(std::string_view sql);
+    friend struct ReadingAttempt;  // parse() builds the tree of each reading in one
     Arena arena_;
     NodeList<const Statement*> statements_;
     std::string_view source_;

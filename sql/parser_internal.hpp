@@ -333,7 +333,9 @@ public:
         scratch_.reserve(16 * 1024);
         from_scope_.reserve(64);
     }
-    NodeList<const Statement*> parse_statements();
+    // The statements of the text. `starts`, when given, receives the index of each
+    // statement's first token.
+    NodeList<const Statement*> parse_statements(std::vector<std::uint32_t>* starts = nullptr);
 
 private:
     // ---------------------------------------------------------------------------

@@ -415,7 +415,7 @@ const Relation* Parser::parse_relation() {
                special_call_syntax()) {
         // Postgres calls any function in FROM, also those with a grammar of their own:
         // FROM substring('Thomas' FROM 2 FOR 3). Written as plain calls they stay
-        // table functions, as before.
+        // table functions.
         FunctionRelation* function = make<FunctionRelation>(pos);
         function->call = parse_prefix();
         function->alias = parse_table_alias_opt(/*typed_columns=*/true);

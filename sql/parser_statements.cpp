@@ -2,11 +2,12 @@
 
 namespace vesk::sql {
 
-NodeList<const Statement*> Parser::parse_statements() {
+NodeList<const Statement*> Parser::parse_statements(std::vector<std::uint32_t>* starts) {
     std::size_t mark = begin_list();
     for (;;) {
         while (peek().kind == Tok::Semicolon) advance();
         if (peek().kind == Tok::End) break;
+        if (starts) starts->push_back(static_cast<std::uint32_t>(pos_));
         const Statement* statement = parse_statement();
         push_item(statement);
         if (peek().kind == Tok::Semicolon) {

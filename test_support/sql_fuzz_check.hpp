@@ -6,13 +6,15 @@
 // For any input: parse() returns, and a failure is a "sql parser error: " message.
 // For an input that parses, every statement renders, walks and dumps, and its
 // rendering parses again to exactly one statement with the same tree, which renders
-// to the same text.
+// to the same text. A statement kept as text that holds a "//" or "#" of two
+// meanings, whose meaning the whole text decided, renders as written (see check_sql).
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "sql/dump.hpp"
+#include "sql/lexer.hpp"
 #include "sql/parser.hpp"
 #include "sql/render.hpp"
 #include "sql/walk.hpp"
@@ -42,6 +44,15 @@ inline std::string check_sql(std::string_view text) {
         std::string rendered = render(*statement);
         std::string shape = dump(*statement);
         auto again = parse(rendered);
+        const bool same = again.ok() && again->statements().size() == 1 && dump(*again->statements()[0]) == shape;
+        // A statement kept as text renders as written, its "//" and "#" with the
+        // meaning the whole text gave them: alone, without the statements around it
+        // and what the rendering leaves out, a text holding such a token may read
+        // another way. It renders as written, and nothing more is asked of it.
+        if (!same && !statement->is_query() && tokenize(rendered).any_two_meanings()) {
+            if (rendered != statement->text) return "a statement kept as text renders otherwise: " + rendered;
+            continue;
+        }
         if (!again.ok()) return "rendering does not parse: " + again.error() + "\n  rendered: " + rendered;
         if (again->statements().size() != 1)
             return "rendering gives " + std::to_string(again->statements().size()) + " statements\n  rendered: " + rendered;

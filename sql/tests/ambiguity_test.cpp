@@ -1,10 +1,10 @@
 // No reading that silently builds the wrong tree: where two common readings of the
-// same text give different trees, the parser finds evidence that rules one out or
-// fails with "ambiguous ...". The readings that once built a tree their author did not
-// mean, the comments people write after code, and two properties over the test
-// corpus: a comment appended to any code line, and string literals written with
-// backslash escapes, leave the tree unchanged or give the ambiguity error, never a
-// different tree.
+// same text give different trees, the parser finds evidence that one of them is not
+// SQL a person writes, or fails with "ambiguous ...". Texts of two readings each with
+// the author's tree or the error, the comments people write after code, and two
+// properties over the test corpus: a comment appended to any code line, and string
+// literals written with backslash escapes, leave the tree unchanged or give the
+// ambiguity error, never a different tree.
 
 #include <gtest/gtest.h>
 
@@ -28,33 +28,99 @@ constexpr std::string_view kAmbiguous = "sql parser error: ambiguous ";
 
 bool is_ambiguity(const std::string& error) { return error.rfind(kAmbiguous, 0) == 0; }
 
-// Each text with the author's tree (the dump of the first select item, or of the
-// whole body when `body`), or the start of its ambiguity error.
+// A text and the author's tree: the dump of each statement's query body, or of the
+// statement itself where it is kept as text, joined by a space; or the start of its
+// ambiguity error, "ambiguous <what>".
 struct Row {
     const char* sql;
-    const char* tree;  // the select's dump, or "ambiguous <what>"
+    const char* tree;
 };
+
+std::string authors_tree(const SyntaxTree& tree) {
+    std::string out;
+    for (const Statement* statement : tree.statements()) {
+        if (!out.empty()) out += ' ';
+        out += statement->is_query() ? dump(*statement->query->body) : dump(*statement);
+    }
+    return out;
+}
 
 TEST(SqlAmbiguity, EachReadingGivesTheAuthorsTreeOrTheError) {
     const Row rows[] = {
-        // A "//" comment that starts with a number: a legend of codes is ambiguous
-        // (its comparison reads as code), "7 days" is prose.
+        // Code that the comment reading parses too, as people write it: an alias without
+        // AS after a division or a reference, an operator first on a continued line, a
+        // name as a JSON path, a division beside another item. Both readings are SQL a
+        // person writes: the error, never the comment's tree.
+        {"select price // 100 dollars,\n  qty\nfrom t", "ambiguous '//'"},
+        {"select total // 60 minutes from t", "ambiguous '//'"},
+        {"select a,\n       #1 b\nfrom t", "ambiguous '#'"},
+        {"select\n  total_seconds\n    // 60 as minutes,\n  b\nfrom t", "ambiguous '//'"},
+        {"select j #> keys as v\nfrom t", "ambiguous '#>'"},
+        {"select j #- removed\nfrom t", "ambiguous '#-'"},
+        {"select a // 2, c + null\nfrom t", "ambiguous '//'"},
+        {"select sum(x) // 7 days\nfrom t", "ambiguous '//'"},
+        {"select a // b c from t", "ambiguous '//'"},
+        {"select flag // (legacy)\nfrom t", "ambiguous '//'"},
+        // A string of keys in braces after a JSON operator is its path, also first on a
+        // continued line: no remark begins with one.
+        {"select data\n  #>> '{a,b}' as v\nfrom t",
+         "(Select items=1 from=1 (SelectItem aliased alias=v (Binary #>> (Identifier data) (Literal String '{a,b}'))) "
+         "(FromItem (Table name=t)))"},
+        // Statements kept as text: a comment that cuts the kept text short leaves its
+        // brackets unpaired, and the text is kept whole; a comment that ends the text
+        // where it could end leaves a shorter statement, and the error.
+        {"insert into t select (a // 2) from u", "(Statement other=|insert into t select (a // 2) from u|)"},
+        {"create table x as select (a // 2) as h from t",
+         "(Statement other=|create table x as select (a // 2) as h from t|)"},
+        {"select (a // 2) from t; insert into t select a // 2 from u",
+         "(Select items=1 from=1 (SelectItem expr (Nested (Binary // (Identifier a) (Literal Number 2)))) (FromItem "
+         "(Table name=t))) (Statement other=|insert into t select a // 2 from u|)"},
+        {"insert into t select a // 2 from u", "ambiguous '//'"},
+        // Read as code, the operator has nothing on its right ("// //"): the comment.
+        {"create table t (\n  a int\n)\n//// change name=\"x\" drop_table",
+         "(Statement other=|create table t (\n  a int\n)|)"},
+        {"insert into t values (1) // ;", "(Statement other=|insert into t values (1)|)"},
+        // Inside the kept text the comment hides nothing the text loses: one text.
+        {"insert into t\nselect a // 2\nfrom u", "(Statement other=|insert into t\nselect a // 2\nfrom u|)"},
+        // A "//" comment that starts with a number: a legend of codes is ambiguous (its
+        // comparison reads as code).
         {"select status // 1 = active, 0 = inactive\nfrom t", "ambiguous '//'"},
-        {"select sum(x) // 7 days\nfrom t",
-         "(Select items=1 from=1 (SelectItem expr (Function sum args=1 (Identifier x))) (FromItem (Table name=t)))"},
-        {"select flag // (legacy)\nfrom t",
-         "(Select items=1 from=1 (SelectItem expr (Identifier flag)) (FromItem (Table name=t)))"},
+        // Code nobody writes, where the comment reading gives the tree: division of a
+        // string, a truth value or by a tuple, logic over a number, arithmetic with
+        // NULL, a clause keyword as an operand, a JSON path that is a number, a
+        // reference with Snowflake's path.
+        {"select 'n/a' // not applicable\nfrom t",
+         "(Select items=1 from=1 (SelectItem expr (Literal String 'n/a')) (FromItem (Table name=t)))"},
+        {"select true // note\nfrom t",
+         "(Select items=1 from=1 (SelectItem expr (Literal True true)) (FromItem (Table name=t)))"},
+        {"select x is not null // note\nfrom t",
+         "(Select items=1 from=1 (SelectItem expr (IsCheck NOT_NULL (Identifier x))) (FromItem (Table name=t)))"},
         {"select region // (EU, US)\nfrom t",
          "(Select items=1 from=1 (SelectItem expr (Identifier region)) (FromItem (Table name=t)))"},
+        {"select flag // 1 or 0\nfrom t",
+         "(Select items=1 from=1 (SelectItem expr (Identifier flag)) (FromItem (Table name=t)))"},
+        {"select x // non-null\nfrom t",
+         "(Select items=1 from=1 (SelectItem expr (Identifier x)) (FromItem (Table name=t)))"},
+        {"select ts // offset\nfrom t",
+         "(Select items=1 from=1 (SelectItem expr (Identifier ts)) (FromItem (Table name=t)))"},
+        {"select j #> 0\nfrom t", "(Select items=1 from=1 (SelectItem expr (Identifier j)) (FromItem (Table name=t)))"},
+        {"select #1: primary\n  a from t",
+         "(Select items=1 from=1 (SelectItem expr (Identifier a)) (FromItem (Table name=t)))"},
+        // A comment that takes the whole select list: the code.
+        {"select #1 + 1 as total\nfrom t",
+         "(Select items=1 from=1 (SelectItem aliased alias=total (Binary + (PositionalColumn #1) (Literal Number 1))) "
+         "(FromItem (Table name=t)))"},
+        // Both readings nonsense (a reference with a path, a SELECT without columns):
+        // the error.
+        {"select #1: primary\nfrom t", "ambiguous '#'"},
         // A division that the comment reading could end: on one line, the comment
         // reading is the statement up to the "//" and parses too; in parentheses it
-        // cannot. Two words after the "//" are prose.
+        // cannot.
         {"select x // 7 as weeks from t", "ambiguous '//'"},
         {"select n // 7 * 7 as w\n  , b\nfrom t", "ambiguous '//'"},
         {"select (x // 2) = 0 from t",
          "(Select items=1 from=1 (SelectItem expr (Binary = (Nested (Binary // (Identifier x) (Literal Number 2))) "
          "(Literal Number 0))) (FromItem (Table name=t)))"},
-        {"select a // b c from t", "(Select items=1 (SelectItem expr (Identifier a)))"},
         // A "#" legend after a comma, and "#2" after CASE before a WHEN line.
         {"select status, #1 = active, 0 = inactive\nb\nfrom t", "ambiguous '#'"},
         {"select case #2\nwhen a then 1 end from t", "ambiguous '#'"},
@@ -109,13 +175,13 @@ TEST(SqlAmbiguity, EachReadingGivesTheAuthorsTreeOrTheError) {
         auto tree = parse(row.sql);
         std::string_view expected = row.tree;
         if (expected.rfind("ambiguous ", 0) == 0) {
-            ASSERT_FALSE(tree.ok()) << row.sql;
+            ASSERT_FALSE(tree.ok()) << row.sql << "\n  " << authors_tree(*tree);
             EXPECT_EQ(tree.error().rfind(std::string("sql parser error: ") + row.tree, 0), 0u)
                 << row.sql << "\n  " << tree.error();
             continue;
         }
         ASSERT_TRUE(tree.ok()) << row.sql << "\n  " << tree.error();
-        EXPECT_EQ(dump(*tree->statements()[0]->query->body), expected) << row.sql;
+        EXPECT_EQ(authors_tree(*tree), expected) << row.sql;
     }
 }
 
@@ -198,7 +264,8 @@ TEST(SqlAmbiguity, CommentsPeopleWriteGiveTheirTreeOrTheError) {
         "with x as (\n  select a from t @\n)\nselect * from x",
     };
     static const char* const kComments[] = {
-        // The shapes that once read as code.
+        // Words that read as code too: logic, arithmetic, a JSON path, a reference with
+        // an alias or a path.
         "// 1 or 0", "// name, email", "// non-null", "// yes/no", "// 1-5 scale", "// 100 rows", "// same as above",
         "#3 and #4 unused", "#- removed", "#> note", "#1: primary", "#1 as #2 alias", "// 2 as x", "// n and 1",
         "// 7 like 8", "// 3 range", "#>> a", "#-1",
@@ -210,7 +277,6 @@ TEST(SqlAmbiguity, CommentsPeopleWriteGiveTheirTreeOrTheError) {
         "// x / y", "// 1/3", "// 1 = active, 0 = inactive", "// max 10", "// 10 * 2", "//n", "//TODO",
         "#1", "#2 = x", "#1 note", "#12 (old)", "#> 0", "#- 1", "#temp", "# note", "#1st", "#1, 2",
     };
-    std::size_t errors = 0;
     for (const char* place : kPlaces) {
         std::string_view p(place);
         std::size_t at = p.find('@');
@@ -219,15 +285,27 @@ TEST(SqlAmbiguity, CommentsPeopleWriteGiveTheirTreeOrTheError) {
         for (const char* comment : kComments) {
             std::string text = std::string(p.substr(0, at)) + comment + std::string(p.substr(at + 1));
             std::string got = dump_or_error(text);
-            if (is_ambiguity(got)) {
-                ++errors;
-                continue;
-            }
+            if (is_ambiguity(got)) continue;
             EXPECT_EQ(got, expected) << text;
         }
     }
-    // Not all of them are errors: where one reading parses there is none.
-    EXPECT_LT(errors, std::size(kPlaces) * std::size(kComments) / 2);
+    // The code reading is nonsense (logic over a number, arithmetic with NULL or a
+    // truth value, a division of a string or by a tuple, a JSON path that is a
+    // number), in the token's own node, above it, or past it on its line (where the
+    // code reading builds "0 and y = 2" of the remark and the next line): the
+    // comment's tree, no error.
+    for (const char* text : {"select is_active // 1 or 0\nfrom t", "select x // non-null\nfrom t",
+                             "select 'x' // note\nfrom t", "select is_active = true // yes\nfrom t",
+                             "select region // (EU, US)\nfrom t", "select j #> 0\nfrom t", "select j #- 1\nfrom t",
+                             "select a from t\nwhere x = 1 // 1 or 0\n  and y = 2"}) {
+        EXPECT_EQ(dump_or_error(text), dump_or_error(with_dashes(text, {"//", "#"}))) << text;
+    }
+    // Nonsense that both readings hold, before the token or in another item, decides
+    // nothing: both readings parse, so the error.
+    for (const char* text : {"select a from t\nwhere c + null = 1 and x // 2\n  and y = 2",
+                             "select a // 2, c + null\nfrom t", "select c + null, a // 2\nfrom t"}) {
+        EXPECT_TRUE(is_ambiguity(dump_or_error(text))) << text << "\n  " << dump_or_error(text);
+    }
     // Only the comment reading parses: after a table name, a join's table, a keyword,
     // a comma; or the code reading leaves a stray word.
     for (const char* text : {"select a from renamed // note\nwhere a > 1",
@@ -278,7 +356,7 @@ std::vector<std::string> comment_texts() {
 
 // The kind of a token of two meanings at the start of `shape`, where it may be one.
 TwoMeanings kind_of(std::string_view shape) {
-    if (shape[0] == '/') return TwoMeanings::Slash;
+    if (shape[0] == '/') return TwoMeanings::DoubleSlash;
     return std::isdigit(static_cast<unsigned char>(shape[1])) ? TwoMeanings::Reference : TwoMeanings::HashOperator;
 }
 

@@ -1,6 +1,6 @@
 // The fuzzer's property in the normal build: it holds for every committed seed of
-// fuzz/corpus/sql (the libFuzzer run itself is scripts/fuzz_sql.sh), and for every
-// input that once broke it.
+// fuzz/corpus/sql (the libFuzzer run itself is scripts/fuzz_sql.sh), and for the
+// inputs the fuzzer found faults with.
 
 #include <gtest/gtest.h>
 
@@ -27,30 +27,33 @@ TEST(SqlFuzz, PropertyHoldsForEverySeed) {
     }
 }
 
-// Inputs the fuzzer or the nesting tests found, each once a fault.
+// Inputs the fuzzer or the nesting tests found faults with, each with what its
+// rendering must keep.
 TEST(SqlFuzz, Regressions) {
     const char* const inputs[] = {
-        // Two bitwise NOTs rendered together read back as the "~~" operator.
+        // Two bitwise NOTs, which written together read as the "~~" operator.
         "select ~ ~1, ~ ~ ~x",
-        // A column named connect_by_root before a trailing comma rendered before FROM,
-        // where it read as the operator over FROM.
+        // A column named connect_by_root before a trailing comma, which rendered before
+        // FROM reads as the operator over FROM.
         "select connect_by_root, from t",
-        // A comment after what "//" divides by decided the division, and the rendering
-        // (without the comment) left the name at the end of the line.
+        // A division decided by a comment after what "//" divides by: the rendering,
+        // without the comment, must not leave the name at the end of the line.
         "select x //y//",
         "select 5 //-- c\nendand",
         // A positional column reference decided by the line after a comment that the
         // rendering drops.
         "select #1 /* c */ is null",
         "select #1 // \nis null",
-        // A division by a name just before ";" rendered without the ";", where the name
-        // ended the text and "//" read as the start of a comment.
+        // A division by a name just before ";": rendered without the ";", the name ends
+        // the text, where "//" could begin a comment.
         "select a // b;",
         "commit; merge into a using b on x // y; select 1",
-        // A statement kept as text holding a JSON operator that another statement made
-        // code: its text, rendered alone, read as a comment too.
+        // A statement kept as text holding a JSON operator or a division that another
+        // statement made code, or a comment that hides a ";": its text alone reads
+        // another way too, and it renders as written.
         "select (j #- 'a'); insert into t select j #- 'b' from u",
         "select (x // 2); detach\ne a // b",
+        "COMMIT;DETACH#-;DETACH\n)#-;?",
     };
     for (const char* input : inputs) EXPECT_EQ(fuzz::check_sql(input), "") << input;
 }

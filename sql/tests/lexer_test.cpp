@@ -116,7 +116,7 @@ TEST(SqlLexer, UnicodeWhiteSpaceSeparatesTokens) {
                                       {Tok::Word, "from", 1, 10}, {Tok::Word, "t", 1, 16}};
         EXPECT_EQ(lex(text), expected) << text;
         // Also where the lexer looks along a line: before '//', and in a stage.
-        EXPECT_EQ(lex(std::string("a") + sp + "//" + sp + "2", Reading::only(TwoMeanings::Slash)).size(), 3u) << text;
+        EXPECT_EQ(lex(std::string("a") + sp + "//" + sp + "2", Reading::only(TwoMeanings::DoubleSlash)).size(), 3u) << text;
         EXPECT_EQ(lex(std::string("from @stage/dir") + sp + "x")[1].text, "@stage/dir") << text;
     }
     // Other non-ASCII characters, also those sharing a first byte with a space, stay
@@ -243,6 +243,31 @@ TEST(SqlLexer, HashAndDoubleSlashFollowTheReading) {
         }
         Tokens tokens = tokenize(c.text);
         EXPECT_EQ(tokens.any_two_meanings(), c.as_code != c.as_comments) << c.text;
+    }
+}
+
+// What the lexer notes of the text around a token of two meanings, for the rules that
+// judge its comment reading: a string of keys after a JSON operator on its line, and
+// a reference alone on its line with a comma after it.
+TEST(SqlLexer, TokensOfTwoMeaningsNoteWhatFollowsThem) {
+    struct Case {
+        const char* text;
+        TwoMeanings kind;
+        std::vector<std::uint8_t> flags;  // of each token of the kind met, in text order
+    } cases[] = {
+        {"select j #> '{a,b}', j #>>  '{a}', j #- '{b}' from t", TwoMeanings::HashOperator,
+         {kMetKeysFollow, kMetKeysFollow, kMetKeysFollow}},
+        {"select j #> 'a', j #> k, j #>\n'{a}' from t", TwoMeanings::HashOperator, {0, 0, 0}},
+        {"select\n  #1,\n  #2 ,  \n  #3\nfrom t", TwoMeanings::Reference, {kMetLoneListItem, kMetLoneListItem, 0}},
+        {"select a,\n  #1, b,\n  #2, -- c\n  #3 + 1,\nfrom t", TwoMeanings::Reference, {0, 0, 0}},
+        {"select a, #1,\n b from t", TwoMeanings::Reference, {0}},
+        {"select a // 2,\n b from t", TwoMeanings::DoubleSlash, {0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> flags;
+        for (const Tokens::Met& met : tokenize(c.text, Reading::all_code()).two_meanings[static_cast<int>(c.kind)])
+            flags.push_back(met.flags);
+        EXPECT_EQ(flags, c.flags) << c.text;
     }
 }
 

@@ -142,7 +142,8 @@ TEST(SqlDuckdbReadings, PositionalColumnsAndHashComments) {
         // would be "select from t" anyway: a select of no column).
         {"select\n  #1,\n  #2\nfrom t\nwhere a", "SELECT #1, #2 FROM t WHERE a"},
         // Comments: after code, not against digits, digits running into a word, or
-        // prose after the number.
+        // words after the number that no code continues (only the comment reading
+        // parses).
         {"select a #1 note\nfrom t", "SELECT a FROM t"},
         {"select a, # 1 note\n b from t", "SELECT a, b FROM t"},
         {"select a, #1st column\n b from t", "SELECT a, b FROM t"},
