@@ -369,6 +369,27 @@ std::vector<Place> places_of(const std::string& text, const SyntaxTree& tree) {
     return places;
 }
 
+// The first place where a result differs from the expected one, with a little of each
+// around it.
+std::string first_difference(const std::string& got, const std::string& expected) {
+    std::size_t k = 0;
+    while (k < got.size() && k < expected.size() && got[k] == expected[k]) ++k;
+    std::size_t from = k < 100 ? 0 : k - 100;
+    return "gives ..." + got.substr(from, 300) + "\n  instead of ..." + expected.substr(from, 300);
+}
+
+// The text from two lines before `offset` to the end, at most 12 lines of it.
+std::string lines_from(const std::string& text, std::size_t offset) {
+    std::size_t begin = offset;
+    for (int lines = 0; begin > 0 && lines < 3; --begin)
+        if (text[begin - 1] == '\n') ++lines;
+    if (begin > 0) begin += 1;
+    std::size_t end = begin;
+    for (int lines = 0; end < text.size() && lines < 12; ++end)
+        if (text[end] == '\n') ++lines;
+    return text.substr(begin, end - begin);
+}
+
 enum class Outcome : std::uint8_t { Tree, Ambiguous, Fault, Skipped };
 constexpr std::size_t kOutcomes = 4;
 
@@ -443,8 +464,9 @@ Outcome try_code(const std::string& text, const Place& place, Shape shape, Wrap 
     fault = std::string(kShapeNames[static_cast<std::size_t>(shape)]) + ", " +
             kWhereNames[static_cast<std::size_t>(place.where)] + ", " +
             kSpotNames[static_cast<std::size_t>(place.spot)] + ", " + kWrapNames[static_cast<std::size_t>(wrap)] +
-            ": gives " + got_text.substr(0, 400) + "\n  expected " + expected->substr(0, 400) + "\n--- text:\n" +
-            written;
+            ": " + first_difference(got_text, *expected) + "\n--- text (lines " +
+            std::to_string(pos_at(written, wrap_text.size() + open).line) + "...):\n" +
+            lines_from(written, wrap_text.size() + open);
     return Outcome::Fault;
 }
 
