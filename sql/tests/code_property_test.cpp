@@ -49,6 +49,22 @@ Pos pos_at(std::string_view text, std::size_t offset) {
     return pos;
 }
 
+// The line and column an error message names ("... at line 3 column 5: ...").
+std::optional<Pos> error_pos(const std::string& error) {
+    std::size_t at = error.find(" at line ");
+    unsigned line = 0;
+    unsigned column = 0;
+    if (at == std::string::npos || std::sscanf(error.c_str() + at, " at line %u column %u", &line, &column) != 2)
+        return std::nullopt;
+    return Pos{line, column};
+}
+
+// The position of the first "//" or "#" of a text that holds one token of two meanings:
+// where its ambiguity error must point.
+Pos first_two_meanings_token(std::string_view text) {
+    return pos_at(text, std::min(text.find("//"), text.find('#')));
+}
+
 std::string at_text(Pos pos) { return "@" + std::to_string(pos.line) + ":" + std::to_string(pos.column); }
 
 // Every Nested node at or below `root` (with `at`, only the one that begins there).
@@ -141,6 +157,7 @@ TEST(SqlCodeProperty, CodeAsWrittenGivesTheTreeInParenthesesOrTheError) {
         auto tree = parse(row.code);
         if (!tree.ok()) {
             EXPECT_TRUE(is_token_ambiguity(tree.error())) << tree.error();
+            EXPECT_EQ(error_pos(tree.error()), first_two_meanings_token(row.code)) << tree.error();
             continue;
         }
         EXPECT_EQ(dump_all(*tree, false), *expected);
@@ -155,6 +172,7 @@ TEST(SqlCodeProperty, StatementsKeptAsTextStayWholeOrFailAsAmbiguous) {
         auto tree = parse(text);
         if (!tree.ok()) {
             EXPECT_TRUE(is_token_ambiguity(tree.error())) << tree.error();
+            EXPECT_EQ(error_pos(tree.error()), first_two_meanings_token(text)) << tree.error();
             continue;
         }
         ASSERT_EQ(tree->statements().size(), 1u);
@@ -451,8 +469,15 @@ Outcome try_code(const std::string& text, const Place& place, Shape shape, Wrap 
     std::string got_text;
     if (wrap != Wrap::Query) *expected = "kept |" + written.substr(0, wrap_text.size() + last_end) + "|";
     if (!got.ok()) {
-        if (is_token_ambiguity(got.error())) return Outcome::Ambiguous;
+        // Where the code holds the text's only token of two meanings, the error names
+        // that token.
+        const bool only_token = text.find("//") == std::string::npos && text.find('#') == std::string::npos;
+        const std::size_t in_code = std::min(code.inner.find("//"), code.inner.find('#'));
+        const Pos token = pos_at(written, wrap_text.size() + open + 1 + in_code);
+        if (is_token_ambiguity(got.error()) && (!only_token || error_pos(got.error()) == token))
+            return Outcome::Ambiguous;
         got_text = got.error();
+        if (only_token) *expected = "the ambiguity error at " + at_text(token).substr(1) + ", or " + *expected;
     } else if (wrap == Wrap::Query) {
         got_text = dump_all(*got, true);
     } else if (got->statements().size() == 1 && !got->statements()[0]->is_query()) {
