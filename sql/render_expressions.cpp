@@ -595,9 +595,12 @@ void Renderer::expand(const Subscript& s) {
 
 void Renderer::expand(const FieldAccess& f) {
     n(f.expr);
-    // "1 .x": written together, the dot would join the number.
-    const Literal* number = f.expr->as<Literal>();
-    t(number && number->literal_kind == LiteralKind::Number ? " ." : ".");
+    // "1 .x", "@p .x": written together, the dot would join the number, or the
+    // parameter's name as it joins a stage's ("@db.sch.stage").
+    const Literal* literal = f.expr->as<Literal>();
+    const bool joins = literal && (literal->literal_kind == LiteralKind::Number ||
+                                   literal->literal_kind == LiteralKind::Placeholder);
+    t(joins ? " ." : ".");
     id(f.field);
 }
 

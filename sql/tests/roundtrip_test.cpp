@@ -183,8 +183,8 @@ TEST(SqlRoundTrip, WhitespaceCommentsAndCaseDoNotChangeTheTree) {
 TEST(SqlRoundTrip, SpacingThatWouldChangeTokens) {
     // Minus signs written apart must not render as a comment.
     expect_round_trip("select - -1, - - -x, 1 - -1, a--comment\n - -b");
-    // A field of a number keeps its dot apart from the number.
-    expect_round_trip("select 1 .x, 1. .y, (1).z");
+    // A field of a number or a parameter keeps its dot apart from it.
+    expect_round_trip("select 1 .x, 1. .y, (1).z, @p. x, $1 .y");
     // Dotted names, casts and subscripts stay tight.
     expect_round_trip("select a . b, x :: int, y [ 1 ]");
 }
