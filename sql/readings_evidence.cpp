@@ -274,36 +274,26 @@ bool code_node_is_nonsense(const Node& node, const Node* parent) {
 // ---------------------------------------------------------------------------
 // The walks over one statement
 
-// A walk over every node of a statement, each with the nodes above it, that keeps
-// its room from one statement to the next.
+// A walk over every node of a statement that keeps its room from one statement to
+// the next.
 class StatementWalk {
 public:
-    // Whether `visit` is true of a node of the statement (the walk stops there).
     template <typename Visit>
-    bool any(const Statement& statement, Visit&& visit) {
+    void each(const Statement& statement, Visit&& visit) {
         stack_.clear();
-        path_.clear();
-        stack_.push_back({&statement, 0});
+        stack_.push_back(&statement);
         while (!stack_.empty()) {
-            const Entry entry = stack_.back();
+            const Node* node = stack_.back();
             stack_.pop_back();
-            path_.resize(entry.depth);
-            if (visit(*entry.node, std::span<const Node* const>(path_))) return true;
-            path_.push_back(entry.node);
+            visit(*node);
             children_.clear();
-            append_children(*entry.node, children_);
-            for (std::size_t i = children_.size(); i > 0; --i) stack_.push_back({children_[i - 1], entry.depth + 1});
+            append_children(*node, children_);
+            stack_.insert(stack_.end(), children_.rbegin(), children_.rend());
         }
-        return false;
     }
 
 private:
-    struct Entry {
-        const Node* node;
-        std::size_t depth;
-    };
-    std::vector<Entry> stack_;
-    std::vector<const Node*> path_;  // the nodes above the current one
+    std::vector<const Node*> stack_;
     std::vector<const Node*> children_;
 };
 
@@ -406,10 +396,9 @@ private:
 // text order (a FROM-first query may leave out its SELECT and its list).
 void find_empty_selects(const Statement& statement, StatementWalk& walk, std::vector<Pos>& found) {
     found.clear();
-    walk.any(statement, [&](const Node& node, std::span<const Node* const>) {
+    walk.each(statement, [&](const Node& node) {
         const Select* select = node.as<Select>();
         if (select && !select->from_first && select->projection.empty()) found.push_back(select->pos);
-        return false;
     });
     std::sort(found.begin(), found.end(), before_in_text);
 }
