@@ -13,7 +13,10 @@ The engine's messages repeat the input at fault (a path, a selector) but not whe
 request holds it, and its messages about the project walk and the custom host give the
 system's error alone. Having built the request, this script says which model, SQL test
 or exception a rejected path belongs to, which folder was walked, and which custom
-host program was run, on a line of its own under the message.
+host program was run, on a line of its own under the message. A mistake in a file
+that gather.py reads (not UTF-8, not TOML, a value the request does not take) is
+reported with that file, and for models/schema.toml and checks/rules.toml the table
+and key.
 """
 import argparse
 import json
