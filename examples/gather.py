@@ -22,8 +22,10 @@ PROJECT_DIR defaults to the example project beside this file, wherever it is run
 It exits 2, with the message on standard error, when the project cannot be gathered.
 """
 import json
+import os
 import pathlib
 import re
+import signal
 import sys
 import tomllib
 from collections import namedtuple
@@ -265,6 +267,24 @@ def gather(project_dir, native):
     }
 
 
+# The status of a command whose reader closed its output before it was done, as a
+# shell reports a command that SIGPIPE ended.
+OUTPUT_CLOSED = 128 + signal.SIGPIPE
+
+
+def run_command(main):
+    """Exits with main(arguments)'s status; a reader that leaves early (`| head`) ends the
+    command quietly with OUTPUT_CLOSED instead of a traceback."""
+    try:
+        status = main(sys.argv[1:])
+        sys.stdout.flush()
+    except BrokenPipeError:
+        # Whatever is still buffered would fail again when Python flushes it on exit.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        status = OUTPUT_CLOSED
+    sys.exit(status)
+
+
 def main(argv):
     import argparse
 
@@ -286,4 +306,4 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    run_command(main)

@@ -4,6 +4,7 @@ import os
 import pathlib
 import re
 import shutil
+import signal
 import subprocess
 import sys
 
@@ -304,3 +305,18 @@ def test_gather_exits_2_with_one_line_naming_the_file(shop, tmp_path):
     run = run_script("gather.py", str(shop), cwd=tmp_path)
     assert (run.returncode, run.stdout) == (2, "")
     assert run.stderr == f"gather.py: {shop}: {shop / MART}: not UTF-8: byte 0xff at line 12, column 1 (invalid start byte)\n"
+
+
+@pytest.mark.parametrize("script, arguments", [("evaluate.py", []), ("evaluate.py", ["--json"]), ("gather.py", [])])
+def test_the_scripts_end_quietly_when_their_output_is_closed(shop, tmp_path, script, arguments):
+    # A reader that leaves before the end (`| head -2`): no traceback, and the status a
+    # shell gives a command that SIGPIPE ended. The reading end is closed before the script
+    # starts, so that every write of it fails.
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    try:
+        run = subprocess.run([sys.executable, str(EXAMPLES / script), str(shop), *arguments], cwd=tmp_path,
+                             stdout=write_end, stderr=subprocess.PIPE, text=True)
+    finally:
+        os.close(write_end)
+    assert (run.returncode, run.stderr) == (128 + signal.SIGPIPE, "")
