@@ -15,6 +15,7 @@ import _vesk_native as native
 EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples"
 sys.path.insert(0, str(EXAMPLES))
 import evaluate  # noqa: E402
+import gather as gather_script  # noqa: E402
 from gather import gather  # noqa: E402
 
 
@@ -282,6 +283,29 @@ def test_evaluate_names_the_file_of_a_mistake(shop, capsys, change, file, said):
     assert out == ""
     expected = f"evaluate.py: {shop}: {shop / file}: {said}\n"
     assert re.fullmatch(".*".join(map(re.escape, expected.split("..."))), err), err
+
+
+def test_gather_checks_the_records_as_the_engine_reads_them():
+    # The keys of a column and of a custom rule in the order of their array forms, their
+    # second names, and which of them must be given: the engine's, so that what gather
+    # lets through the engine takes, and what it refuses the engine would refuse.
+    values = {gather_script.TEXT: "x", gather_script.BOOLEAN: True, gather_script.U32: 1, gather_script.U64: 1}
+    for record, request_with in [(gather_script.COLUMN, lambda value: {"models": [{"columns": [value]}]}),
+                                 (gather_script.CUSTOM_RULE, lambda value: {"custom_rules": [value]})]:
+        with pytest.raises(ValueError) as raised:
+            native.evaluate_json(json.dumps(request_with({"zz": 1})))
+        listed = re.findall(r"`([^`]+)`", str(raised.value).split("expected", 1)[1])
+        assert [key for key in listed if key not in record.also] == list(record.fields)
+        assert set(record.also) <= set(listed)
+        whole = {key: "XQVRTA001" if key == "code" else values[kind] for key, (kind, _) in record.fields.items()}
+        for key, (_, required) in record.fields.items():
+            short = {other: value for other, value in whole.items() if other != key}
+            request = {"version": 1, "config": {"select": []}, **request_with(short)}
+            if required:
+                with pytest.raises(ValueError, match=f"missing field `{key}`"):
+                    native.evaluate_json(json.dumps(request))
+            else:
+                native.evaluate_json(json.dumps(request))
 
 
 def test_gather_copies_every_form_the_request_takes(shop):
