@@ -252,7 +252,15 @@ RULES = {
                                              "select order_id, amount * 2 as doubled from paid_orders")},
                  {"sql": WELL_SHAPED}),
     "QVRTS101": ("A `__ref(...)` or `__source(...)` outside an import CTE of its own: each dependency in one "
-                 "top-level CTE that only selects from it, before the logic.",
+                 "top-level CTE that only selects from it, before the logic. The rule finds the calls twice, in "
+                 "the model's text as written and in each CTE as the parser renders it (letter case aside), and "
+                 "every call must be the same in both: write them as `__ref('a')` and `__source('s', 't')`, "
+                 "with no space inside the parentheses and one space after the comma. "
+                 "`__source('s','t')`, `__ref( 'a' )` or a call broken over two lines gives the fault \"each "
+                 "__ref/__source must appear once in its own top-level import CTE\". So does a call written in "
+                 "a comment (or a string literal), wherever it stands and even beside the same call in its "
+                 "import CTE: it counts in the text, and no CTE renders it. A comment can name a dependency "
+                 "without a call: `__ref` not followed at once by `(` is none.",
                  {"sql": "with orders as (select * from __ref('sales__stg__shop_orders') "
                          "join __ref('sales__stg__shop_refunds') using (order_id))\n"
                          "select order_id from orders"},

@@ -7,13 +7,17 @@ standard output: the counters, the selected rules, the ruleset fingerprint and t
 faults, or with --json only the evaluation result as JSON (for json.load or jq).
 The exit status is 0 when there are no faults, 1 when there are, and 2 for a wrong
 command line, a project that cannot be evaluated, or an engine (_vesk_native) that
-cannot be imported (its message on standard error).
+cannot be imported (its message on standard error). A reader that closes the output
+before the end (`| head`) ends it quietly with 141, as SIGPIPE ends other commands.
 
 The engine's messages repeat the input at fault (a path, a selector) but not where the
 request holds it, and its messages about the project walk and the custom host give the
 system's error alone. Having built the request, this script says which model, SQL test
 or exception a rejected path belongs to, which folder was walked, and which custom
-host program was run, on a line of its own under the message.
+host program was run, on a line of its own under the message. A mistake in a file
+that gather.py reads (not UTF-8, not TOML, a value the request does not take) is
+reported with that file, and for models/schema.toml and checks/rules.toml the table
+and key.
 """
 import argparse
 import json
@@ -35,7 +39,7 @@ except ImportError as error:
     sys.exit(ERROR)
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from gather import gather  # noqa: E402
+from gather import gather, run_command  # noqa: E402
 
 
 def parse_arguments(argv):
@@ -149,4 +153,4 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    run_command(main)

@@ -11,21 +11,156 @@ Standard library only. It reads any project laid out like the example beside it:
 - custom rules: the [[rules]] tables of checks/rules.toml, judged by the custom host
   checks/host.py under the file's runtime_version; without checks/rules.toml, none.
 
+Every file it reads must be UTF-8 text, and each value it copies into the request is
+checked against what the request takes, so that a mistake is reported with the file
+(and the table and key) where it stands, never as a place in the request's text. A
+mistake raises ValueError with that message.
+
     python examples/gather.py [PROJECT_DIR] > request.json
 
 PROJECT_DIR defaults to the example project beside this file, wherever it is run from.
+It exits 2, with the message on standard error, when the project cannot be gathered.
 """
 import json
+import os
 import pathlib
 import re
+import signal
 import sys
 import tomllib
+from collections import namedtuple
 
 REFERENCE = re.compile(r"__(ref|source)\(\s*'([^']*)'(?:\s*,\s*'([^']*)')?\s*\)")
 TEST_NAME = re.compile(r'TEST\(\s*name\s+"([^"]*)"\s*\)')
 EXPECTED_MODEL = re.compile(r"__expected__(\w+)")
+BARE_KEY = re.compile(r"[A-Za-z0-9_-]+")
 
 
+def read_text(path):
+    """A file's text; a file that is not UTF-8 is a mistake at the place of its first
+    byte that is not."""
+    data = path.read_bytes()
+    try:
+        return data.decode("utf-8")
+    except UnicodeDecodeError as error:
+        line_start = data.rfind(b"\n", 0, error.start) + 1
+        line = data.count(b"\n", 0, error.start) + 1
+        column = len(data[line_start:error.start].decode("utf-8")) + 1
+        raise ValueError(f"{path}: not UTF-8: byte 0x{data[error.start]:02x} at line {line}, column {column} "
+                         f"({error.reason})") from None
+
+
+def read_toml(path):
+    """A TOML file's tables, or none when there is no such file."""
+    if not path.is_file():
+        return {}
+    try:
+        return tomllib.loads(read_text(path))
+    except tomllib.TOMLDecodeError as error:
+        raise ValueError(f"{path}: {error}") from None
+
+
+# ---- What the request takes ---------------------------------------------------------
+# The values gather copies from a project's TOML files, checked as the request reads
+# them. A kind is what a value must be, in the words of the message, and its test.
+Kind = namedtuple("Kind", "said test")
+TEXT = Kind("text", lambda value: isinstance(value, str))
+BOOLEAN = Kind("true or false", lambda value: isinstance(value, bool))
+ARRAY = Kind("an array", lambda value: isinstance(value, list))
+
+
+def counts_up_to(bits):
+    top = 2 ** bits - 1
+    return Kind(f"a whole number from 0 to {top}",
+                lambda value: isinstance(value, int) and not isinstance(value, bool) and 0 <= value <= top)
+
+
+U32, U64 = counts_up_to(32), counts_up_to(64)
+
+# A record: what it is, its keys in the order of its array form, each with its kind
+# and whether it must be given, and the keys that are second names of others. A table
+# that is no record of the request (closed false) may hold other keys: gather copies
+# none of them.
+Record = namedtuple("Record", "what fields also closed", defaults=({}, True))
+COLUMN = Record("a column", {"name": (TEXT, False), "type": (TEXT, False), "nullable": (BOOLEAN, False),
+                             "audit_count": (U32, False)}, also={"data_type": "type"})
+CUSTOM_RULE = Record("a custom rule", {
+    "code": (TEXT, True), "family": (TEXT, True), "slug": (TEXT, True), "message": (TEXT, True),
+    "remediation": (TEXT, True), "enabled_by_default": (BOOLEAN, False), "implementation_fingerprint": (TEXT, True),
+    "source": (TEXT, False), "source_line": (U64, False), "source_column": (U64, False), "owner": (TEXT, False),
+    "project_wide": (BOOLEAN, False), "check_name": (TEXT, False), "test_case_count": (U32, False)})
+# A model's table in models/schema.toml.
+MODEL_TABLE = Record("a model's table", {"materialized": (TEXT, False), "contract": (TEXT, False),
+                                         "audits": (ARRAY, False), "columns": (ARRAY, False)}, closed=False)
+# checks/rules.toml.
+RULES_FILE = Record("checks/rules.toml", {"runtime_version": (TEXT, False), "rules": (ARRAY, False)}, closed=False)
+
+
+def said(value):
+    """A TOML value's kind, as a message names it."""
+    if isinstance(value, str):
+        return "text"
+    if isinstance(value, bool):
+        return "a boolean"
+    if isinstance(value, int):
+        return f"the integer {value}"
+    if isinstance(value, float):
+        return f"the float {value}"
+    if isinstance(value, list):
+        return "an array"
+    if isinstance(value, dict):
+        return "a table"
+    return "a date or time"
+
+
+def keys_of(record):
+    seconds = {field: key for key, field in record.also.items()}
+    return ", ".join(f"`{key}`" + (f" (or `{seconds[key]}`)" if key in seconds else "") for key in record.fields)
+
+
+def check(value, record, where):
+    """`value` as the request takes `record`, or a ValueError naming `where`."""
+    if isinstance(value, list) and record.closed:
+        # The array form: the values in the order of the keys.
+        if len(value) > len(record.fields):
+            raise ValueError(f"{where}: {len(value)} values where {record.what} has {len(record.fields)} keys")
+        given = {field: (field, item) for field, item in zip(record.fields, value)}
+    elif isinstance(value, dict):
+        given = {}
+        for key, item in value.items():
+            field = record.also.get(key, key)
+            if field not in record.fields:
+                if not record.closed:
+                    continue
+                raise ValueError(f"{where}: unknown key `{key}`; {record.what} takes {keys_of(record)}")
+            if field in given:
+                raise ValueError(f"{where}: `{given[field][0]}` and `{key}` both give the `{field}` of {record.what}")
+            given[field] = (key, item)
+    else:
+        raise ValueError(f"{where}: {record.what} must be a table, not {said(value)}")
+    for field, (kind, required) in record.fields.items():
+        if field not in given:
+            if required:
+                raise ValueError(f"{where}: {record.what} needs the key `{field}`")
+            continue
+        key, item = given[field]
+        if not kind.test(item):
+            raise ValueError(f"{where}: `{key}` must be {kind.said}, not {said(item)}")
+    return value
+
+
+def entry(where, index, value, name_key):
+    """The place of an array's entry in a message: its index, and its name when it has one."""
+    name = value.get(name_key) if isinstance(value, dict) else None
+    return f"{where}[{index}]" + (f" ({name})" if isinstance(name, str) else "")
+
+
+def table_name(name):
+    """A model's table as a TOML header writes it."""
+    return f"[{name}]" if BARE_KEY.fullmatch(name) else f"[{json.dumps(name, ensure_ascii=False)}]"
+
+
+# ---- The facts ------------------------------------------------------------------------
 
 def references(sql):
     found = []
@@ -37,7 +172,7 @@ def references(sql):
 def gather_sql_tests(root):
     tests = []
     for path in sorted((root / "tests" / "unit").rglob("*.sql")):
-        text = path.read_text(encoding="utf-8")
+        text = read_text(path)
         header = TEST_NAME.search(text)
         targets = sorted(set(EXPECTED_MODEL.findall(text)))
         tests.append({
@@ -56,18 +191,27 @@ def gather_sql_tests(root):
     return tests
 
 
-def read_toml(path):
-    """A TOML file's tables, or none when there is no such file."""
-    return tomllib.loads(path.read_text(encoding="utf-8")) if path.is_file() else {}
+def declared_facts(schema_path, schema, name):
+    """What models/schema.toml declares for a model, checked as the request takes it."""
+    if name not in schema:
+        return {}
+    if not isinstance(schema[name], dict):
+        raise ValueError(f"{schema_path}: `{name}` must be a table, the model's, not {said(schema[name])}")
+    where = f"{schema_path}: {table_name(name)}"
+    declared = check(schema[name], MODEL_TABLE, where)
+    for index, column in enumerate(declared.get("columns", [])):
+        check(column, COLUMN, entry(f"{where} columns", index, column, "name"))
+    return declared
 
 
 def gather_models(root, tests):
-    schema = read_toml(root / "models" / "schema.toml")
+    schema_path = root / "models" / "schema.toml"
+    schema = read_toml(schema_path)
     models = []
     for path in sorted((root / "models").rglob("*.sql")):
-        sql = path.read_text(encoding="utf-8")
+        sql = read_text(path)
         name = path.stem
-        declared = schema.get(name, {})
+        declared = declared_facts(schema_path, schema, name)
         config = {"materialized": declared.get("materialized", "view")}
         if "contract" in declared:
             config["contract"] = declared["contract"]
@@ -89,11 +233,14 @@ def gather_custom_rules(root):
     """The custom rules checks/rules.toml declares and the host that judges them, or no
     rules and no host without that file."""
     declared = root / "checks" / "rules.toml"
-    checks = read_toml(declared)
+    checks = check(read_toml(declared), RULES_FILE, str(declared))
     if not checks:
         return [], None
     if "runtime_version" not in checks:
         raise ValueError(f"{declared} gives no runtime_version for the custom host")
+    rules = checks.get("rules", [])
+    for index, rule in enumerate(rules):
+        check(rule, CUSTOM_RULE, entry(f"{declared}: rules", index, rule, "code"))
     host = {
         "program": sys.executable,
         "arguments": [str(root / "checks" / "host.py")],
@@ -101,7 +248,7 @@ def gather_custom_rules(root):
         "runtime_version": checks["runtime_version"],
         "payload": {"project_dir": str(root)},
     }
-    return checks.get("rules", []), host
+    return rules, host
 
 
 def gather(project_dir, native):
@@ -120,7 +267,25 @@ def gather(project_dir, native):
     }
 
 
-if __name__ == "__main__":
+# The status of a command whose reader closed its output before it was done, as a
+# shell reports a command that SIGPIPE ended.
+OUTPUT_CLOSED = 128 + signal.SIGPIPE
+
+
+def run_command(main):
+    """Exits with main(arguments)'s status; a reader that leaves early (`| head`) ends the
+    command quietly with OUTPUT_CLOSED instead of a traceback."""
+    try:
+        status = main(sys.argv[1:])
+        sys.stdout.flush()
+    except BrokenPipeError:
+        # Whatever is still buffered would fail again when Python flushes it on exit.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        status = OUTPUT_CLOSED
+    sys.exit(status)
+
+
+def main(argv):
     import argparse
 
     import _vesk_native
@@ -129,5 +294,16 @@ if __name__ == "__main__":
     parser.add_argument("project", nargs="?", metavar="PROJECT_DIR",
                         default=str(pathlib.Path(__file__).resolve().parent / "shop"),
                         help="the project folder (default: the example project beside this script)")
-    json.dump(gather(parser.parse_args().project, _vesk_native), sys.stdout, indent=2)
+    project = parser.parse_args(argv).project
+    try:
+        request = gather(project, _vesk_native)
+    except (OSError, ValueError) as error:
+        print(f"gather.py: {project}: {error}", file=sys.stderr)
+        return 2
+    json.dump(request, sys.stdout, indent=2)
     print()
+    return 0
+
+
+if __name__ == "__main__":
+    run_command(main)

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -147,11 +148,19 @@ int run_case(const Case& c, bool memory) {
     return 0;
 }
 
-// Runs `argv` and gives its standard output; empty when it fails.
+// Runs `argv` and gives its standard output; empty when it fails. Without a pipe or a
+// process to run it in, no figure can be measured: the bench ends, saying why.
 std::string output_of(const std::vector<std::string>& args) {
     int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return {};
-    pid_t pid = fork();
+    if (pipe(pipe_fds) != 0) {
+        std::fprintf(stderr, "cannot run %s: pipe: %s\n", args[0].c_str(), std::strerror(errno));
+        std::exit(1);
+    }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        std::fprintf(stderr, "cannot run %s: fork: %s\n", args[0].c_str(), std::strerror(errno));
+        std::exit(1);
+    }
     if (pid == 0) {
         dup2(pipe_fds[1], 1);
         close(pipe_fds[0]);

@@ -2,7 +2,9 @@
 import json
 import os
 import pathlib
+import re
 import shutil
+import signal
 import subprocess
 import sys
 
@@ -13,6 +15,7 @@ import _vesk_native as native
 EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples"
 sys.path.insert(0, str(EXAMPLES))
 import evaluate  # noqa: E402
+import gather as gather_script  # noqa: E402
 from gather import gather  # noqa: E402
 
 
@@ -209,3 +212,135 @@ def test_gather_reads_any_project_laid_out_like_the_example(tmp_path):
     (project / "checks" / "rules.toml").write_text('[[rules]]\ncode = "XQVRTA001"\n')
     run = run_script("evaluate.py", str(project), cwd=tmp_path)
     assert run.returncode == 2 and "gives no runtime_version for the custom host" in run.stderr
+
+
+def edit(shop, relative, old, new):
+    path = shop / relative
+    text = path.read_text()
+    assert text.count(old) == 1, old
+    path.write_text(text.replace(old, new))
+
+
+def append_bytes(shop, relative, data):
+    with open(shop / relative, "ab") as file:
+        file.write(data)
+
+
+SCHEMA = "models/schema.toml"
+RULES = "checks/rules.toml"
+MART = "models/sales/mart/sales__mart__daily_revenue.sql"
+UNIT_TEST = "tests/unit/sales/test_sales_mart_daily_revenue__sums_only_paid_orders_per_day.sql"
+REVENUE = '{ name = "revenue", type = "DECIMAL(14,2)" }'
+RULE_KEYS = ("`code`, `family`, `slug`, `message`, `remediation`, `enabled_by_default`, `implementation_fingerprint`, "
+             "`source`, `source_line`, `source_column`, `owner`, `project_wide`, `check_name`, `test_case_count`")
+
+
+# A mistake in a file the example reads, and the message that names the file (for
+# models/schema.toml and checks/rules.toml also the table and key), never a place in the
+# request's text; "..." stands for the TOML reader's own words.
+@pytest.mark.parametrize("change, file, said", [
+    # Keys and values of models/schema.toml that the request does not take.
+    (lambda shop: edit(shop, SCHEMA, REVENUE, REVENUE.replace(" }", ', tests = ["not_null"] }')), SCHEMA,
+     "[sales__mart__daily_revenue] columns[1] (revenue): unknown key `tests`; a column takes `name`, "
+     "`type` (or `data_type`), `nullable`, `audit_count`"),
+    (lambda shop: edit(shop, SCHEMA, REVENUE, REVENUE.replace(" }", ', nullable = "no" }')), SCHEMA,
+     "[sales__mart__daily_revenue] columns[1] (revenue): `nullable` must be true or false, not text"),
+    (lambda shop: edit(shop, SCHEMA, REVENUE, REVENUE.replace(" }", ", audit_count = -1 }")), SCHEMA,
+     "[sales__mart__daily_revenue] columns[1] (revenue): `audit_count` must be a whole number from 0 to "
+     "4294967295, not the integer -1"),
+    (lambda shop: edit(shop, SCHEMA, REVENUE, REVENUE.replace(" }", ', data_type = "NUMERIC" }')), SCHEMA,
+     "[sales__mart__daily_revenue] columns[1] (revenue): `type` and `data_type` both give the `type` of a column"),
+    (lambda shop: edit(shop, SCHEMA, REVENUE, '["revenue", "DECIMAL(14,2)", true, 0, 1]'), SCHEMA,
+     "[sales__mart__daily_revenue] columns[1]: 5 values where a column has 4 keys"),
+    # Audits written as one text were counted by its characters.
+    (lambda shop: edit(shop, SCHEMA, 'audits = ["unique(order_id)"]', 'audits = "unique(order_id)"'), SCHEMA,
+     "[sales__int_clean__orders]: `audits` must be an array, not text"),
+    (lambda shop: edit(shop, SCHEMA, 'materialized = "table"\ncontract = "enforced"\naudits = []',
+                       'materialized = "table"\ncontract = true\naudits = []'), SCHEMA,
+     "[sales__mart__daily_revenue]: `contract` must be text, not a boolean"),
+    # Files that are not UTF-8 or not TOML.
+    (lambda shop: append_bytes(shop, MART, b"-- caf\xc3\xa9 \xff\n"), MART,
+     "not UTF-8: byte 0xff at line 12, column 9 (invalid start byte)"),
+    (lambda shop: append_bytes(shop, UNIT_TEST, b"\n\xe2\x82"), UNIT_TEST,
+     "not UTF-8: byte 0xe2 at line 14, column 1 (unexpected end of data)"),
+    (lambda shop: edit(shop, SCHEMA, "audits = []", "audits = ["), SCHEMA, "... (at line 32, column 1)"),
+    (lambda shop: edit(shop, RULES, 'slug = "no-todo-comments"', "slug = no-todo-comments"), RULES,
+     "... (at line 9, column 8)"),
+    # Custom rules and the host's runtime version of checks/rules.toml.
+    (lambda shop: edit(shop, RULES, "test_case_count = 2", 'test_case_count = 2\nseverity = "error"'), RULES,
+     f"rules[0] (XQVRTA001): unknown key `severity`; a custom rule takes {RULE_KEYS}"),
+    (lambda shop: edit(shop, RULES, 'slug = "no-todo-comments"\n', ""), RULES,
+     "rules[0] (XQVRTA001): a custom rule needs the key `slug`"),
+    (lambda shop: edit(shop, RULES, "test_case_count = 2", 'test_case_count = "2"'), RULES,
+     "rules[0] (XQVRTA001): `test_case_count` must be a whole number from 0 to 4294967295, not text"),
+    (lambda shop: edit(shop, RULES, 'runtime_version = "shop-checks-1"', "runtime_version = 1"), RULES,
+     "`runtime_version` must be text, not the integer 1"),
+])
+def test_evaluate_names_the_file_of_a_mistake(shop, capsys, change, file, said):
+    change(shop)
+    assert evaluate.main([str(shop)]) == 2
+    out, err = capsys.readouterr()
+    assert out == ""
+    expected = f"evaluate.py: {shop}: {shop / file}: {said}\n"
+    assert re.fullmatch(".*".join(map(re.escape, expected.split("..."))), err), err
+
+
+def test_gather_checks_the_records_as_the_engine_reads_them():
+    # The keys of a column and of a custom rule in the order of their array forms, their
+    # second names, and which of them must be given: the engine's, so that what gather
+    # lets through the engine takes, and what it refuses the engine would refuse.
+    values = {gather_script.TEXT: "x", gather_script.BOOLEAN: True, gather_script.U32: 1, gather_script.U64: 1}
+    for record, request_with in [(gather_script.COLUMN, lambda value: {"models": [{"columns": [value]}]}),
+                                 (gather_script.CUSTOM_RULE, lambda value: {"custom_rules": [value]})]:
+        with pytest.raises(ValueError) as raised:
+            native.evaluate_json(json.dumps(request_with({"zz": 1})))
+        listed = re.findall(r"`([^`]+)`", str(raised.value).split("expected", 1)[1])
+        assert [key for key in listed if key not in record.also] == list(record.fields)
+        assert set(record.also) <= set(listed)
+        whole = {key: "XQVRTA001" if key == "code" else values[kind] for key, (kind, _) in record.fields.items()}
+        for key, (_, required) in record.fields.items():
+            short = {other: value for other, value in whole.items() if other != key}
+            request = {"version": 1, "config": {"select": []}, **request_with(short)}
+            if required:
+                with pytest.raises(ValueError, match=f"missing field `{key}`"):
+                    native.evaluate_json(json.dumps(request))
+            else:
+                native.evaluate_json(json.dumps(request))
+
+
+def test_gather_copies_every_form_the_request_takes(shop):
+    # A column as an array of its values or with `data_type`, every key of a custom rule,
+    # and keys of a model's table that gather does not copy (another tool's) all pass.
+    edit(shop, SCHEMA, REVENUE, '["revenue", "DECIMAL(14,2)", false, 1]')
+    edit(shop, SCHEMA, '{ name = "revenue_date", type = "DATE" }', '{ name = "revenue_date", data_type = "DATE" }')
+    edit(shop, SCHEMA, "audits = []", 'audits = []\ndescription = "revenue by day"')
+    edit(shop, RULES, "test_case_count = 2", "test_case_count = 2\nsource_line = 1\nsource_column = 1\n"
+                                             'owner = "shop"\nproject_wide = false\ncheck_name = "todo"')
+    request = gather(shop, native)
+    [mart] = [m for m in request["models"] if m["name"] == "sales__mart__daily_revenue"]
+    assert mart["columns"] == [{"name": "revenue_date", "data_type": "DATE"}, ["revenue", "DECIMAL(14,2)", False, 1]]
+    assert request["custom_rules"][0]["check_name"] == "todo"
+    result = json.loads(native.evaluate_json(json.dumps(request)))
+    assert [(f["code"], f["path"], f["line"]) for f in result["faults"]] == DELIBERATE
+
+
+def test_gather_exits_2_with_one_line_naming_the_file(shop, tmp_path):
+    append_bytes(shop, MART, b"\xff")
+    run = run_script("gather.py", str(shop), cwd=tmp_path)
+    assert (run.returncode, run.stdout) == (2, "")
+    assert run.stderr == f"gather.py: {shop}: {shop / MART}: not UTF-8: byte 0xff at line 12, column 1 (invalid start byte)\n"
+
+
+@pytest.mark.parametrize("script, arguments", [("evaluate.py", []), ("evaluate.py", ["--json"]), ("gather.py", [])])
+def test_the_scripts_end_quietly_when_their_output_is_closed(shop, tmp_path, script, arguments):
+    # A reader that leaves before the end (`| head -2`): no traceback, and the status a
+    # shell gives a command that SIGPIPE ended. The reading end is closed before the script
+    # starts, so that every write of it fails.
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    try:
+        run = subprocess.run([sys.executable, str(EXAMPLES / script), str(shop), *arguments], cwd=tmp_path,
+                             stdout=write_end, stderr=subprocess.PIPE, text=True)
+    finally:
+        os.close(write_end)
+    assert (run.returncode, run.stderr) == (128 + signal.SIGPIPE, "")
