@@ -123,6 +123,8 @@ _vesk_venv_target=""
 _vesk_venv_new=""
 _vesk_venv_old=""
 _vesk_venv_start=""
+# 130 or 143 once INT or TERM came while a step that must not stop halfway ran.
+_vesk_venv_signal=""
 
 # The start time of process PID, or nothing where it cannot be read.
 _vesk_process_start() {
@@ -186,10 +188,30 @@ _vesk_venv_free_name() {
   echo "$name"
 }
 
+# Steps that must not stop halfway run between these two: INT and TERM only note the
+# signal, and _vesk_venv_shielded keeps them from the step's processes, which Ctrl-C
+# (sent to the whole process group) would stop too. Once the step is done the run
+# stops with 130 or 143 when one came.
+_vesk_venv_hold_signals() {
+  _vesk_venv_signal=""
+  trap '_vesk_venv_signal=130' INT
+  trap '_vesk_venv_signal=143' TERM
+}
+
+_vesk_venv_release_signals() {
+  trap - INT TERM
+  [ -z "$_vesk_venv_signal" ] || exit "$_vesk_venv_signal"
+}
+
+_vesk_venv_shielded() {
+  ( trap '' INT TERM; "$@" )
+}
+
 # Removes DIR, a marked folder, its mark last: a run killed halfway leaves it marked,
-# for the next run to clear.
+# for the next run to clear. Shielded as _vesk_venv_shielded is.
 _vesk_venv_remove() {
-  ( shopt -s dotglob nullglob
+  ( trap '' INT TERM
+    shopt -s dotglob nullglob
     for entry in "$1"/*; do
       [ "${entry##*/}" = "$vesk_venv_mark" ] || rm -rf -- "$entry"
     done
@@ -197,17 +219,17 @@ _vesk_venv_remove() {
 }
 
 # _vesk_venv_put_back OLD VENV: OLD, a venv moved aside, takes VENV's place, without
-# its mark.
+# its mark. To be run shielded.
 _vesk_venv_put_back() {
   rm -rf -- "$2" && mv -T "$1" "$2" && rm -f "$2/$vesk_venv_mark"
 }
 
 # Run at the end of vesk_make_venv and as its EXIT trap (INT and TERM exit through it):
 # removes the venv being made, and the old venv when the new one has taken its place,
-# else puts the old one back. It touches only folders with this run's mark. A second
-# Ctrl-C cannot stop it halfway.
+# else puts the old one back. It touches only folders with this run's mark, and INT or
+# TERM meanwhile do not stop it halfway (the caller acts on them when it is done).
 _vesk_venv_undo() {
-  trap '' INT TERM
+  _vesk_venv_hold_signals
   # The new folder may have been made, still empty, just before its mark was written.
   if ! rmdir -- "$_vesk_venv_new" 2>/dev/null && _vesk_venv_ours "$_vesk_venv_new"; then
     _vesk_venv_remove "$_vesk_venv_new"
@@ -216,7 +238,7 @@ _vesk_venv_undo() {
     if [ -e "$_vesk_venv_target" ]; then
       _vesk_venv_remove "$_vesk_venv_old"
     else
-      _vesk_venv_put_back "$_vesk_venv_old" "$_vesk_venv_target"
+      _vesk_venv_shielded _vesk_venv_put_back "$_vesk_venv_old" "$_vesk_venv_target"
     fi
   fi
   # The new venv keeps no mark in its place, nor the old one where it did not move aside.
@@ -268,7 +290,8 @@ vesk_make_venv() {
     _vesk_venv_move_aside &&
     mv -T "$_vesk_venv_new" "$2"; } || status=1
   _vesk_venv_undo
-  trap - EXIT INT TERM
+  trap - EXIT
+  _vesk_venv_release_signals
   return "$status"
 }
 
@@ -293,12 +316,14 @@ vesk_venv_clear_leftovers() {
     if [ "$_vesk_mark_role" = new ] || _vesk_venv_whole "$venv"; then
       action=remove
     fi
+    _vesk_venv_hold_signals
     if [ "$action" = put-back ]; then
       echo "setup: putting back $venv from $leftover, where a stopped run had moved it"
-      _vesk_venv_put_back "$leftover" "$venv"
+      _vesk_venv_shielded _vesk_venv_put_back "$leftover" "$venv"
     else
       [ "$_vesk_mark_role" = old ] || echo "setup: removing $leftover, a venv that a stopped run had begun"
       _vesk_venv_remove "$leftover"
     fi
+    _vesk_venv_release_signals
   done
 }

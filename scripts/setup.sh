@@ -10,7 +10,8 @@
 #
 # A venv is made beside its place ($venv.new-PID) and renamed into place only when
 # whole, so a run stopped at any point leaves either the old venv or the new one, never
-# a half-made one: Ctrl-C or SIGTERM removes what the run had begun, and the next
+# a half-made one: Ctrl-C or SIGTERM removes what the run had begun (one that comes
+# while the run removes or puts back a venv stops it once that is done), and the next
 # run removes what a run killed outright (SIGKILL) left beside the venv. Each folder a
 # run makes there carries a mark that names the run (scripts/python_env.sh); a folder
 # without one is never touched, whatever its name, and neither is a $venv that is no

@@ -1,10 +1,10 @@
 """The setup scripts pick a Python 3.12 or newer wherever the usual installs put one, make
 again a venv that an older one made, and otherwise stop with one line saying what to
 install; a venv is made beside its place and renamed into place when whole, so that an
-interrupted setup leaves the old one as it was. Beside the venv setup clears only the
-folders that a stopped run marked as its own. The interpreters here are fakes that answer
-the scripts' version probes, on a PATH that holds nothing else but the few tools the
-scripts use."""
+interrupted setup leaves the old one as it was, and a signal that comes while setup removes
+a venv stops it once that is done. Beside the venv setup clears only the folders that a
+stopped run marked as its own. The interpreters here are fakes that answer the scripts'
+version probes, on a PATH that holds nothing else but the few tools the scripts use."""
 import os
 import pathlib
 import re
@@ -477,6 +477,46 @@ esac
 exec "{shutil.which('rm')}" "$@"
 """)
     return removing, go
+
+
+# (what setup is removing when the signal comes: the old venv once the new one has taken
+# its place, the venv that a stopped run had begun, or half a venv that the old venv a
+# stopped run had moved aside goes back over; the signal; the exit status)
+@pytest.mark.parametrize("removing", ["old venv", "leftover", "half venv"])
+@pytest.mark.parametrize("sent, status", [(signal.SIGINT, 130), (signal.SIGTERM, 143)])
+def test_a_signal_during_a_removal_stops_setup_once_the_removal_is_done(setup_sandbox, removing, sent, status):
+    tmp, env = setup_sandbox
+    venv = tmp / "venv"
+    venv_maker(tmp)
+    dead = runs()["DEAD"]
+    old = tree(venv)
+    if removing == "leftover":
+        leftover = half_venv(tmp / f"venv.new-{dead[0]}")
+        put_mark(leftover, "new", *dead, venv="venv")
+    elif removing == "half venv":
+        leftover = venv.rename(tmp / f"venv.old-{dead[0]}")
+        put_mark(leftover, "old", *dead, venv="venv")
+        half_venv(venv)
+    held, go = held_rm(tmp, {"old venv": '*"/venv.old-"*', "leftover": '*"/venv.new-"*',
+                             "half venv": f'*"-- {venv}"'}[removing])
+    run = start_setup(env)
+    wait_for(held, run)
+    os.killpg(run.pid, sent)
+    go.write_text("")
+    out, err = run.communicate(timeout=30)
+    assert run.returncode == status, err
+    assert beside(tmp) == ["venv"]
+    # Stopped before it went on to make the venv again.
+    if removing == "leftover":
+        assert out.splitlines() == [f"setup: removing {leftover}, a venv that a stopped run had begun"]
+        assert tree(venv) == old
+    elif removing == "half venv":
+        assert out.splitlines() == [f"setup: putting back {venv} from {leftover}, where a stopped run had moved it"]
+        assert tree(venv) == old
+    else:
+        assert out.splitlines() == [REMADE.format(venv=venv, tmp=tmp)]
+        assert (venv / "pyvenv.cfg").read_text() == f"command = {tmp}/bin/python3 -m venv {venv}\n"
+        assert (venv / "bin" / "python").exists() and not (venv / MARK).exists()
 
 
 def test_the_old_venv_that_a_killed_run_was_removing_is_cleared_by_the_next_run(setup_sandbox):
