@@ -573,6 +573,23 @@ echo "$DEBIAN_FRONTEND $*" >> "{calls}"
     assert run.stderr.splitlines() == ([WAITING] if runs > 1 else []) + last
 
 
+def test_apt_get_stopped_while_it_waits_for_a_lock_leaves_no_file_behind(sandbox):
+    tmp, env = sandbox
+    waiting, temp = tmp / "waiting", tmp / "temp"
+    temp.mkdir()
+    env["TMPDIR"] = str(temp)
+    fake_tool(tmp / "bin" / "apt-get", f'echo "{LOCKED}" >&2; exit 100\n')
+    fake_tool(tmp / "bin" / "sleep", f'echo > "{waiting}"; exec "{shutil.which("sleep")}" 60\n')
+    run = subprocess.Popen(["bash", "-c", f'source "{ROOT}/scripts/apt_get.sh"; vesk_apt_get update -qq'], env=env,
+                           start_new_session=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    wait_for(waiting, run)
+    os.killpg(run.pid, signal.SIGINT)
+    out, err = run.communicate(timeout=30)
+    assert run.returncode == -signal.SIGINT
+    assert err.splitlines() == [WAITING]
+    assert list(temp.iterdir()) == []
+
+
 NINJA = ["[1/2] Building CXX object a.o", "FAILED: a.o", "a.cpp:1:1: error: expected ';'", "[2/2] Linking a"]
 CTEST = ["Test project /x/build", "        Start   1: A.One", "        Start  12: A.Two",
          "  1/12 Test   #1: A.One ..........   Passed    0.01 sec",
