@@ -15,7 +15,8 @@
 #                             failed run leaves VENV as it was and nothing beside it
 #   vesk_venv_clear_leftovers VENV
 #                             removes what a run killed outright left beside VENV, and
-#                             puts back the old venv it had moved aside
+#                             puts back the old venv it had moved aside: only folders
+#                             that carry such a run's mark ($vesk_venv_mark)
 #
 # Where it looks, in order: $VESK_PYTHON when set; python3.13, python3.12 and python3
 # (and any newer python3.N) on PATH; pyenv's installed versions ($PYENV_ROOT, else
@@ -99,26 +100,151 @@ vesk_venv_maker() {
   echo "${old:+Python }${old:-an interpreter that no longer runs}"
 }
 
-# The folders of one vesk_make_venv run: the new venv while it is made, and the old one
-# for the moment between the two renames. Both end in the run's PID, so that a later run
-# tells a killed run's leftovers from those of a run still going.
+# The folders of one vesk_make_venv run beside the venv: the new venv while it is made,
+# and the old one from the moment it moves aside until it is removed or put back. Each
+# carries a mark, the file $vesk_venv_mark, that only these functions write: it names
+# the run that made the folder, what the folder is, the venv it belongs to and the name
+# it was given. A later run touches a folder beside the venv only when it carries a
+# mark, of a run that has ended, made for that folder of that venv; never for its name
+# alone. The mark's lines:
+#
+#   vesk setup run
+#   pid=PID          the run's process
+#   start=TICKS      when that process started (/proc/PID/stat, in clock ticks after
+#                    boot; empty where /proc is not there): a PID given to another
+#                    process since names a run that has ended
+#   role=new|old     the venv being made, or the old venv moved aside
+#   venv=NAME        the venv's folder name
+#   folder=NAME      this folder's name: a mark found in a folder of another name (a
+#                    venv that went back in place, and may be moved by its user since)
+#                    counts as none
+vesk_venv_mark=".vesk-setup-run"
 _vesk_venv_target=""
 _vesk_venv_new=""
 _vesk_venv_old=""
+_vesk_venv_start=""
+# 130 or 143 once INT or TERM came while a step that must not stop halfway ran.
+_vesk_venv_signal=""
 
-# The EXIT trap of vesk_make_venv (INT and TERM exit through it): removes the venv being
-# made; the old venv goes back in place when the new one had not yet taken it. A second
-# Ctrl-C cannot stop it halfway.
+# The start time of process PID, or nothing where it cannot be read.
+_vesk_process_start() {
+  local stat=""
+  { read -r stat < "/proc/$1/stat"; } 2>/dev/null || return 0
+  # The fields after the command's name, which is in parentheses and may hold spaces.
+  set -- ${stat##*") "}
+  echo "${20:-}"
+}
+
+# _vesk_venv_put_mark DIR ROLE [NAME]: writes this run's mark into DIR, a folder
+# that is or will be NAME (by default DIR) beside the venv.
+_vesk_venv_put_mark() {
+  local name="${3:-$1}"
+  printf 'vesk setup run\npid=%s\nstart=%s\nrole=%s\nvenv=%s\nfolder=%s\n' "$$" "$_vesk_venv_start" "$2" \
+    "${_vesk_venv_target##*/}" "${name##*/}" > "$1/$vesk_venv_mark"
+}
+
+# _vesk_venv_read_mark DIR VENV: sets _vesk_mark_pid, _vesk_mark_start and
+# _vesk_mark_role from DIR's mark, or fails when DIR carries no whole mark made for
+# it beside VENV.
+_vesk_venv_read_mark() {
+  local mark="$1/$vesk_venv_mark" first="" pid="" start="" role="" venv="" folder=""
+  [ -f "$mark" ] && [ ! -L "$mark" ] || return 1
+  { { read -r first; read -r pid; read -r start; read -r role; read -r venv; read -r folder; } < "$mark"; } 2>/dev/null ||
+    return 1
+  [ "$first" = "vesk setup run" ] && [ "$venv" = "venv=${2##*/}" ] && [ "$folder" = "folder=${1##*/}" ] || return 1
+  _vesk_mark_pid="${pid#pid=}"
+  _vesk_mark_start="${start#start=}"
+  _vesk_mark_role="${role#role=}"
+  case "$pid/$start/$role" in pid=*/start=*/role=*) ;; *) return 1 ;; esac
+  case "$_vesk_mark_pid" in ''|0|*[!0-9]*) return 1 ;; esac
+  case "$_vesk_mark_start" in *[!0-9]*) return 1 ;; esac
+  case "$_vesk_mark_role" in new|old) ;; *) return 1 ;; esac
+}
+
+# _vesk_venv_run_going PID START: whether that run still goes. Its PID counts as gone
+# only when kill answers "No such process": another user's process answers "Operation
+# not permitted", and is alive. A PID that now names a process started at another time
+# than START (when both are known) was given to that process after the run ended.
+_vesk_venv_run_going() {
+  local said now
+  said="$(LC_ALL=C; kill -0 "$1" 2>&1)" || case "$said" in *"No such process"*) return 1 ;; esac
+  now="$(_vesk_process_start "$1")"
+  [ -z "$2" ] || [ -z "$now" ] || [ "$now" = "$2" ]
+}
+
+# Whether DIR carries this run's mark.
+_vesk_venv_ours() {
+  _vesk_venv_read_mark "$1" "$_vesk_venv_target" && [ "$_vesk_mark_pid" = "$$" ] &&
+    [ "$_vesk_mark_start" = "$_vesk_venv_start" ]
+}
+
+# NAME, or else NAME.2, NAME.3 and on: the first that nothing holds.
+_vesk_venv_free_name() {
+  local name="$1" n=1
+  while [ -e "$name" ] || [ -L "$name" ]; do
+    n=$((n + 1))
+    name="$1.$n"
+  done
+  echo "$name"
+}
+
+# Steps that must not stop halfway run between these two: INT and TERM only note the
+# signal, and _vesk_venv_shielded keeps them from the step's processes, which Ctrl-C
+# (sent to the whole process group) would stop too. Once the step is done the run
+# stops with 130 or 143 when one came.
+_vesk_venv_hold_signals() {
+  _vesk_venv_signal=""
+  trap '_vesk_venv_signal=130' INT
+  trap '_vesk_venv_signal=143' TERM
+}
+
+_vesk_venv_release_signals() {
+  trap - INT TERM
+  [ -z "$_vesk_venv_signal" ] || exit "$_vesk_venv_signal"
+}
+
+_vesk_venv_shielded() {
+  ( trap '' INT TERM; "$@" )
+}
+
+# Removes DIR, a marked folder, its mark last: a run killed halfway leaves it marked,
+# for the next run to clear. Shielded as _vesk_venv_shielded is.
+_vesk_venv_remove() {
+  ( trap '' INT TERM
+    shopt -s dotglob nullglob
+    for entry in "$1"/*; do
+      [ "${entry##*/}" = "$vesk_venv_mark" ] || rm -rf -- "$entry"
+    done
+    rm -rf -- "$1" )
+}
+
+# _vesk_venv_put_back OLD VENV: OLD, a venv moved aside, takes VENV's place, without
+# its mark. To be run shielded.
+_vesk_venv_put_back() {
+  rm -rf -- "$2" && mv -T "$1" "$2" && rm -f "$2/$vesk_venv_mark"
+}
+
+# Run at the end of vesk_make_venv and as its EXIT trap (INT and TERM exit through it):
+# removes the venv being made, and the old venv when the new one has taken its place,
+# else puts the old one back. It touches only folders with this run's mark, and INT or
+# TERM meanwhile do not stop it halfway (the caller acts on them when it is done).
 _vesk_venv_undo() {
-  trap '' INT TERM
-  rm -rf "$_vesk_venv_new"
-  if [ -e "$_vesk_venv_old" ]; then
+  _vesk_venv_hold_signals
+  # The new folder may have been made, still empty, just before its mark was written.
+  if ! rmdir -- "$_vesk_venv_new" 2>/dev/null && _vesk_venv_ours "$_vesk_venv_new"; then
+    _vesk_venv_remove "$_vesk_venv_new"
+  fi
+  if [ -n "$_vesk_venv_old" ] && _vesk_venv_ours "$_vesk_venv_old"; then
     if [ -e "$_vesk_venv_target" ]; then
-      rm -rf "$_vesk_venv_old"
+      _vesk_venv_remove "$_vesk_venv_old"
     else
-      mv -T "$_vesk_venv_old" "$_vesk_venv_target"
+      _vesk_venv_shielded _vesk_venv_put_back "$_vesk_venv_old" "$_vesk_venv_target"
     fi
   fi
+  # The new venv keeps no mark in its place, nor the old one where it did not move aside.
+  rm -f -- "$_vesk_venv_target/$vesk_venv_mark"
+  _vesk_venv_new=""
+  _vesk_venv_old=""
 }
 
 # A venv's activation scripts, its pip launchers and pyvenv.cfg hold the path of the
@@ -141,22 +267,31 @@ for path in [os.path.join(made, b"pyvenv.cfg")] + [os.path.join(bin_dir, name) f
 PY
 }
 
+# The old venv, when there is one, moves aside under this run's mark.
+_vesk_venv_move_aside() {
+  [ -e "$_vesk_venv_target" ] || return 0
+  _vesk_venv_old="$(_vesk_venv_free_name "$_vesk_venv_target.old-$$")"
+  _vesk_venv_put_mark "$_vesk_venv_target" old "$_vesk_venv_old" && mv -T "$_vesk_venv_target" "$_vesk_venv_old"
+}
+
 vesk_make_venv() {
+  local py="$1" status=0
   _vesk_venv_target="$2"
-  _vesk_venv_new="$2.new-$$"
-  _vesk_venv_old="$2.old-$$"
+  _vesk_venv_start="$(_vesk_process_start $$)"
+  _vesk_venv_new="$(_vesk_venv_free_name "$2.new-$$")"
+  _vesk_venv_old=""
   trap _vesk_venv_undo EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM
-  local status=0
-  rm -rf "$_vesk_venv_new"
   # The prompt that activation shows is the final folder's name, not the new one's.
-  { "$1" -m venv --prompt "${_vesk_venv_target##*/}" "$_vesk_venv_new" &&
-    _vesk_venv_retarget "$1" "$_vesk_venv_new" "$_vesk_venv_target" &&
-    { [ ! -e "$_vesk_venv_target" ] || mv -T "$_vesk_venv_target" "$_vesk_venv_old"; } &&
-    mv -T "$_vesk_venv_new" "$_vesk_venv_target"; } || status=1
+  { mkdir -- "$_vesk_venv_new" && _vesk_venv_put_mark "$_vesk_venv_new" new &&
+    "$py" -m venv --prompt "${2##*/}" "$_vesk_venv_new" &&
+    _vesk_venv_retarget "$py" "$_vesk_venv_new" "$2" &&
+    _vesk_venv_move_aside &&
+    mv -T "$_vesk_venv_new" "$2"; } || status=1
   _vesk_venv_undo
-  trap - EXIT INT TERM
+  trap - EXIT
+  _vesk_venv_release_signals
   return "$status"
 }
 
@@ -165,29 +300,30 @@ _vesk_venv_whole() {
   "$1/bin/python" -c 'import sys, pip; sys.exit(0 if sys.version_info >= (3, 12) else 1)' >/dev/null 2>&1
 }
 
-# Beside VENV, a run killed outright may have left the venv it was making
-# (VENV.new-PID), removed here, or the old venv it had moved aside (VENV.old-PID, or
-# VENV.replaced-PID while a new venv was made in VENV's own place), which goes back in
-# place unless a whole venv took it. Folders of a run still going (its PID alive) stay.
+# Beside VENV, a run killed outright (SIGKILL, a crash, a power cut) may have left the
+# venv it was making, removed here, or the old venv it had moved aside, which goes back
+# in place unless a whole venv took it. Each is known by its mark; a folder without
+# one stays, whatever its name, and so do the folders of a run still going. VENV, when
+# there, must be a venv (vesk_venv_state not "alien"): the caller refuses any other
+# folder before this runs, since a folder put back replaces it.
 vesk_venv_clear_leftovers() {
-  local venv="$1" leftover pid
-  for leftover in "$venv".new-* "$venv".old-* "$venv".replaced-*; do
-    [ -e "$leftover" ] || continue
-    pid="${leftover##*-}"
-    case "$pid" in ''|*[!0-9]*) continue ;; esac
-    ! kill -0 "$pid" 2>/dev/null || continue
-    case "$leftover" in
-      "$venv".new-*)
-        echo "setup: removing $leftover, a venv that a stopped run had begun"
-        rm -rf "$leftover" ;;
-      *)
-        if _vesk_venv_whole "$venv"; then
-          rm -rf "$leftover"
-        else
-          echo "setup: putting back $venv from $leftover, where a stopped run had moved it"
-          rm -rf "$venv"
-          mv -T "$leftover" "$venv"
-        fi ;;
-    esac
+  local venv="$1" leftover action
+  for leftover in "$venv".*; do
+    [ -d "$leftover" ] && [ ! -L "$leftover" ] || continue
+    _vesk_venv_read_mark "$leftover" "$venv" || continue
+    ! _vesk_venv_run_going "$_vesk_mark_pid" "$_vesk_mark_start" || continue
+    action=put-back
+    if [ "$_vesk_mark_role" = new ] || _vesk_venv_whole "$venv"; then
+      action=remove
+    fi
+    _vesk_venv_hold_signals
+    if [ "$action" = put-back ]; then
+      echo "setup: putting back $venv from $leftover, where a stopped run had moved it"
+      _vesk_venv_shielded _vesk_venv_put_back "$leftover" "$venv"
+    else
+      [ "$_vesk_mark_role" = old ] || echo "setup: removing $leftover, a venv that a stopped run had begun"
+      _vesk_venv_remove "$leftover"
+    fi
+    _vesk_venv_release_signals
   done
 }

@@ -10,8 +10,12 @@
 #
 # A venv is made beside its place ($venv.new-PID) and renamed into place only when
 # whole, so a run stopped at any point leaves either the old venv or the new one, never
-# a half-made one: Ctrl-C or SIGTERM removes what the run had begun, and the next run
-# removes what a run killed outright (SIGKILL) left beside the venv.
+# a half-made one: Ctrl-C or SIGTERM removes what the run had begun (one that comes
+# while the run removes or puts back a venv stops it once that is done), and the next
+# run removes what a run killed outright (SIGKILL) left beside the venv. Each folder a
+# run makes there carries a mark that names the run (scripts/python_env.sh); a folder
+# without one is never touched, whatever its name, and neither is a $venv that is no
+# venv.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 venv="${VESK_VENV:-$root/.venv}"
@@ -29,17 +33,18 @@ installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
 }
 
+# A folder in the venv's place that is no venv is left as it is, and so is everything
+# beside it: setup stops before it clears anything.
+if [ "$(vesk_venv_state "$venv")" = alien ]; then
+  echo "setup: $venv is in the way and is no venv; move it away or set VESK_VENV to another folder" >&2
+  exit 1
+fi
 vesk_venv_clear_leftovers "$venv"
 
 # A venv made by an interpreter that is too old cannot install the package: it is made
 # again, but kept as it is until a newer interpreter is found and has made the new one.
 remake=0
-case "$(vesk_venv_state "$venv")" in
-  alien)
-    echo "setup: $venv is in the way and is no venv; move it away or set VESK_VENV to another folder" >&2
-    exit 1 ;;
-  stale) remake=1 ;;
-esac
+[ "$(vesk_venv_state "$venv")" != stale ] || remake=1
 
 need_pkgs=()
 py=""

@@ -1,9 +1,10 @@
 """The setup scripts pick a Python 3.12 or newer wherever the usual installs put one, make
 again a venv that an older one made, and otherwise stop with one line saying what to
 install; a venv is made beside its place and renamed into place when whole, so that an
-interrupted setup leaves the old one as it was. The interpreters here are fakes that
-answer the scripts' version probes, on a PATH that holds nothing else but the few tools
-the scripts use."""
+interrupted setup leaves the old one as it was, and a signal that comes while setup removes
+a venv stops it once that is done. Beside the venv setup clears only the folders that a
+stopped run marked as its own. The interpreters here are fakes that answer the scripts'
+version probes, on a PATH that holds nothing else but the few tools the scripts use."""
 import os
 import pathlib
 import re
@@ -269,17 +270,27 @@ def setup_sandbox(sandbox):
     return tmp, env
 
 
+def start_setup(env):
+    """setup.sh in a process group of its own, as a terminal's Ctrl-C finds it."""
+    return subprocess.Popen(["bash", str(ROOT / "scripts" / "setup.sh")], env=env, start_new_session=True,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+
+def wait_for(path, run):
+    """Returns once `path` exists, while `run` goes on."""
+    deadline = time.monotonic() + 30
+    while not path.exists():
+        assert run.poll() is None, run.communicate()
+        assert time.monotonic() < deadline, f"{path.name} was never made"
+        time.sleep(0.01)
+
+
 def start_held_setup(tmp, env):
-    """setup.sh in a process group of its own, returned once it is making the new venv."""
+    """setup.sh, returned once it is making the new venv."""
     hold = tmp / "making"
     venv_maker(tmp, hold)
-    run = subprocess.Popen(["bash", str(ROOT / "scripts" / "setup.sh")], env=env, start_new_session=True,
-                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    deadline = time.monotonic() + 30
-    while not hold.exists():
-        assert run.poll() is None, run.communicate()
-        assert time.monotonic() < deadline, "the venv was never begun"
-        time.sleep(0.01)
+    run = start_setup(env)
+    wait_for(hold, run)
     assert beside(tmp) == ["venv", f"venv.new-{run.pid}"]
     return run
 
@@ -322,43 +333,211 @@ def test_the_run_after_a_killed_replacement_removes_its_leftover_and_makes_the_v
     assert not (venv / "lib" / "keep").exists()
 
 
-# What a killed run may have left: (the folder beside the venv, what is in the venv's
-# place, the lines the setup prints, what is left beside the venv). A folder that ends in
-# DEAD belongs to a process that does not exist, one that ends in LIVE to one that does.
-PUT_BACK = ["setup: putting back {venv} from {venv}.{leftover}, where a stopped run had moved it",
-            "setup: {venv} was made by Python 3.11; making it again with {tmp}/bin/python3 (Python 3.13)"]
-LEFTOVERS = [
-    # The old venv moved aside and nothing in its place: it goes back, and is made again.
-    ("old-DEAD", None, PUT_BACK, ["venv"]),
-    # A whole venv took its place: the old one goes.
-    ("old-DEAD", "whole", [], ["venv"]),
-    # Half a venv in its place: the old one goes back.
-    ("replaced-DEAD", "half", PUT_BACK, ["venv"]),
-    # A venv being made by a run still going stays.
-    ("new-LIVE", "whole", [], ["venv", "venv.new-LIVE"]),
+MARK = ".vesk-setup-run"
+
+
+def process_start(pid):
+    """When a process started, as /proc/PID/stat says (clock ticks after boot)."""
+    return int(pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(") ", 1)[1].split()[19])
+
+
+def put_mark(folder, role, pid, start, venv, name=None):
+    """The mark a setup run writes into each folder it makes beside the venv."""
+    (folder / MARK).write_text(f"vesk setup run\npid={pid}\nstart={start}\nrole={role}\nvenv={venv}\n"
+                               f"folder={name or folder.name}\n")
+
+
+def whole_venv(folder):
+    """A venv made by Python 3.13, with pip."""
+    fake_python(folder / "bin" / "python", "3.13", others=0)
+    (folder / "pyvenv.cfg").write_text("version = 3.13.0\n")
+    return folder
+
+
+def user_folder(folder):
+    folder.mkdir()
+    (folder / "notes.txt").write_text("a user's own file\n")
+    return folder
+
+
+def half_venv(folder):
+    (folder / "bin").mkdir(parents=True)
+    (folder / "pyvenv.cfg").write_text("")
+    return folder
+
+
+# The runs a mark may name, as (PID, start time): DEAD is a PID that no process has (PIDs
+# stay below pid_max), LIVE this test's own process, REUSED this test's PID with another
+# start time (a PID the system gave again after the run ended), OTHER PID 1, a process of
+# another user, for which kill answers "Operation not permitted".
+def runs():
+    me = os.getpid()
+    return {"DEAD": (int(pathlib.Path("/proc/sys/kernel/pid_max").read_text()), 1),
+            "LIVE": (me, process_start(me)), "REUSED": (me, process_start(me) + 1), "OTHER": (1, process_start(1))}
+
+
+def kill_answers_eperm(env):
+    """Where PID 1 is not another user's (this test runs as root, or as PID 1's user), kill
+    is made to answer for it as it does for another user's process."""
+    if os.geteuid() == 0 or os.stat("/proc/1").st_uid == os.geteuid():
+        env["BASH_FUNC_kill%%"] = '() { echo "bash: kill: ($2) - Operation not permitted" >&2; return 1; }'
+
+
+REFUSED = "setup: {venv} is in the way and is no venv; move it away or set VESK_VENV to another folder"
+REMOVING = "setup: removing {sibling}, a venv that a stopped run had begun"
+PUT_BACK = "setup: putting back {venv} from {sibling}, where a stopped run had moved it"
+REMADE = "setup: {venv} was made by Python 3.11; making it again with {tmp}/bin/python3 (Python 3.13)"
+CREATING = "setup: creating {venv} with {tmp}/bin/python3 (Python 3.13)"
+IN_PLACE = {"whole": whole_venv, "half": half_venv, "user": user_folder}
+CONTENT = {"old": old_venv, "whole": whole_venv, "half": half_venv}
+
+# A folder beside the venv .venv and what must become of it: (what is in the venv's place:
+# a whole venv, half of one, a user's folder with a file in it, or nothing; the folder
+# beside it and what it holds; its mark: the role, the run (above), and the folder and
+# venv it names when these are not the folder's own and .venv; what setup says; what
+# becomes of the folder: it stays as it was, is cleared, or is put back in the venv's
+# place).
+SIBLINGS = [
+    pytest.param("whole", ".venv.old-2024", "old", None, [], "stays", id="a user's backup beside a whole venv"),
+    pytest.param("user", ".venv.old-2024", "old", None, [REFUSED], "stays", id="a user's folder in the venv's place"),
+    pytest.param("user", ".venv.old-DEAD", "old", ("old", "DEAD"), [REFUSED], "stays",
+                 id="a stopped run's old venv beside a folder that is no venv"),
+    pytest.param("whole", ".venv.new-DEAD", "half", ("new", "DEAD"), [REMOVING], "cleared",
+                 id="the venv a stopped run had begun"),
+    pytest.param("whole", ".venv.new-DEAD.2", "half", ("new", "DEAD"), [REMOVING], "cleared",
+                 id="the venv a stopped run had begun, under a further name"),
+    pytest.param("whole", ".venv.new-REUSED", "half", ("new", "REUSED"), [REMOVING], "cleared",
+                 id="the venv a stopped run had begun, whose PID a process has again"),
+    pytest.param("whole", ".venv.old-DEAD", "old", ("old", "DEAD"), [], "cleared",
+                 id="the old venv a stopped run had moved aside, replaced by a whole one"),
+    pytest.param("half", ".venv.old-DEAD", "whole", ("old", "DEAD"), [PUT_BACK], "put back",
+                 id="the old venv a stopped run had moved aside, half a venv in its place"),
+    pytest.param(None, ".venv.old-DEAD", "old", ("old", "DEAD"), [PUT_BACK, REMADE], "put back",
+                 id="the old venv a stopped run had moved aside, nothing in its place"),
+    pytest.param("whole", ".venv.new-LIVE", "half", ("new", "LIVE"), [], "stays", id="a run still going"),
+    pytest.param("whole", ".venv.new-OTHER", "half", ("new", "OTHER"), [], "stays",
+                 id="a run still going whose PID answers EPERM"),
+    pytest.param("whole", ".venv.new-DEAD", "half", None, [], "stays", id="an unmarked .venv.new-N"),
+    pytest.param(None, ".venv.old-DEAD", "whole", ("old", "DEAD", ".venv"), [CREATING], "stays",
+                 id="a mark written for another folder name"),
+    pytest.param("whole", ".venv.x.new-DEAD", "half", ("new", "DEAD", None, ".venv.x"), [], "stays",
+                 id="a stopped run's folder of another venv"),
 ]
 
 
-@pytest.mark.parametrize("leftover, in_place, said, left", LEFTOVERS)
-def test_what_a_killed_run_left_beside_the_venv_is_cleared(setup_sandbox, leftover, in_place, said, left):
+@pytest.mark.parametrize("in_place, sibling, content, mark, said, becomes", SIBLINGS)
+def test_setup_clears_beside_the_venv_only_what_a_stopped_run_marked(sandbox, in_place, sibling, content, mark, said,
+                                                                      becomes):
+    tmp, env = sandbox
+    fake_tool(tmp / "bin" / "dpkg-query", 'echo "install ok installed"\n')
+    venv_maker(tmp)
+    venv = tmp / ".venv"
+    env["VESK_VENV"] = str(venv)
+    if in_place:
+        IN_PLACE[in_place](venv)
+    pids = runs()
+    sibling = tmp / re.sub("DEAD|LIVE|REUSED|OTHER", lambda match: str(pids[match.group()][0]), sibling)
+    CONTENT[content](sibling)
+    if mark:
+        role, run_of, name, of_venv = (mark + (None, ".venv"))[:4]
+        put_mark(sibling, role, *pids[run_of], venv=of_venv, name=name)
+        if run_of == "OTHER":
+            kill_answers_eperm(env)
+    before, sibling_before = tree(venv) if in_place else None, tree(sibling)
+    run = subprocess.run(["bash", str(ROOT / "scripts" / "setup.sh")], env=env, capture_output=True, text=True)
+    lines = [line.format(venv=venv, sibling=sibling, tmp=tmp) for line in said]
+    if said[:1] == [REFUSED]:
+        assert (run.returncode, run.stdout, run.stderr.splitlines()) == (1, "", lines)
+    else:
+        assert run.returncode == 0, run.stderr
+        assert run.stdout.splitlines() == lines
+    if becomes == "stays":
+        assert tree(sibling) == sibling_before
+    else:
+        assert not sibling.exists()
+    if becomes == "put back" and REMADE not in said:
+        del sibling_before[MARK]
+        assert tree(venv) == sibling_before
+    elif before is not None and becomes != "put back":
+        assert tree(venv) == before
+    assert not (venv / MARK).exists()
+
+
+def held_rm(tmp, pattern):
+    """rm on PATH that, the first time it is to remove a path matching `pattern`, creates
+    the file `removing` and waits until the file `go` exists. It handles no signal of its
+    own: those that setup lets reach it stop it."""
+    removing, go = tmp / "removing", tmp / "go"
+    fake_tool(tmp / "bin" / "rm", f"""case "$*" in {pattern})
+  if [ ! -e "{removing}" ]; then
+    echo > "{removing}"
+    while [ ! -e "{go}" ]; do sleep 0.01; done
+  fi ;;
+esac
+exec "{shutil.which('rm')}" "$@"
+""")
+    return removing, go
+
+
+# (what setup is removing when the signal comes: the old venv once the new one has taken
+# its place, the venv that a stopped run had begun, or half a venv that the old venv a
+# stopped run had moved aside goes back over; the signal; the exit status)
+@pytest.mark.parametrize("removing", ["old venv", "leftover", "half venv"])
+@pytest.mark.parametrize("sent, status", [(signal.SIGINT, 130), (signal.SIGTERM, 143)])
+def test_a_signal_during_a_removal_stops_setup_once_the_removal_is_done(setup_sandbox, removing, sent, status):
     tmp, env = setup_sandbox
     venv = tmp / "venv"
-    pids = {"DEAD": str(int(pathlib.Path("/proc/sys/kernel/pid_max").read_text())), "LIVE": str(os.getpid())}
-    named = re.sub("DEAD|LIVE", lambda match: pids[match.group()], leftover)
-    venv.rename(tmp / f"venv.{named}")
-    if in_place:
-        (venv / "bin").mkdir(parents=True)
-        (venv / "pyvenv.cfg").write_text("")
-    if in_place == "whole":
-        fake_python(venv / "bin" / "python", "3.13", others=0)
-    kept = tree(venv) if in_place == "whole" else None
     venv_maker(tmp)
-    run = subprocess.run(["bash", str(ROOT / "scripts" / "setup.sh")], env=env, capture_output=True, text=True)
-    assert run.returncode == 0, run.stderr
-    assert run.stdout.splitlines() == [line.format(venv=venv, leftover=named, tmp=tmp) for line in said]
-    assert beside(tmp) == [name.replace("LIVE", pids["LIVE"]) for name in left]
-    if kept is not None:
-        assert tree(venv) == kept
+    dead = runs()["DEAD"]
+    old = tree(venv)
+    if removing == "leftover":
+        leftover = half_venv(tmp / f"venv.new-{dead[0]}")
+        put_mark(leftover, "new", *dead, venv="venv")
+    elif removing == "half venv":
+        leftover = venv.rename(tmp / f"venv.old-{dead[0]}")
+        put_mark(leftover, "old", *dead, venv="venv")
+        half_venv(venv)
+    held, go = held_rm(tmp, {"old venv": '*"/venv.old-"*', "leftover": '*"/venv.new-"*',
+                             "half venv": f'*"-- {venv}"'}[removing])
+    run = start_setup(env)
+    wait_for(held, run)
+    os.killpg(run.pid, sent)
+    go.write_text("")
+    out, err = run.communicate(timeout=30)
+    assert run.returncode == status, err
+    assert beside(tmp) == ["venv"]
+    # Stopped before it went on to make the venv again.
+    if removing == "leftover":
+        assert out.splitlines() == [f"setup: removing {leftover}, a venv that a stopped run had begun"]
+        assert tree(venv) == old
+    elif removing == "half venv":
+        assert out.splitlines() == [f"setup: putting back {venv} from {leftover}, where a stopped run had moved it"]
+        assert tree(venv) == old
+    else:
+        assert out.splitlines() == [REMADE.format(venv=venv, tmp=tmp)]
+        assert (venv / "pyvenv.cfg").read_text() == f"command = {tmp}/bin/python3 -m venv {venv}\n"
+        assert (venv / "bin" / "python").exists() and not (venv / MARK).exists()
+
+
+def test_the_old_venv_that_a_killed_run_was_removing_is_cleared_by_the_next_run(setup_sandbox):
+    tmp, env = setup_sandbox
+    venv = tmp / "venv"
+    venv_maker(tmp)
+    held, go = held_rm(tmp, '*"/venv.old-"*/pyvenv.cfg*')
+    run = start_setup(env)
+    wait_for(held, run)
+    os.killpg(run.pid, signal.SIGKILL)
+    run.communicate(timeout=30)
+    made = tree(venv)
+    # Half removed, the old venv still carries its mark, which goes last.
+    assert beside(tmp) == ["venv", f"venv.old-{run.pid}"]
+    assert (tmp / f"venv.old-{run.pid}" / MARK).exists()
+
+    (tmp / "bin" / "rm").unlink()
+    again = subprocess.run(["bash", str(ROOT / "scripts" / "setup.sh")], env=env, capture_output=True, text=True)
+    assert (again.returncode, again.stdout, again.stderr) == (0, "", "")
+    assert beside(tmp) == ["venv"]
+    assert tree(venv) == made
 
 
 LOCKED = "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 7 (apt-get)"
@@ -392,6 +571,23 @@ echo "$DEBIAN_FRONTEND $*" >> "{calls}"
     assert (slept.read_text().split() if slept.exists() else []) == ["5"] * (runs - 1)
     last = [error] if error else [LOCKED] if status else []
     assert run.stderr.splitlines() == ([WAITING] if runs > 1 else []) + last
+
+
+def test_apt_get_stopped_while_it_waits_for_a_lock_leaves_no_file_behind(sandbox):
+    tmp, env = sandbox
+    waiting, temp = tmp / "waiting", tmp / "temp"
+    temp.mkdir()
+    env["TMPDIR"] = str(temp)
+    fake_tool(tmp / "bin" / "apt-get", f'echo "{LOCKED}" >&2; exit 100\n')
+    fake_tool(tmp / "bin" / "sleep", f'echo > "{waiting}"; exec "{shutil.which("sleep")}" 60\n')
+    run = subprocess.Popen(["bash", "-c", f'source "{ROOT}/scripts/apt_get.sh"; vesk_apt_get update -qq'], env=env,
+                           start_new_session=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    wait_for(waiting, run)
+    os.killpg(run.pid, signal.SIGINT)
+    out, err = run.communicate(timeout=30)
+    assert run.returncode == -signal.SIGINT
+    assert err.splitlines() == [WAITING]
+    assert list(temp.iterdir()) == []
 
 
 NINJA = ["[1/2] Building CXX object a.o", "FAILED: a.o", "a.cpp:1:1: error: expected ';'", "[2/2] Linking a"]
