@@ -144,6 +144,15 @@ TEST(SqlCodeProperty, CodeAsWrittenGivesTheTreeInParenthesesOrTheError) {
         {"select j #> keys as v\nfrom t", "select (j #> keys) as v\nfrom t"},
         // A quotient before an item that holds a NULL literal.
         {"select a // 2, c + null\nfrom t", "select (a // 2), c + null\nfrom t"},
+        // After a parameter "?" (also Postgres's operator) and a factorial "!" (also
+        // NOT), which end an operand in one use and not in the other.
+        {"select ? // 2 as h,\n  b\nfrom t", "select (? // 2) as h,\n  b\nfrom t"},
+        {"select a from t where id = ? // 2\n  and b = 1", "select a from t where id = (? // 2)\n  and b = 1"},
+        {"select ts - ? #> path_col h,\n  b\nfrom t", "select (ts - ? #> path_col) h,\n  b\nfrom t"},
+        {"select x! // 2 as h,\n b from t", "select (x! // 2) as h,\n b from t"},
+        {"select count(*)! // 2 as jobName,\n b from t", "select (count(*)! // 2) as jobName,\n b from t"},
+        // After a type's closing ">".
+        {"select x::array<int> // 2 as h,\n b from t", "select (x::array<int> // 2) as h,\n b from t"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
@@ -167,7 +176,10 @@ TEST(SqlCodeProperty, CodeAsWrittenGivesTheTreeInParenthesesOrTheError) {
 // Statements kept as text keep all of it, or fail as ambiguous; a statement whose
 // parentheses make the token code decides a kept one after it.
 TEST(SqlCodeProperty, StatementsKeptAsTextStayWholeOrFailAsAmbiguous) {
-    for (const char* text : {"insert into t select (a // 2) from u", "create table x as select (a // 2) as h from t"}) {
+    for (const char* text : {"insert into t select (a // 2) from u", "create table x as select (a // 2) as h from t",
+                             "update t set x = ? // 2 where id = 1", "update t set x = y! // 2 where id = 1",
+                             "insert into t select ? // 2 as h,\n  b\nfrom u", "insert into t values (? // 2)",
+                             "update t set j = ? #> path_col where id = 1"}) {
         SCOPED_TRACE(text);
         auto tree = parse(text);
         if (!tree.ok()) {
