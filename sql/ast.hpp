@@ -1315,8 +1315,12 @@ struct TypedString : NodeOf<NodeKind::TypedString, Expr> {
 struct Extract : NodeOf<NodeKind::Extract, Expr> {
     bool date_part = false;  // written DATE_PART
     bool comma = false;      // the field and the expression separated by a comma
-    Ident field;
+    Ident field;             // a name, or a plain string (EXTRACT('year' FROM d): quote Single)
     Ident field_argument;  // EXTRACT(WEEK(SUNDAY) FROM d)
+    // A field written as any other string (Postgres: EXTRACT(E'year' FROM d); also
+    // x'hour', r'year', $$year$$): its text as written, prefix and quotes included,
+    // with `field` empty.
+    std::string_view field_string;
     const Expr* expr = nullptr;
 };
 

@@ -212,6 +212,7 @@ void Describer::describe(const Extract& e) {
     flag(e.date_part, "date_part");
     flag(e.comma, "comma");
     ident("field", e.field);
+    if (!e.field_string.empty()) text("field", e.field_string);
     ident("field_argument", e.field_argument);
 }
 

@@ -276,24 +276,25 @@ private:
 
     // "#" begins a line comment (BigQuery, MySQL). It has a second meaning, code, in
     // DuckDB's positional column reference "#1" (the digits ending the word: "#1st" is
-    // a comment) where no operand ends before it, and in Postgres's JSON operators
-    // "#>", "#>>" and "#-" ("#--" is a comment) where one may: there the reading
-    // decides. Whether the "#" begins a comment.
+    // a comment) where no operand surely ends before it, and in Postgres's JSON
+    // operators "#>", "#>>" and "#-" ("#--" is a comment) where one may: there the
+    // reading decides. Whether the "#" begins a comment.
     bool hash_comment() {
         char c1 = at(i_ + 1);
         if (c1 == '>' || (c1 == '-' && at(i_ + 2) != '-'))
-            return operand_may_end() ? met(TwoMeanings::HashOperator) : true;
+            return operand_end() != OperandEnd::Never ? met(TwoMeanings::HashOperator) : true;
         if (!is_digit(static_cast<unsigned char>(c1))) return true;
         std::size_t k = i_ + 1;
         while (k < n_ && is_digit(static_cast<unsigned char>(s_[k]))) ++k;
-        if (ident_part_at(k) || out_.tokens.empty() || operand_ends()) return true;
+        // No statement begins with a reference.
+        if (ident_part_at(k) || out_.tokens.empty() || operand_end() == OperandEnd::Surely) return true;
         return met(TwoMeanings::Reference);
     }
 
     // "//" begins a line comment (Snowflake), and after a token that may end an
     // operand it may be DuckDB's integer division too: there the reading decides.
     // Whether the two slashes begin a comment.
-    bool slash_comment() { return operand_may_end() ? met(TwoMeanings::DoubleSlash) : true; }
+    bool slash_comment() { return operand_end() != OperandEnd::Never ? met(TwoMeanings::DoubleSlash) : true; }
 
     // A token of two meanings of `kind` at the cursor: notes it, with what the text
     // around it shows, and whether the reading makes it a comment. Out of line: rare,
@@ -331,26 +332,55 @@ private:
         return k;
     }
 
-    // Whether the last token ends an operand: a name, a literal, a reference, ")",
-    // "]" or "}".
-    bool operand_ends() const {
-        switch (out_.tokens.back().kind) {
-            case Tok::Word: return out_.tokens.back().kw == Kw::None;
+    // How the last token stands to the end of an operand, which decides where a "//" or
+    // "#" has its code meaning: an operator ("//", "#>", "#>>", "#-") is code only after
+    // a token that may end an operand, a reference ("#1") only after one that does not
+    // surely end one. Each use errs towards trying the code reading, which the parser
+    // refuses or the judgement sets aside where it is nonsense: a token wrongly taken
+    // for one that may end an operand costs a reading, while one wrongly taken for one
+    // that never does (or surely does) would make the comment reading a silent pick.
+    // So Never and Surely name their kinds one by one, and every other kind, one added
+    // to the lexer later too, is Maybe.
+    enum class OperandEnd : std::uint8_t {
+        // Nothing before (the start of the text), or a token after which an operand or
+        // the next part of a clause must follow: an operator, an opening bracket, a
+        // comma, a semicolon, a keyword that takes something after it.
+        Never,
+        // A token that ends an operand in some uses and not in others: "?" (a
+        // parameter, or Postgres's operator), "!" (DuckDB's factorial, or NOT), "*" (a
+        // star, or a product), "%" (DuckDB's LIMIT 10%, or a modulo), ">" and ">>"
+        // (closing ARRAY<INT>, or comparing and shifting), "$" (a row pattern's end),
+        // a keyword that may be a name or a value (date, year, null, CASE's END).
+        Maybe,
+        // A name, a literal, a parameter, a reference, ")", "]" or "}".
+        Surely,
+    };
+
+    OperandEnd operand_end() const {
+        if (out_.tokens.empty()) return OperandEnd::Never;
+        const Token& t = out_.tokens.back();
+        switch (t.kind) {
+            case Tok::Word:
+                if (t.kw == Kw::None) return OperandEnd::Surely;
+                return t.kw != Kw::END && reserved_in_expression(t.kw) ? OperandEnd::Never : OperandEnd::Maybe;
             case Tok::QuotedIdent: case Tok::Number: case Tok::String: case Tok::Placeholder:
             case Tok::ColumnIndex: case Tok::RParen: case Tok::RBracket: case Tok::RBrace:
-                return true;
+                return OperandEnd::Surely;
+            case Tok::LParen: case Tok::LBracket: case Tok::LBrace: case Tok::Comma: case Tok::Semicolon:
+            case Tok::Dot: case Tok::Colon: case Tok::DoubleColon: case Tok::Assign: case Tok::Plus:
+            case Tok::Minus: case Tok::Slash: case Tok::DoubleSlash: case Tok::DoubleStar: case Tok::Concat:
+            case Tok::Eq: case Tok::NotEq: case Tok::Lt: case Tok::LtEq: case Tok::GtEq: case Tok::Spaceship:
+            case Tok::ShiftLeft: case Tok::Arrow: case Tok::LongArrow: case Tok::HashArrow:
+            case Tok::HashLongArrow: case Tok::HashMinus: case Tok::AtArrow: case Tok::ArrowAt: case Tok::AtAt:
+            case Tok::AtQuestion: case Tok::QuestionPipe: case Tok::QuestionAnd: case Tok::QuestionDoubleColon:
+            case Tok::Ampersand: case Tok::DoubleAmpersand: case Tok::Pipe: case Tok::PipeArrow: case Tok::Caret:
+            case Tok::Hash: case Tok::Tilde: case Tok::TildeStar: case Tok::ExclTilde: case Tok::ExclTildeStar:
+            case Tok::DoubleTilde: case Tok::DoubleTildeStar: case Tok::ExclDoubleTilde:
+            case Tok::ExclDoubleTildeStar: case Tok::FatArrow: case Tok::AtSign: case Tok::CustomOp:
+                return OperandEnd::Never;
             default:
-                return false;
+                return OperandEnd::Maybe;
         }
-    }
-
-    // Whether the last token may end an operand: one that does, or a keyword that may
-    // be a name or a value (date, year, value, null, CASE's END, ...).
-    bool operand_may_end() const {
-        if (out_.tokens.empty()) return false;
-        const Token& t = out_.tokens.back();
-        if (t.kind == Tok::Word && t.kw != Kw::None) return t.kw == Kw::END || !reserved_in_expression(t.kw);
-        return operand_ends();
     }
 
     void emit(Pos p, Tok kind, std::size_t start, std::size_t end, std::uint8_t sub = 0, std::uint8_t flags = 0) {

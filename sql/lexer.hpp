@@ -88,6 +88,7 @@ enum class Tok : std::uint8_t {
     AtSign,        // @ written against "(" (DuckDB's absolute value: @(x))
     ColumnIndex,   // #1, #3: DuckDB's positional column reference (see Lexer::hash_comment)
     CustomOp,      // a Postgres extension operator: <->, <#>, &&&, <%, -|-, ... (see Lexer::custom_operator)
+    Count  // not a kind: the number of kinds (a new kind goes above)
 };
 
 // What the text around a token of two meanings shows (Tokens::Met::flags).

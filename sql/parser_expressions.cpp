@@ -1940,11 +1940,11 @@ const Expr* Parser::parse_extract() {
     advance();
     expect(Tok::LParen);
     Nest nest(*this);
-    if (peek().kind == Tok::String) {
-        // EXTRACT('year' FROM x)
-        extract->field = ident_of(peek());
-        extract->field.quote = QuoteStyle::Single;
-        extract->field.value = text(peek()).substr(1, text(peek()).size() - 2);
+    if (peek().kind == Tok::String && peek().sub == static_cast<std::uint8_t>(LiteralKind::String)) {
+        extract->field = string_ident();  // EXTRACT('year' FROM x)
+    } else if (peek().kind == Tok::String) {
+        // EXTRACT(E'year' FROM x): its prefix and quotes are no part of a name.
+        extract->field_string = text(peek());
         advance();
     } else if (is_name_token(peek())) {
         extract->field = take_ident();

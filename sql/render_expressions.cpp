@@ -485,7 +485,10 @@ void Renderer::expand(const TypedString& s) {
 
 void Renderer::expand(const Extract& e) {
     t(e.date_part ? "DATE_PART(" : "EXTRACT(");
-    id(e.field);
+    if (e.field_string.empty())
+        id(e.field);
+    else
+        t(e.field_string);
     if (!e.field_argument.empty()) {
         t("(");
         id(e.field_argument);

@@ -4,9 +4,10 @@
 // people append to code lines are the other way round (ambiguity_test.cpp); here the
 // code itself is written into the statements of the test corpus: a quotient or a
 // reference with an alias without AS, an operator first on a continued line, a JSON
-// operator whose path is a column, a call or a string of keys; in select lists, CTEs
-// and subqueries, and in the same statements kept as text (INSERT ... SELECT, CREATE
-// TABLE ... AS), whose text must then be kept whole.
+// operator whose path is a column, a call or a string of keys, with operands that
+// include a parameter "?" and a factorial "!"; in select lists, CTEs and subqueries,
+// and in the same statements kept as text (INSERT ... SELECT, CREATE TABLE ... AS,
+// UPDATE ... WHERE id IN (...)), whose text must then be kept whole.
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,15 @@ TEST(SqlCodeProperty, CodeAsWrittenGivesTheTreeInParenthesesOrTheError) {
         {"select j #> keys as v\nfrom t", "select (j #> keys) as v\nfrom t"},
         // A quotient before an item that holds a NULL literal.
         {"select a // 2, c + null\nfrom t", "select (a // 2), c + null\nfrom t"},
+        // After a parameter "?" (also Postgres's operator) and a factorial "!" (also
+        // NOT), which end an operand in one use and not in the other.
+        {"select ? // 2 as h,\n  b\nfrom t", "select (? // 2) as h,\n  b\nfrom t"},
+        {"select a from t where id = ? // 2\n  and b = 1", "select a from t where id = (? // 2)\n  and b = 1"},
+        {"select ts - ? #> path_col h,\n  b\nfrom t", "select (ts - ? #> path_col) h,\n  b\nfrom t"},
+        {"select x! // 2 as h,\n b from t", "select (x! // 2) as h,\n b from t"},
+        {"select count(*)! // 2 as jobName,\n b from t", "select (count(*)! // 2) as jobName,\n b from t"},
+        // After a type's closing ">".
+        {"select x::array<int> // 2 as h,\n b from t", "select (x::array<int> // 2) as h,\n b from t"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
@@ -167,7 +177,10 @@ TEST(SqlCodeProperty, CodeAsWrittenGivesTheTreeInParenthesesOrTheError) {
 // Statements kept as text keep all of it, or fail as ambiguous; a statement whose
 // parentheses make the token code decides a kept one after it.
 TEST(SqlCodeProperty, StatementsKeptAsTextStayWholeOrFailAsAmbiguous) {
-    for (const char* text : {"insert into t select (a // 2) from u", "create table x as select (a // 2) as h from t"}) {
+    for (const char* text : {"insert into t select (a // 2) from u", "create table x as select (a // 2) as h from t",
+                             "update t set x = ? // 2 where id = 1", "update t set x = y! // 2 where id = 1",
+                             "insert into t select ? // 2 as h,\n  b\nfrom u", "insert into t values (? // 2)",
+                             "update t set j = ? #> path_col where id = 1"}) {
         SCOPED_TRACE(text);
         auto tree = parse(text);
         if (!tree.ok()) {
@@ -220,11 +233,15 @@ enum class Spot : std::uint8_t { BeforeItem, AfterLast, StatementEnd };
 constexpr std::size_t kSpots = 3;
 constexpr const char* kSpotNames[kSpots] = {"before an item", "after the last item", "ending the statement"};
 
-// The statement as it is, or kept as text.
-enum class Wrap : std::uint8_t { Query, InsertSelect, CreateTableAs };
-constexpr std::size_t kWraps = 3;
-constexpr const char* kWrapNames[kWraps] = {"query", "INSERT ... SELECT", "CREATE TABLE ... AS"};
-constexpr const char* kWrapTexts[kWraps] = {"", "insert into injected_target\n", "create table injected_target as\n"};
+// The statement as it is, or kept as text: written after an INSERT's or a CREATE
+// TABLE's head, or as an UPDATE's subquery, which its closing parenthesis ends (see
+// wrap_tail).
+enum class Wrap : std::uint8_t { Query, InsertSelect, CreateTableAs, UpdateWhereIn };
+constexpr std::size_t kWraps = 4;
+constexpr const char* kWrapNames[kWraps] = {"query", "INSERT ... SELECT", "CREATE TABLE ... AS",
+                                            "UPDATE ... WHERE IN (...)"};
+constexpr const char* kWrapTexts[kWraps] = {"", "insert into injected_target\n", "create table injected_target as\n",
+                                            "update injected_target set flag = 1 where id in (\n"};
 
 // A place in a corpus statement: the code is written after text[0, cut) + before,
 // followed by after and, unless the code ends the statement, text[cut, end).
@@ -245,13 +262,15 @@ struct Code {
 };
 
 Code code_of(Shape shape, std::size_t variant, const std::string& indent) {
+    // A parameter "?" and a factorial "!" end an operand in one of their uses only.
     static const char* const kNumerators[] = {"price", "o.amount_cents", "sum(qty)", "count(*)",
-                                              "datediff('minute', started_at, ended_at)", "coalesce(total_seconds, 0)"};
+                                              "datediff('minute', started_at, ended_at)", "coalesce(total_seconds, 0)",
+                                              "?", "qty!", "count(*)!"};
     static const char* const kDivisors[] = {"100", "60", "7", "bucket_size", "2"};
     static const char* const kAliases[] = {"dollars", "minutes", "weeks", "b", "bucket", "half"};
     static const char* const kReferences[] = {"#1", "#2", "#3", "#12"};
     static const char* const kReferenceAliases[] = {"b", "customer_id", "first_col", "amount"};
-    static const char* const kDocuments[] = {"data", "d.meta", "payload", "settings"};
+    static const char* const kDocuments[] = {"data", "d.meta", "payload", "settings", "?", "payload - ?"};
     static const char* const kOperators[] = {"#>", "#>>", "#-"};
     static const char* const kPathColumns[] = {"keys", "key_path", "p.path"};
     static const char* const kPathCalls[] = {"string_to_array(key_path, '.')", "path_of(k)",
@@ -464,10 +483,32 @@ Outcome try_code(const std::string& text, const Place& place, Shape shape, Wrap 
     if (!expected) return Outcome::Skipped;
 
     const std::string_view wrap_text = kWrapTexts[static_cast<std::size_t>(wrap)];
-    const std::string written = std::string(wrap_text) + code_text;
+    // The UPDATE's closing parenthesis: on the code's own line where the code ends the
+    // query (read as a comment, the code would hide it and cut the statement short),
+    // on a line of its own otherwise (the corpus text may end with a comment).
+    const std::string wrap_tail =
+        wrap != Wrap::UpdateWhereIn ? "" : place.spot == Spot::StatementEnd ? ")" : "\n)";
+    const std::string written = std::string(wrap_text) + code_text + wrap_tail;
+    // Kept as text, the statement the author meant is the whole text, as the same
+    // statement with the code in parentheses keeps it: up to its last token (the closing
+    // parenthesis, where the code ends the statement without a trail). Where that is
+    // not kept whole the wrap is no place for the code: a Snowflake text's own "//"
+    // comment, which the INSERT's head puts after a name, holds a ";" that ends the
+    // statement when read as a division, so that only the comment reading parses.
+    auto kept_whole = [&](const std::string& statement, std::size_t parenthesis) {
+        return wrap_tail.empty() ? statement.substr(0, wrap_text.size() + last_end + parenthesis) : statement;
+    };
+    if (wrap != Wrap::Query) {
+        const std::string written_parenthesised = std::string(wrap_text) + parenthesised + wrap_tail;
+        const std::size_t parenthesis = place.spot == Spot::StatementEnd && code.trail.empty() ? 1 : 0;
+        auto kept = parse(written_parenthesised);
+        if (!kept.ok() || kept->statements().size() != 1 || kept->statements()[0]->is_query() ||
+            kept->statements()[0]->text != kept_whole(written_parenthesised, parenthesis))
+            return Outcome::Skipped;
+        *expected = "kept |" + kept_whole(written, 0) + "|";
+    }
     auto got = parse(written);
     std::string got_text;
-    if (wrap != Wrap::Query) *expected = "kept |" + written.substr(0, wrap_text.size() + last_end) + "|";
     if (!got.ok()) {
         // Where the code holds the text's only token of two meanings, the error names
         // that token.

@@ -58,9 +58,13 @@ TEST(SqlFuzz, Regressions) {
     for (const char* input : inputs) EXPECT_EQ(fuzz::check_sql(input), "") << input;
 }
 
-// Short random token sequences after a clause opening: most fail to parse, and the
-// few thousand that parse must round-trip. Deterministic; a longer run of the same
-// idea found the connect_by_root regression above.
+// Random token sequences after a clause opening: 100,000 texts, each one of the
+// openings (a select list, FROM, WHERE, GROUP BY, ORDER BY, a join, CONNECT BY, a row
+// pattern and MEASURES, OVER, a CTE, a cast's type, the inside of a call, a bracket
+// or a brace, ...) followed by 1 to 12 tokens of the list (keywords, names, literals
+// of each kind, parameters, brackets and operators), drawn with a fixed seed, so every
+// run tries the same texts. Most fail to parse; the few thousand that parse must walk,
+// render and parse back to the same tree.
 TEST(SqlFuzz, RandomTokenSequences) {
     static const char* const kOpenings[] = {
         "select ", "select * from t ", "select a from t connect by ", "select * from t match_recognize (pattern (",

@@ -246,6 +246,156 @@ TEST(SqlLexer, HashAndDoubleSlashFollowTheReading) {
     }
 }
 
+// Every token kind the lexer has, once, right before a "//", a "#>" and a "#1": each is
+// a comment in every reading, or of two meanings (the readings try its code). An
+// operator is a comment only after a token that never ends an operand (an operator, an
+// opening bracket, a comma, a semicolon, a keyword that takes something after it, the
+// start of the text); a reference only after one that surely does (a name, a literal,
+// a closing bracket) or at the start. Every other kind, "?", "!", "*", ">" among them,
+// leaves both readings open, so that the parser and the judgement decide: taken for a
+// comment after it, the code reading would never be tried. A kind added to the lexer
+// fails here until it has its row.
+enum class After : std::uint8_t { Comment, TwoMeanings };
+
+struct KindRow {
+    Tok kind;
+    // Ending with a token of the kind; null where no token of the kind can stand right
+    // before a "//" or "#" (the row then only says what the lexer's rule for it is).
+    const char* text;
+    After op;         // a "//" or "#>" after it
+    After reference;  // a "#1" after it
+};
+
+constexpr After C = After::Comment;
+constexpr After T = After::TwoMeanings;
+
+constexpr KindRow kKindRows[] = {
+    {Tok::End, nullptr, C, C},    // the end of the text: nothing comes after it
+    {Tok::Error, nullptr, C, C},  // a fault: the lexer stops there
+    {Tok::Word, "select a", T, C},
+    {Tok::QuotedIdent, "select \"a\"", T, C},
+    {Tok::Number, "select 1", T, C},
+    {Tok::String, "select 'a'", T, C},
+    {Tok::Placeholder, "select $1", T, C},
+    {Tok::LParen, "select f(", C, T},
+    {Tok::RParen, "select f(a)", T, C},
+    {Tok::LBracket, "select a[", C, T},
+    {Tok::RBracket, "select a[1]", T, C},
+    {Tok::LBrace, "select {", C, T},
+    {Tok::RBrace, "select {'a': 1}", T, C},
+    {Tok::Comma, "select a,", C, T},
+    {Tok::Semicolon, "select a;", C, T},
+    {Tok::Dot, "select t.", C, T},
+    {Tok::Colon, "select v:", C, T},
+    {Tok::DoubleColon, "select a::", C, T},
+    {Tok::Assign, "select f(a :=", C, T},
+    {Tok::Star, "select *", T, T},  // a star ends an operand, a product does not
+    {Tok::Plus, "select a +", C, T},
+    {Tok::Minus, "select a -", C, T},
+    {Tok::Slash, "select a /", C, T},
+    {Tok::DoubleSlash, "select a //", C, T},
+    {Tok::DoubleStar, "select a **", C, T},
+    {Tok::Percent, "select * from t limit 10%", T, T},  // DuckDB's share of the rows ends the limit
+    {Tok::Concat, "select a ||", C, T},
+    {Tok::Eq, "select a =", C, T},
+    {Tok::NotEq, "select a <>", C, T},
+    {Tok::Lt, "select a <", C, T},
+    {Tok::Gt, "select x::array<int>", T, T},  // closing a type's parameters, or comparing
+    {Tok::LtEq, "select a <=", C, T},
+    {Tok::GtEq, "select a >=", C, T},
+    {Tok::Spaceship, "select a <=>", C, T},
+    {Tok::ShiftLeft, "select a <<", C, T},
+    {Tok::ShiftRight, "select x::array<array<int>>", T, T},
+    {Tok::Arrow, "select j ->", C, T},
+    {Tok::LongArrow, "select j ->>", C, T},
+    {Tok::HashArrow, "select j #>", C, T},
+    {Tok::HashLongArrow, "select j #>>", C, T},
+    {Tok::HashMinus, "select j #-", C, T},
+    {Tok::AtArrow, "select a @>", C, T},
+    {Tok::ArrowAt, "select a <@", C, T},
+    {Tok::AtAt, "select a @@", C, T},
+    {Tok::AtQuestion, "select a @?", C, T},
+    {Tok::Question, "select ?", T, T},  // a parameter ends an operand, Postgres's operator does not
+    {Tok::QuestionPipe, "select j ?|", C, T},
+    {Tok::QuestionAnd, "select j ?&", C, T},
+    {Tok::QuestionDoubleColon, "select x?::", C, T},
+    {Tok::Ampersand, "select a &", C, T},
+    {Tok::DoubleAmpersand, "select a &&", C, T},
+    {Tok::Pipe, "select a |", C, T},
+    {Tok::PipeArrow, "from t |>", C, T},
+    {Tok::Caret, "select a ^", C, T},
+    {Tok::Hash, nullptr, C, T},  // never made: a "#" that is no other token begins a comment
+    {Tok::Tilde, "select a ~", C, T},
+    {Tok::TildeStar, "select a ~*", C, T},
+    {Tok::ExclTilde, "select a !~", C, T},
+    {Tok::ExclTildeStar, "select a !~*", C, T},
+    {Tok::DoubleTilde, "select a ~~", C, T},
+    {Tok::DoubleTildeStar, "select a ~~*", C, T},
+    {Tok::ExclDoubleTilde, "select a !~~", C, T},
+    {Tok::ExclDoubleTildeStar, "select a !~~*", C, T},
+    {Tok::FatArrow, "select f(a =>", C, T},
+    {Tok::Dollar, "select * from t match_recognize (pattern (a $", T, T},  // a row pattern's end
+    {Tok::Exclamation, "select 5!", T, T},  // a factorial ends an operand, NOT does not
+    {Tok::AtSign, nullptr, C, T},           // only "@" written against "("
+    {Tok::ColumnIndex, "select #1", T, C},
+    {Tok::CustomOp, "select a <->", C, T},
+};
+static_assert(std::size(kKindRows) == static_cast<std::size_t>(Tok::Count));
+
+// A word: a name surely ends an operand; a keyword that may be a name or a value may
+// end one; a keyword that takes something after it never does.
+constexpr KindRow kWordRows[] = {
+    {Tok::Word, "select", C, T},
+    {Tok::Word, "select a from t where x in", C, T},
+    {Tok::Word, "select date", T, T},
+    {Tok::Word, "select a is null", T, T},
+    {Tok::Word, "select case when a then b end", T, T},
+};
+
+// What follows the row's text, in the reading of every token of two meanings as code
+// (the row's own token may be one): `appended` at the end, a token of `kind`.
+void expect_after(const KindRow& row, std::string_view appended, TwoMeanings kind, Tok code_token, After expected) {
+    const std::string text = std::string(row.text) + " " + std::string(appended);
+    SCOPED_TRACE(text);
+    const auto at = static_cast<std::uint32_t>(std::strlen(row.text) + 1);
+    const Tokens tokens = tokenize(text, Reading::all_code());
+    ASSERT_TRUE(tokens.error.empty()) << tokens.error;
+    const Token* before = nullptr;
+    const Token* after = nullptr;
+    for (const Token& t : tokens.tokens) {
+        if (t.kind != Tok::End && t.offset < at) before = &t;
+        if (t.kind != Tok::End && t.offset == at) after = &t;
+    }
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->kind, row.kind);
+    bool met = false;
+    for (const Tokens::Met& m : tokens.two_meanings[static_cast<int>(kind)]) met = met || m.offset == at;
+    EXPECT_EQ(met, expected == After::TwoMeanings);
+    // Read as code where it has two meanings; a comment (no token) where not.
+    EXPECT_EQ(after != nullptr && after->kind == code_token, expected == After::TwoMeanings);
+}
+
+TEST(SqlLexer, EveryTokenKindBeforeATokenOfTwoMeanings) {
+    std::vector<KindRow> rows;
+    for (std::size_t k = 0; k < std::size(kKindRows); ++k) {
+        EXPECT_EQ(kKindRows[k].kind, static_cast<Tok>(k)) << "row " << k << " is out of order";
+        if (kKindRows[k].text) rows.push_back(kKindRows[k]);
+    }
+    rows.insert(rows.end(), std::begin(kWordRows), std::end(kWordRows));
+    for (const KindRow& row : rows) {
+        expect_after(row, "// 2", TwoMeanings::DoubleSlash, Tok::DoubleSlash, row.op);
+        expect_after(row, "#> p", TwoMeanings::HashOperator, Tok::HashArrow, row.op);
+        expect_after(row, "#>> p", TwoMeanings::HashOperator, Tok::HashLongArrow, row.op);
+        expect_after(row, "#- p", TwoMeanings::HashOperator, Tok::HashMinus, row.op);
+        expect_after(row, "#1", TwoMeanings::Reference, Tok::ColumnIndex, row.reference);
+    }
+    // At the start of the text every one is a comment.
+    for (const char* text : {"// 2", "#> p", "#1"}) {
+        EXPECT_FALSE(tokenize(text).any_two_meanings()) << text;
+        EXPECT_EQ(tokenize(text, Reading::all_code()).tokens[0].kind, Tok::End) << text;
+    }
+}
+
 // What the lexer notes of the text around a token of two meanings, for the rules that
 // judge its comment reading: a string of keys after a JSON operator on its line, and
 // a reference alone on its line with a comma after it.

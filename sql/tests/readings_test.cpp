@@ -804,6 +804,10 @@ TEST(SqlReadings, ExtractAndTrimSpellings) {
     }
     EXPECT_EQ(render(*must_parse("select extract(minute, t), date_part(year from d), trim(both s)").statements()[0]),
               "SELECT EXTRACT(minute, t), DATE_PART(year FROM d), TRIM(BOTH s)");
+    // A field written as a prefixed string (Postgres's E'') is kept as written: its
+    // prefix and quotes are no part of a name.
+    EXPECT_EQ(render(*must_parse("select extract(E'year' from d), extract(x'hour', t)").statements()[0]),
+              "SELECT EXTRACT(E'year' FROM d), EXTRACT(x'hour', t)");
     EXPECT_EQ(testing::parse_error("select date_part(year from)"),
               "sql parser error: expected an expression, found ')' at line 1 column 27");
 }

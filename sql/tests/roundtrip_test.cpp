@@ -72,6 +72,7 @@ const char* const kStatements[] = {
     "select date '2024-01-01', timestamp '2024-01-01 00:00:00', time with time zone '10:00:00+01', json '{\"a\": 1}', numeric '1.5'",
     "select interval '1 day', interval '1' day, interval 1 hour, interval '1-2' year to month, interval '10' second (3), interval (x) day",
     "select extract(year from d), extract(epoch from ts), extract('dow' from d)",
+    "select extract(E'year' from d), extract(x'hour', ts), date_part(r'year' from d), extract($$dow$$ from d)",
     "select substring(s from 2 for 3), substring(s, 2, 3), substr(s from 2), position('a' in s), position(s, 'a')",
     "select trim(s), trim(both 'x' from s), trim(leading from s), trim('x' from s), trim(s, 'x')",
     "select ts at time zone 'UTC', ts at time zone tz at time zone 'UTC', name collate \"C\", name collate 'en-ci'",
